@@ -1,0 +1,33 @@
+# sorvel_add_test(<name> LABEL <src folder> SOURCES ... [LIBS ...] [X11] [TIMEOUT seconds])
+#
+# One GoogleTest executable a call. Every test carries the label of its src folder and a
+# timeout. Widget tests run on Qt's offscreen platform; X11 tests run under their own Xvfb.
+function(sorvel_add_test name)
+    cmake_parse_arguments(T "X11" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL)
+        message(FATAL_ERROR "sorvel_add_test(${name}): LABEL is required")
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(T_X11)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+        set(env "QT_QPA_PLATFORM=xcb")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    list(APPEND env
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "QTWEBENGINE_DISABLE_SANDBOX=1"
+        "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime")
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${T_LABEL}
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "${env}")
+endfunction()

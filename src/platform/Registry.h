@@ -1,0 +1,39 @@
+#pragma once
+// A small file-backed store standing in for the current user's registry. Keys are paths of
+// names separated by "\" (or "/"), compared case-insensitively; values are typed strings,
+// integers or booleans. Every write reaches the file at once.
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+class Registry {
+public:
+    // The store file; DefaultStoreFile() in the program, a temporary file in tests.
+    explicit Registry(std::string storeFile);
+    // $XDG_CONFIG_HOME/Sorvel/registry.ini, or ~/.config/Sorvel/registry.ini.
+    static std::string DefaultStoreFile();
+
+    // Opens a key relative to the root; false when it does not exist and canCreate is false.
+    bool OpenKey(std::string_view path, bool canCreate);
+    void CloseKey();
+    const std::string& CurrentPath() const { return current_; }
+    bool KeyExists(std::string_view path) const;
+    bool DeleteKey(std::string_view path);  // with its values and subkeys
+
+    // The value operations act on the open key; reading a missing value gives the default.
+    bool ValueExists(std::string_view name) const;
+    std::string ReadString(std::string_view name, std::string_view def = {}) const;
+    int ReadInteger(std::string_view name, int def = 0) const;
+    bool ReadBool(std::string_view name, bool def = false) const;
+    void WriteString(std::string_view name, std::string_view value);
+    void WriteInteger(std::string_view name, int value);
+    void WriteBool(std::string_view name, bool value);
+    bool DeleteValue(std::string_view name);
+
+private:
+    std::string storeFile_;
+    std::string current_;
+};
+
+}  // namespace sorvel
