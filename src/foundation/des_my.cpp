@@ -1,0 +1,1 @@
+#include "foundation/des_my.h"
