@@ -1,0 +1,44 @@
+#pragma once
+// Which engine plays an address, and the address conventions every client applies before it
+// opens an engine: the "novideo" markers, "stream->page", and the "cf=" directive that takes the
+// real address from a web page.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+// The engine kind, stored as the first character of a station's VFormat.
+using StreamKind = char;
+constexpr StreamKind skAuto = '0';
+constexpr StreamKind skReal = '1';
+constexpr StreamKind skWindowsMedia = '2';
+constexpr StreamKind skFlash = '3';
+constexpr StreamKind skWebReal = '4';
+constexpr StreamKind skWebMedia = '5';
+constexpr StreamKind skWebPage = '6';
+
+// Fetches a page as text; "" when the fetch failed. The default goes through DownloadUrlText.
+using UrlTextFetcher = std::function<std::string(const std::string& url)>;
+UrlTextFetcher DefaultUrlTextFetcher();
+
+// The kind ('0'..'3') an address asks for; may first rewrite url from a "cf=" directive.
+StreamKind ParseStreamUrl(std::string& url, const UrlTextFetcher& fetch);
+StreamKind ParseStreamUrl(std::string& url);
+
+// The blank- or quote-delimited token of text around the first occurrence of sub; "" when sub
+// does not occur (an empty sub never does).
+std::string ExtractToken(std::string_view text, std::string_view sub);
+
+struct TPlayAddress {
+    std::string StreamUrl;  // what the engine opens
+    std::string PageUrl;    // the page of a web-page engine, else ""
+    StreamKind Kind = skAuto;
+    bool VideoAllowed = true;
+};
+// address as stored; isLocalFile: it names an existing file.
+TPlayAddress ResolvePlayAddress(const std::string& address, StreamKind kind, bool isLocalFile,
+                                const UrlTextFetcher& fetch);
+TPlayAddress ResolvePlayAddress(const std::string& address, StreamKind kind, bool isLocalFile);
+
+}  // namespace sorvel
