@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "foundation/des_my.h"
+#include "support/stationdb/Encipher.h"
+
+using namespace sorvel;
+
+namespace {
+
+std::string Hex(const char* hex)
+{
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(DecryStr, MatchesKnownAnswers)
+{
+    std::string plain;
+    // Without the own additions the routine is the standard's cipher.
+    des::DecryStrWith(Hex("85E813540F0AB405"), Hex("133457799BBCDFF1"), plain,
+                      des::TRounds::Standard);
+    EXPECT_EQ(plain, Hex("0123456789ABCDEF"));
+
+    DecryptText(Hex("AEF0F2FE3ADDB18E"), plain);
+    EXPECT_EQ(plain, "Hello");
+    EXPECT_EQ(EncryptTextHex("Hello"), "AEF0F2FE3ADDB18E");
+}
+
+TEST(DecryStr, HandlesBlocksAndPadding)
+{
+    const std::string key = "k3y";
+    const std::string twoBlocks = EncryStr("ABCDEFGHIJKLMNOP", key);
+    std::string plain;
+
+    DecryStr(twoBlocks.substr(0, 7), key, plain);  // no complete block
+    EXPECT_EQ(plain, "");
+    DecryStr(twoBlocks + "xyzw", key, plain);  // a short last block is ignored
+    EXPECT_EQ(plain, "ABCDEFGHIJKLMNOP");
+
+    // Trailing zero bytes go, a zero byte inside stays.
+    DecryStr(EncryStr(std::string("ab\0cd\0\0", 7), key), key, plain);
+    EXPECT_EQ(plain, std::string("ab\0cd", 5));
+
+    // Short keys are zero-padded, long keys cut to 8 bytes.
+    DecryStr(EncryStr("text", std::string("k3y\0\0\0\0\0", 8)), key, plain);
+    EXPECT_EQ(plain, "text");
+    DecryStr(EncryStr("text", "12345678"), "12345678 and more", plain);
+    EXPECT_EQ(plain, "text");
+}
+
+TEST(DecryStr, RoundTripsArbitraryBytes)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string text(rng() % 200, '\0');
+        for (char& c : text) c = static_cast<char>(rng());
+        if (!text.empty() && text.back() == '\0') text.back() = 'z';
+        EXPECT_EQ(DecryptText(EncryptText(text)), text);
+    }
+}

@@ -1,0 +1,207 @@
+#include "stationdb/RadioTextDB.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TableFiles.h"
+#include "foundation/GlobalUnit.h"
+#include "support/stationdb/Encipher.h"
+#include "support/stationdb/StationTableBuilder.h"
+
+using namespace sorvel;
+using namespace sorvel::testing;
+
+namespace {
+
+std::vector<std::string> Fields(const TRadioTable& t)
+{
+    return {t.VID,        t.VRadioName, t.VGenre,    t.VCountry,  t.VState,
+            t.VCity,      t.VLanguage,  t.VFormat,   t.VValidity, t.VSpeed,
+            t.VFrequency, t.VProxy,     t.VHomepage, t.VSchedule, t.VStreamURL};
+}
+
+std::string StationLine(int id, const std::string& name, const std::string& urls)
+{
+    return std::to_string(id) + "\t" + name +
+           "\tJazz\tFrance\tIle\tParis\tFrench\t2\t3\t128K\t101.1\t\thttp://home.example/\t"
+           "http://home.example/plan\t" +
+           urls;
+}
+
+TEST(StationLine, ParsesAndComposesColumns)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    };
+    const std::vector<std::string> empty(15);
+    const Case cases[] = {
+        {std::string(14, '\t'), empty},
+        // Surplus columns before the last two are dropped; the last two stay schedule and URL.
+        {"1\tn\tc3\tc4\tc5\tc6\tc7\tc8\tc9\tc10\tc11\tc12\tc13\tc14\tc15\tc16",
+         {"1", "n", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10", "c11", "c12", "c13", "c15",
+          "c16"}},
+        {"7\tRadio\thttp://a||http://b",
+         {"7", "Radio", "", "", "", "", "", "", "", "", "", "", "", "", "http://a||http://b"}},
+        {"no tab at all",
+         {"no tab at all", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+    };
+    TRadioTable t;
+    for (const auto& c : cases) {
+        t.ParseStationLine(c.line);
+        EXPECT_EQ(Fields(t), c.fields) << c.line;
+    }
+
+    t.ParseStationLine(StationLine(12, "Name", "http://s"));
+    EXPECT_EQ(t.ComposeStationLine(), StationLine(12, "Name", "http://s"));
+    t.ClearFields();
+    EXPECT_EQ(t.ComposeStationLine(), std::string(14, '\t'));
+    // A separator typed into a field must not shift the other fields.
+    t.VRadioName = "a\tb\r\nc";
+    t.ParseStationLine(t.ComposeStationLine());
+    EXPECT_EQ(t.VRadioName, "a b  c");
+    EXPECT_EQ(t.VStreamURL, "");
+}
+
+TEST(StationLine, SplitsAndJoinsValueLists)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"", {}}, {"a", {"a"}}, {"a||b", {"a", "b"}}, {"||", {"", ""}}, {"a||", {"a", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringToList(c.text), c.items) << c.text;
+        EXPECT_EQ(ListToString(c.items), c.text) << c.text;
+    }
+}
+
+// A shipped table whose cipher bytes hold line ends, TAB and NUL is read only through its index.
+TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
+{
+    // Pick station lines whose enciphered rest contains each awkward byte; one holds CR LF.
+    const std::string awkward[] = {std::string("\r\n"), "\n", "\r", "\t", std::string(1, '\0')};
+    std::vector<std::string> lines;
+    for (const std::string& bytes : awkward) {
+        for (int n = 0;; ++n) {
+            const std::string line =
+                StationLine(static_cast<int>(lines.size()) * 7 + 3, "Station " + std::to_string(n),
+                            "http://stream" + std::to_string(n) + ".example/live");
+            if (StoredStationRecord(line, true).find(bytes, line.find('\t') + 1) !=
+                std::string::npos) {
+                lines.push_back(line);
+                break;
+            }
+        }
+    }
+    TempFolder dir;
+    const std::string data = dir.File("data.dat");
+    ASSERT_TRUE(WriteStationTable(data, lines, true));
+    const std::string files =
+        ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi"));
+    ShiftWriteTime(data, 60);  // must not make the table rewrite or re-index anything
+
+    TRadioTable t;
+    t.SetTableName(data);
+    t.SetEncry(true);
+    t.Open();
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), static_cast<int>(lines.size()));
+    TRadioTable plain;
+    for (const std::string& line : lines) {
+        plain.ParseStationLine(line);
+        t.ReadStationByID(std::stoi(plain.VID));
+        EXPECT_EQ(Fields(t), Fields(plain)) << line;
+    }
+    t.ReadStationByID(4);
+    EXPECT_EQ(Fields(t), std::vector<std::string>(15));
+    t.Close();
+    EXPECT_EQ(ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi")),
+              files);
+}
+
+TEST(UserTable, AddsReadsAndWritesStations)
+{
+    TempFolder dir;
+    TRadioTable t;
+    t.SetTableName(dir.File("datauser.dat"));
+    t.Open();
+    for (const char* name : {"One", "Two", "Three"}) {
+        t.ParseStationLine(StationLine(t.NextFreeID(UserStationIdBase), name, "http://x/"));
+        ASSERT_TRUE(t.AppendStation());
+    }
+    t.ReadStationByID(100002);
+    EXPECT_EQ(t.VRadioName, "Two");
+    t.VValidity = "1";
+    t.VStreamURL = "http://a||http://b";
+    ASSERT_TRUE(t.WriteStationByID(100002));
+    t.ClearFields();
+    t.ReadStationByID(100002);
+    EXPECT_EQ(t.VValidity, "1");
+    EXPECT_EQ(StringToList(t.VStreamURL), (std::vector<std::string>{"http://a", "http://b"}));
+
+    t.ParseStationLine(StationLine(t.NextFreeID(UserStationIdBase), "Zero", "http://z/"));
+    ASSERT_TRUE(t.InsertStation(1));
+    EXPECT_EQ(t.ReadStation(1), StationLine(100004, "Zero", "http://z/"));
+    EXPECT_EQ(t.RecNoOfID(100003), 4);
+}
+
+TEST(UserTable, FindsStationsByNameAndAddress)
+{
+    TempFolder dir;
+    const std::string data = dir.File("datauser.dat");
+    WriteBytes(data, StationLine(100001, "Jazz Cafe", "http://JAZZ.example/Live") + "\r\n" +
+                         StationLine(100002, "Rock", "http://rock.example/") + "\r\n" +
+                         StationLine(100003, "jazz cafe", "http://rock.example/2") + "\r\n");
+    TRadioTable t;
+    t.SetTableName(data);
+
+    struct DupCase {
+        const char* name;
+        const char* url;
+        int result;
+        const char* id;
+    };
+    const DupCase dups[] = {
+        {"Nothing", "http://none/", 0, ""},
+        {"Jazz Cafe", "http://none/", 1, "100001"},
+        {"Other", "jazz.example/live", 2, "100001"},  // address field in another case
+        {"rock", "rock.example", 3, "100002"},
+        {"", "", 0, ""},  // an empty needle never matches
+    };
+    for (const auto& c : dups) {
+        t.ClearFields();
+        EXPECT_EQ(t.FindDuplicate(c.name, c.url), c.result) << c.name;
+        EXPECT_EQ(t.VID, c.id) << c.name;
+    }
+
+    EXPECT_EQ(t.FindNextByName("JAZZ", 0), 1);
+    EXPECT_EQ(t.FindNextByName("jazz", 1), 3);
+    EXPECT_EQ(t.VID, "100003");
+    EXPECT_EQ(t.FindNextByName("jazz", 3), 0);
+    EXPECT_EQ(t.FindNextByUrl("rock.example", 0), 2);
+    EXPECT_EQ(t.FindNextByUrl("", 0), 0);
+    EXPECT_EQ(t.FindNextByName("", 0), 0);
+}
+
+TEST(UserTable, StationIdChoosesTheTable)
+{
+    TempFolder dir;
+    SetAppPathForTesting(dir.File(""));
+    CurrentLanguage = "eng";
+    TRadioTable t;
+    t.SelectTableForId(UserStationIdBase);
+    EXPECT_EQ(t.TableName(), GetSysDataFileName());
+    EXPECT_TRUE(t.Encry());
+    EXPECT_FALSE(t.NeedCheckIndex());
+    t.SelectTableForId(UserStationIdBase + 1);
+    EXPECT_EQ(t.TableName(), GetUserDataFileName());
+    EXPECT_FALSE(t.Encry());
+    EXPECT_TRUE(t.NeedCheckIndex());
+}
+
+}  // namespace

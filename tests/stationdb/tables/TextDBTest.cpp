@@ -1,0 +1,305 @@
+#include "stationdb/TextDB.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TableFiles.h"
+
+using namespace sorvel;
+using namespace sorvel::testing;
+
+namespace {
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+std::string Int32(int64_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+            static_cast<char>(u >> 24)};
+}
+
+// The .idp a correct table holds for these lines: every line start, the end, the file time.
+std::string ExpectedIdp(const std::vector<std::string>& lines, const std::string& dataFile)
+{
+    std::string idp = Int32(0);
+    int64_t offset = 0;
+    for (const auto& l : lines) idp += Int32(offset += static_cast<int64_t>(l.size()) + 2);
+    const uint64_t t = GetFileWriteTime(dataFile);
+    return idp + Int32(static_cast<int64_t>(t & 0xFFFFFFFFu)) +
+           Int32(static_cast<int64_t>(t >> 32));
+}
+
+// The .idi entries as (ID, RecNo), checked to be sorted by ID, then sorted fully for comparison.
+std::vector<std::pair<int32_t, int32_t>> IdiEntries(const std::string& idiFile)
+{
+    const std::string bytes = ReadBytes(idiFile);
+    std::vector<std::pair<int32_t, int32_t>> entries(bytes.size() / 8);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::memcpy(&entries[i].first, bytes.data() + 8 * i, 4);
+        std::memcpy(&entries[i].second, bytes.data() + 8 * i + 4, 4);
+    }
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](auto& a, auto& b) { return a.first < b.first; }));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class TextTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = dir.File("datauser.dat");
+        idp = dir.File("datauser.idp");
+        idi = dir.File("datauser.idi");
+        table.SetTableName(data);
+    }
+
+    // Writes the data file as another program would and opens the table over it.
+    void OpenOver(const std::string& bytes)
+    {
+        WriteBytes(data, bytes);
+        table.Open();
+        ASSERT_TRUE(table.Active());
+    }
+
+    // An edit by another program: new content and a last-write time that differs.
+    void EditElsewhere(const std::string& bytes)
+    {
+        WriteBytes(data, bytes);
+        ShiftWriteTime(data, 5);
+    }
+
+    TempFolder dir;
+    std::string data, idp, idi;
+    TTextTable table;
+};
+
+// Random edits against an in-memory list of lines. After every step the data file must equal
+// the list, the .idp what a rebuild would write, the .idi the list's ids, and every id must be
+// found. Ids come from a small range, so records share ids and modified records change them.
+TEST_F(TextTableTest, EditsKeepFileAndIndexEqualToModel)
+{
+    OpenOver("");
+    std::mt19937 rng(2024);
+    std::vector<std::string> model;
+    const auto randomLine = [&] {
+        const int kind = static_cast<int>(rng() % 10);
+        const size_t len = kind < 6 ? rng() % 60 : kind < 9 ? 2000 + rng() % 200 : 4500;
+        std::string payload(len, ' ');
+        for (char& c : payload) c = static_cast<char>('a' + rng() % 26);
+        if (kind == 0) return payload;  // no id column: id 0
+        return std::to_string(rng() % 12) + "\t" + payload;
+    };
+    const auto pick = [&](size_t n) { return static_cast<int>(rng() % n) + 1; };
+
+    for (int step = 0; step < 160; ++step) {
+        const int op = model.empty() ? 3 : static_cast<int>(rng() % 4);
+        const std::string line = randomLine();
+        SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+        if (op == 0) {
+            const int n = pick(model.size());
+            ASSERT_TRUE(table.ModifyRecord(n, line));
+            model[n - 1] = line;
+        } else if (op == 1) {
+            const int n = pick(model.size() + 1);
+            ASSERT_TRUE(table.InsertRecord(n, line));
+            model.insert(model.begin() + (n - 1), line);
+        } else if (op == 2) {
+            const int n = pick(model.size());
+            ASSERT_TRUE(table.DeleteRecord(n));
+            model.erase(model.begin() + (n - 1));
+        } else {
+            ASSERT_TRUE(table.AppendRecord(line));
+            model.push_back(line);
+        }
+
+        ASSERT_EQ(ReadBytes(data), Join(model));
+        ASSERT_EQ(ReadBytes(idp), ExpectedIdp(model, data));
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (size_t i = 0; i < model.size(); ++i)
+            expected.emplace_back(TTextTable::IDOfLine(model[i]), static_cast<int32_t>(i + 1));
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(IdiEntries(idi), expected);
+
+        ASSERT_EQ(table.RecordCount(), static_cast<int>(model.size()));
+        for (const auto& [id, recNo] : expected) {
+            const int found = table.RecNoOfID(id);
+            ASSERT_GE(found, 1);
+            ASSERT_EQ(TTextTable::IDOfLine(model[found - 1]), id);
+            ASSERT_EQ(table.ReadRecordByID(id), model[found - 1]);
+        }
+    }
+    const std::string idpBefore = ReadBytes(idp);
+    ASSERT_TRUE(table.RebuildIndex());
+    EXPECT_EQ(ReadBytes(idp), idpBefore);
+}
+
+TEST_F(TextTableTest, NewTableStartsEmpty)
+{
+    table.Open();
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_EQ(std::filesystem::file_size(idp), 12u);
+    EXPECT_EQ(table.NextFreeID(100000), 100001);
+    EXPECT_EQ(table.ReadRecord(1), "");
+}
+
+TEST_F(TextTableTest, RefusesOutOfRangeRecordsAndLineBreaks)
+{
+    OpenOver("1\ta\r\n2\tb\r\n");
+    ASSERT_EQ(table.RecordCount(), 2);
+    const std::string before = ReadBytes(data) + ReadBytes(idp) + ReadBytes(idi);
+    for (int n : {-1, 0, 3}) {
+        EXPECT_EQ(table.ReadRecord(n), "") << n;
+        EXPECT_FALSE(table.ModifyRecord(n, "9\tx")) << n;
+        EXPECT_FALSE(table.DeleteRecord(n)) << n;
+    }
+    EXPECT_FALSE(table.InsertRecord(4, "9\tx"));
+    // A line break inside a record would split it in two at the next rebuild.
+    EXPECT_FALSE(table.AppendRecord("9\tx\r\n10\ty"));
+    EXPECT_FALSE(table.ModifyRecord(1, "1\ta\nb"));
+    EXPECT_EQ(ReadBytes(data) + ReadBytes(idp) + ReadBytes(idi), before);
+}
+
+TEST_F(TextTableTest, NextFreeIdContinuesTheRunAboveStart)
+{
+    struct Case {
+        std::string lines;
+        int next;
+    };
+    const Case cases[] = {
+        {"", 100001},
+        {"100001\ta\r\n100002\tb\r\n100004\tc\r\n", 100003},
+        {"0\ta\r\nno id\r\nx\tb\r\n", 100001},  // id 0 must not make the next id 1
+        {"99999\ta\r\n100001\tb\r\n100001\tc\r\n100002\td\r\n", 100003},
+        {"100002\ta\r\n", 100001},
+    };
+    for (const auto& c : cases) {
+        EditElsewhere(c.lines);
+        table.Open();
+        EXPECT_EQ(table.NextFreeID(100000), c.next) << c.lines;
+        table.Close();
+    }
+}
+
+TEST_F(TextTableTest, ExternalEditIsNormalisedAndIndexed)
+{
+    OpenOver("1\ta\r\n");
+    ASSERT_TRUE(table.AppendRecord("2\tb"));
+    // LF-only lines, a lone CR, no line end at the end.
+    EditElsewhere("7\tx\n8\ty\rz\r\n9\tw");
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(ReadBytes(data), "7\tx\r\n8\tyz\r\n9\tw\r\n");
+    EXPECT_EQ(table.ReadRecordByID(9), "9\tw");
+    EXPECT_EQ(table.RecNoOfID(1), -1);
+    EXPECT_FALSE(std::filesystem::exists(data + ".tmp"));
+}
+
+TEST_F(TextTableTest, CtrlZEndsTextOnlyAsLastByte)
+{
+    OpenOver("");
+    EditElsewhere(
+        "1\ta\x1a"
+        "b\r\n2\tc\r\n\x1a");
+    EXPECT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(table.ReadRecord(1),
+              "1\ta\x1a"
+              "b");
+    EXPECT_EQ(table.ReadRecord(3), "");
+    EXPECT_EQ(ReadBytes(data),
+              "1\ta\x1a"
+              "b\r\n2\tc\r\n");
+}
+
+TEST_F(TextTableTest, StaleOrMissingIndexIsRebuilt)
+{
+    OpenOver("5\ta\r\n6\tb\r\n");
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.Close();
+
+    // A stamp that no longer matches.
+    std::string stale = ReadBytes(idp);
+    stale.replace(stale.size() - 8, 8, 8, '\x11');
+    WriteBytes(idp, stale);
+    table.Open();
+    EXPECT_EQ(table.ReadRecordByID(6), "6\tb");
+    table.Close();
+
+    // One index file gone: both are made again from the data file.
+    std::filesystem::remove(idi);
+    WriteBytes(idp, "garbage");
+    table.Open();
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(IdiEntries(idi), (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {6, 2}}));
+    EXPECT_EQ(table.ReadRecordByID(5), "5\ta");
+}
+
+TEST_F(TextTableTest, TrustedIndexIsNeverRecreated)
+{
+    OpenOver("5\ta\r\n");
+    ASSERT_EQ(table.RecordCount(), 1);
+    table.Close();
+    table.SetNeedCheckIndex(false);
+
+    // Without its partner the remaining index file is kept and the table stays closed.
+    std::filesystem::remove(idi);
+    const std::string idpBytes = ReadBytes(idp);
+    table.Open();
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(ReadBytes(idp), idpBytes);
+    EXPECT_FALSE(std::filesystem::exists(idi));
+
+    // Both gone: empty index files, and a table of no records rather than a negative count.
+    std::filesystem::remove(idp);
+    table.Open();
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_EQ(table.RecNoOfID(5), -1);
+    EXPECT_EQ(table.ReadRecordByID(5), "");
+}
+
+TEST_F(TextTableTest, FailedNormalisationFailsTheCheck)
+{
+    OpenOver("1\ta\r\n");
+    ASSERT_EQ(table.RecordCount(), 1);
+    const std::string index = ReadBytes(idp) + ReadBytes(idi);
+    EditElsewhere("1\ta\n2\tb\n");
+    std::filesystem::create_directory(data + ".tmp");  // the temporary file cannot be made
+
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_EQ(table.ReadRecordByID(1), "");
+    EXPECT_FALSE(table.AppendRecord("3\tc"));
+    EXPECT_EQ(ReadBytes(data), "1\ta\n2\tb\n");
+    EXPECT_EQ(ReadBytes(idp) + ReadBytes(idi), index);
+
+    std::filesystem::remove(data + ".tmp");
+    EXPECT_EQ(table.RecordCount(), 2);
+}
+
+TEST(TextTableIds, IdIsTheNumberBeforeTheFirstTab)
+{
+    struct Case {
+        const char* line;
+        int id;
+    };
+    const Case cases[] = {
+        {"42\tname", 42}, {" 42 \tname", 42}, {"-7\tx", -7}, {"abc\tx", 0}, {"42", 0}, {"\tx", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TTextTable::IDOfLine(c.line), c.id) << c.line;
+}
+
+}  // namespace
