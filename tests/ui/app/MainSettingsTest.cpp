@@ -1,0 +1,312 @@
+#include "ui/MainSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/GlobalUnit.h"
+
+using namespace sorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        path_ = fs::temp_directory_path() /
+                ("sorvel-settings-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(File(name), std::ios::binary) << text;
+        return File(name);
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(File(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string Path() const { return path_.string() + "/"; }
+
+private:
+    fs::path path_;
+    static inline int next_ = 0;
+};
+
+const TBounds kWorkArea{0, 0, 1920, 1040};
+
+}  // namespace
+
+TEST(MainSettings, ReadsEveryKindOfValueWithItsFallback)
+{
+    TempFolder dir;
+    IniFile ini(
+        dir.Write("User.ini",
+                  "[Player]\r\nCurPlayID=0x1F\r\nVolume=abc\r\nCurUserUrl=2,http://a/b,c\r\n"
+                  "[Options]\r\nRetryNum=0x1F\r\nReconnect=abc\r\nAutoPlay=abc\r\n"
+                  "AutoHide=7\r\nShutDownTime=25:00:00\r\nTimingPlayTime=21:30:00\r\n"
+                  "TimingRecordStartTime=soon\r\nTalkClockInterval=\r\n"
+                  "[frmMain]\r\nLeft=-40\r\n[Skin]\r\nSkinName=Blue\r\n"));
+    TMainSettings s;
+    s.Player.Volume = 55;  // the video window's value is the default
+    ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120));
+
+    EXPECT_EQ(s.Player.CurPlayID, 31);
+    EXPECT_EQ(s.Player.Volume, 55);
+    EXPECT_EQ(s.Player.Balance, 0);
+    EXPECT_EQ(s.Player.RootNodeIndex, -1);
+    EXPECT_EQ(s.Player.CurUserUrl, "2,http://a/b,c");
+    EXPECT_EQ(s.Options.RetryNum, 31);
+    EXPECT_TRUE(s.Options.Reconnect);      // not a number: the default (on)
+    EXPECT_FALSE(s.Options.AutoPlay);      // not a number: the default (off)
+    EXPECT_TRUE(s.Options.AutoHide);       // any number but 0 is on
+    EXPECT_EQ(s.Options.ShutDownTime, 0);  // not a time: midnight
+    EXPECT_EQ(TimeToIniText(s.Options.TimingPlayTime), "21:30:00");
+    EXPECT_EQ(s.Options.TimingRecordStartTime, 0);
+    EXPECT_EQ(s.Options.TalkClockInterval, 60);
+    EXPECT_EQ(s.Options.RetryDelay, 3);
+    EXPECT_TRUE(s.Options.EnabledHotkeys);
+    EXPECT_TRUE(s.Options.CloseToTray);
+    EXPECT_FALSE(s.Options.CloseToTrayStored);
+    EXPECT_EQ(s.MainBounds, (TBounds{-40, 460, 300, 120}));
+    EXPECT_EQ(s.SkinName, "Blue");
+    EXPECT_TRUE(s.PlayList.Visible);
+    EXPECT_TRUE(s.PlayList.TreeVisible);
+    EXPECT_TRUE(s.PlayList.ClickMode);
+    // The playlist window defaults from the main window as placed.
+    EXPECT_EQ(s.PlayList.Bounds, (TBounds{260, 460, 330, 120}));
+}
+
+TEST(MainSettings, SaveThenLoadGivesTheSameValues)
+{
+    TempFolder dir;
+    TMainSettings out;
+    out.Player = {2, 7, 3, 0, "2,http://radio.example/live", 40, -20};
+    out.Options.AlwaysOnTop = true;
+    out.Options.TimingShutDown = true;
+    out.Options.ShutDownTime = IniTextToTime("23:05:09", 0);
+    out.Options.RetryNum = 0;
+    out.Options.RetryDelay = 10;
+    out.Options.EnableSound = true;
+    out.Options.TrayIconVisible = false;
+    out.Options.TimingRecordEndTime = IniTextToTime("6:00:00", 0);
+    out.Options.TalkClockInterval = 15;
+    out.Options.NotShowCloseForm = true;
+    out.MainBounds = {100, 200, 300, 120};
+    out.PlayList = {{400, 200, 330, 500}, false, false, false};
+    out.SkinName = "Green";
+    IniFile ini(dir.File("User.ini"));
+    ASSERT_TRUE(out.Save(ini, "cht"));
+
+    TMainSettings in;
+    ASSERT_TRUE(in.Load(ini, kWorkArea, 300, 120));
+    EXPECT_EQ(in.Player.RootNodeIndex, 2);
+    EXPECT_EQ(in.Player.SelectNodeIndex, 7);
+    EXPECT_EQ(in.Player.SelectItemIndex, 3);
+    EXPECT_EQ(in.Player.CurUserUrl, "2,http://radio.example/live");
+    EXPECT_EQ(in.Player.Volume, 40);
+    EXPECT_EQ(in.Player.Balance, -20);
+    EXPECT_TRUE(in.Options.AlwaysOnTop);
+    EXPECT_TRUE(in.Options.TimingShutDown);
+    EXPECT_EQ(TimeToIniText(in.Options.ShutDownTime), "23:05:09");
+    EXPECT_EQ(in.Options.RetryNum, 0);
+    EXPECT_EQ(in.Options.RetryDelay, 10);
+    EXPECT_TRUE(in.Options.EnableSound);
+    EXPECT_FALSE(in.Options.TrayIconVisible);
+    EXPECT_EQ(TimeToIniText(in.Options.TimingRecordEndTime), "6:00:00");
+    EXPECT_EQ(in.Options.TalkClockInterval, 15);
+    EXPECT_TRUE(in.Options.NotShowCloseForm);
+    EXPECT_EQ(in.MainBounds, out.MainBounds);
+    EXPECT_EQ(in.PlayList.Bounds, out.PlayList.Bounds);
+    EXPECT_FALSE(in.PlayList.Visible);
+    EXPECT_FALSE(in.PlayList.TreeVisible);
+    EXPECT_FALSE(in.PlayList.ClickMode);
+    EXPECT_EQ(in.SkinName, "Green");
+    EXPECT_EQ(ini.ReadString("Language", "CurLng", ""), "cht");
+    EXPECT_EQ(ini.ReadString("Options", "ShutDownTime", ""), "23:05:09");
+}
+
+TEST(MainSettings, CloseToTrayIsWrittenOnlyWhenItDiffersFromTheFile)
+{
+    struct Case {
+        const char* stored;  // nullptr: no key
+        bool field;
+        const char* expected;  // nullptr: still no key
+    };
+    const Case cases[] = {
+        {nullptr, true, nullptr},  // absent means "hide to the tray"
+        {nullptr, false, "0"},
+        {"0", true, "1"},
+        {"0", false, "0"},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        IniFile ini(dir.Write(
+            "User.ini",
+            c.stored ? std::string("[Options]\nCloseToTray=") + c.stored + "\n" : std::string()));
+        TMainSettings s;
+        ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120));
+        EXPECT_EQ(s.Options.CloseToTrayStored, c.stored != nullptr);
+        s.Options.CloseToTray = c.field;
+        ASSERT_TRUE(s.Save(ini, "eng"));
+        if (c.expected)
+            EXPECT_EQ(ini.ReadString("Options", "CloseToTray", "?"), c.expected);
+        else
+            EXPECT_FALSE(ini.ValueExists("Options", "CloseToTray"));
+    }
+}
+
+TEST(MainSettings, StoredAddressIsKeptWhileAStationPlays)
+{
+    TempFolder dir;
+    IniFile ini(dir.Write("User.ini", "[Player]\nCurUserUrl=1,rtsp://old\n"));
+    TMainSettings s;
+    s.Player.CurPlayID = 42;
+    s.Player.CurUserUrl = "2,http://new";
+    ASSERT_TRUE(s.Save(ini, "eng"));
+    EXPECT_EQ(ini.ReadString("Player", "CurUserUrl", ""), "1,rtsp://old");
+    s.Player.CurPlayID = 0;
+    ASSERT_TRUE(s.Save(ini, "eng"));
+    EXPECT_EQ(ini.ReadString("Player", "CurUserUrl", ""), "2,http://new");
+}
+
+TEST(MainSettings, UnwritableFileIsReportedNotThrown)
+{
+    TempFolder dir;
+    IniFile ini(dir.File("missing-folder/User.ini"));
+    TMainSettings s;
+    EXPECT_FALSE(s.Save(ini, "eng"));
+}
+
+TEST(MainSettings, UpdateKeysAreSeededFromTheShippedFile)
+{
+    TempFolder dir;
+    const IniFile shipped(dir.Write("Sorvel.ini", "[Update]\ndata_eng=2024.1\nbin=1.0\n"));
+    IniFile user(dir.Write("User.ini", "[Update]\nbin=2.0\n"));
+    TMainSettings::CopyUpdateKeys(shipped, user, "eng");
+    EXPECT_EQ(user.ReadString("Update", "data_eng", "?"), "2024.1");
+    EXPECT_EQ(user.ReadString("Update", "bin", "?"), "2.0");  // the user's value stays
+    EXPECT_TRUE(user.ValueExists("Update", "dll"));           // written, empty
+    EXPECT_EQ(user.ReadString("Update", "sound", "?"), "");
+    EXPECT_FALSE(user.ValueExists("Update", "data_chs"));
+}
+
+TEST(MainSettings, DefaultPlacesFillTheMiddleOfTheWorkArea)
+{
+    const TBounds main = DefaultMainBounds(kWorkArea, 275, 116);
+    EXPECT_EQ(main, (TBounds{685, 462, 275, 116}));
+    EXPECT_EQ(DefaultPlayListBounds(main), (TBounds{960, 462, 305, 116}));
+    // A work area that does not start at the origin (a panel on the left or top).
+    EXPECT_EQ(DefaultMainBounds({64, 30, 1856, 1010}, 275, 116), (TBounds{717, 477, 275, 116}));
+}
+
+TEST(MainSettings, WindowOffEveryScreenMovesOntoThePrimary)
+{
+    const std::vector<TBounds> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const TBounds primary{0, 0, 1920, 1040};
+    struct Case {
+        TBounds window, expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 120}, {100, 100, 300, 120}},     // on the first screen
+        {{2500, 500, 300, 120}, {2500, 500, 300, 120}},   // on the second screen
+        {{1800, 50, 300, 120}, {1800, 50, 300, 120}},     // across both
+        {{3500, 500, 300, 120}, {1620, 500, 300, 120}},   // right of everything
+        {{-1000, -900, 300, 120}, {0, 0, 300, 120}},      // a screen that was unplugged
+        {{1910, 1070, 300, 120}, {1620, 920, 300, 120}},  // a corner of a few pixels
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepOnScreen(c.window, screens, primary), c.expected)
+            << c.window.Left << "," << c.window.Top;
+}
+
+TEST(MainSettings, TimeTexts)
+{
+    struct Case {
+        const char* text;
+        const char* expected;  // nullptr: the default
+    };
+    const Case cases[] = {
+        {"21:30:00", "21:30:00"},   {"0:00:00", "0:00:00"}, {"07:05", "7:05:00"},
+        {" 23:59:59 ", "23:59:59"}, {"24:00:00", nullptr},  {"12:60:00", nullptr},
+        {"abc", nullptr},           {"", nullptr},          {"1:2:3:4", nullptr},
+        {"-1:00:00", nullptr},      {"9:3x", nullptr},
+    };
+    for (const auto& c : cases) {
+        const TDateTime t = IniTextToTime(c.text, -1);
+        if (c.expected)
+            EXPECT_EQ(TimeToIniText(t), c.expected) << c.text;
+        else
+            EXPECT_EQ(t, -1) << c.text;
+    }
+}
+
+TEST(ChooseLanguage, MapsTheSystemLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* code;
+        uint16_t langId;
+    };
+    const Case cases[] = {
+        {"zh_CN", "chs", 2052},
+        {"zh_CN.UTF-8", "chs", 2052},
+        {"zh_TW", "cht", 1028},
+        {"zh_HK", "cht", 3076},
+        {"zh_MO", "cht", 5124},
+        {"zh_Hant_SG", "cht", 4100},
+        {"zh-Hant", "cht", 1028},
+        {"zh_SG", "chs", 4100},
+        {"zh_Hans_HK", "chs", 3076},
+        {"en_US.UTF-8", "eng", 1033},
+        {"de_DE", "eng", 0},
+        {"C", "eng", 0},
+        {"", "eng", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LanguageForLocale(c.locale), c.code) << c.locale;
+        EXPECT_EQ(LangIdForLocale(c.locale), c.langId) << c.locale;
+    }
+}
+
+TEST(ChooseLanguage, StoredCodeWinsAsWritten)
+{
+    TempFolder dir;
+    const IniFile stored(dir.Write("User.ini", "[Language]\nCurLng=CHS\n"));
+    ChooseLanguage(stored, "en_US");
+    EXPECT_EQ(CurrentLanguage, "CHS");
+    EXPECT_EQ(SystemLangID, 1033);
+
+    const IniFile empty(dir.Write("Empty.ini", "[Language]\nCurLng=\n"));
+    ChooseLanguage(empty, "zh_TW");
+    EXPECT_EQ(CurrentLanguage, "cht");
+    ChooseLanguage(IniFile(dir.File("none.ini")), "fr_FR");
+    EXPECT_EQ(CurrentLanguage, "eng");
+}
+
+TEST(ChooseLanguage, MenuListsNamedLanguageFiles)
+{
+    TempFolder dir;
+    dir.Write("eng.ini", "[Info]\nLanguage=English\n");
+    dir.Write("chs.INI", "[Info]\nLanguage=简体中文\n");
+    dir.Write("draft.ini", "[Info]\nLanguage=\n");  // unnamed: not offered
+    dir.Write("notes.txt", "[Info]\nLanguage=Notes\n");
+    fs::create_directories(dir.File("chs"));
+    const auto items = ListLanguages(dir.Path(), "CHS");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Code, "chs");
+    EXPECT_EQ(items[0].Name, "简体中文");
+    EXPECT_TRUE(items[0].Checked);
+    EXPECT_EQ(items[1].Code, "eng");
+    EXPECT_FALSE(items[1].Checked);
+}
