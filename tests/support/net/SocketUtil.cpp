@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,7 +61,12 @@ int Listener::Accept(const StopSignal& stop, int timeoutMs)
         if (rc < 0 && errno == EINTR) continue;
         if (rc <= 0 || (fds[1].revents & POLLIN)) return -1;
         int cfd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (cfd >= 0) return cfd;
+        if (cfd >= 0) {
+            // Replies go out in several small writes; no waiting for the peer's delayed ACK.
+            const int one = 1;
+            setsockopt(cfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return cfd;
+        }
         if (errno != EINTR && errno != ECONNABORTED) return -1;
     }
     return -1;

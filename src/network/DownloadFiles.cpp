@@ -1,0 +1,83 @@
+#include "network/DownloadFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Exception.h"
+
+namespace sorvel {
+
+TLocalFileInfo GetLocalFileInfo(const std::string& fileName)
+{
+    TLocalFileInfo info;
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return info;
+    info.exists = true;
+    info.size = st.st_size;
+    info.modified = st.st_mtim.tv_sec;
+    return info;
+}
+
+bool SetFileTimesUnix(const std::string& fileName, int64_t unixSeconds)
+{
+    timespec times[2] = {{static_cast<time_t>(unixSeconds), 0},
+                         {static_cast<time_t>(unixSeconds), 0}};
+    return utimensat(AT_FDCWD, fileName.c_str(), times, 0) == 0;
+}
+
+void ForceFileFolder(const std::string& fileName)
+{
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EFileError("Cannot create folder " + folder.string() + ": " + ec.message());
+}
+
+TPartFile::TPartFile(std::string fileName, const std::string& suffix)
+    : fileName_(std::move(fileName)), partName_(fileName_ + suffix)
+{
+    file_ = std::fopen(partName_.c_str(), "wbe");
+    if (!file_) throw EFileError("Cannot create file " + partName_ + ": " + std::strerror(errno));
+}
+
+TPartFile::~TPartFile()
+{
+    if (file_) std::fclose(file_);
+    if (!partName_.empty()) unlink(partName_.c_str());
+}
+
+bool TPartFile::Write(std::string_view data)
+{
+    if (!file_ || failed_) return false;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+        failed_ = true;
+    return !failed_;
+}
+
+void TPartFile::Commit(std::optional<int64_t> modified)
+{
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (failed_ || !closed) throw EWriteError("Cannot write file " + partName_);
+    if (modified) SetFileTimesUnix(partName_, *modified);
+    if (std::rename(partName_.c_str(), fileName_.c_str()) != 0)
+        throw EWriteError("Cannot replace file " + fileName_ + ": " + std::strerror(errno));
+    partName_.clear();
+}
+
+void WriteDownloadedFile(const std::string& fileName, const std::string& suffix,
+                         std::string_view data, std::optional<int64_t> modified)
+{
+    TPartFile part(fileName, suffix);
+    if (!part.Write(data)) throw EWriteError("Cannot write file " + fileName + suffix);
+    part.Commit(modified);
+}
+
+}  // namespace sorvel

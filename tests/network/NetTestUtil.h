@@ -1,0 +1,94 @@
+#pragma once
+// Small helpers the downloader tests share: a temporary folder, whole-file reads and writes,
+// file times, waiting on a condition with a deadline, and counting error-log entries.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "foundation/LogU.h"
+#include "network/DownloadFiles.h"
+
+namespace sorvel::test {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "sorvel-net-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& name, const std::string& data)
+{
+    std::ofstream(name, std::ios::binary) << data;
+}
+
+inline std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline bool Exists(const std::string& name)
+{
+    return std::filesystem::exists(name);
+}
+
+inline int64_t MTime(const std::string& name)
+{
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Lines of the process's error log that mention needle.
+inline int ErrorLogLines(const std::string& needle)
+{
+    std::istringstream log(ReadFile(ProcessLog().ErrorLogFileName()));
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+// Nothing but the expected files: no ".part" or ".tmp" left beside them.
+inline bool HasLeftovers(const TempDir& dir)
+{
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".part" || ext == ".tmp") return true;
+    }
+    return false;
+}
+
+}  // namespace sorvel::test
