@@ -31,7 +31,7 @@ int64_t DateTimeToUnix(TDateTime t);
 
 // Comparisons in whole seconds (the fractions below a second are ignored).
 int64_t WholeSeconds(TDateTime t);
-int CompareSeconds(TDateTime a, TDateTime b);  // <0, 0, >0
+int CompareSeconds(TDateTime a, TDateTime b);      // <0, 0, >0
 int64_t SecondsBetween(TDateTime a, TDateTime b);  // |a-b| in whole seconds
 
 }  // namespace sorvel

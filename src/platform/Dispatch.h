@@ -3,10 +3,12 @@
 // is dropped when the receiver is gone by the time it would run (a report sent to a freed
 // window is lost). A blocking call made from a worker waits for the main thread, and returns
 // false without running once shutdown has begun, so a worker never waits on a closing program.
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <deque>
 #include <thread>
 
 namespace sorvel {
@@ -27,10 +29,12 @@ private:
 class IDispatcher {
 public:
     virtual ~IDispatcher() = default;
-    // Queues fn to run on the main thread while receiver is alive. Callable from any thread.
+    // Queues fn to run on the main thread while receiver is alive (an empty receiver never is).
+    // Callable from any thread.
     virtual void Post(std::weak_ptr<const void> receiver, std::function<void()> fn) = 0;
     // Runs fn on the main thread and waits for it; on the main thread it runs at once.
-    // Returns false (fn not run) once shutdown has begun.
+    // Returns false (fn not run) once shutdown has begun. An exception fn throws reaches the
+    // caller.
     virtual bool InvokeBlocking(std::function<void()> fn) = 0;
     virtual bool IsMainThread() const = 0;
     // From here on InvokeBlocking returns false at once, and waiting callers are released.
@@ -38,8 +42,29 @@ public:
     virtual bool ShuttingDown() const = 0;
 };
 
+// The worker's side of InvokeBlocking, shared by the dispatchers: hands a call to the main
+// thread and waits until it has run, or until shutdown releases the wait. A call that has not
+// started by then never runs; one that has started is waited for (it may use the worker's data).
+class BlockingGate : public std::enable_shared_from_this<BlockingGate> {
+public:
+    using Enqueue = std::function<void(std::weak_ptr<const void> keepAlive, std::function<void()>)>;
+    // Returns true when fn ran (rethrowing what it threw), false when shutdown came first.
+    bool Invoke(std::function<void()> fn, const Enqueue& enqueue);
+    void BeginShutdown();
+    bool ShuttingDown() const;
+
+private:
+    struct Call;
+    void Run(Call& call);
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool shuttingDown_ = false;
+};
+
 // A queue that tests run by hand: Post queues, RunPending runs what is queued on the calling
-// thread, which counts as the main thread (the thread that made the object).
+// thread, which counts as the main thread (the thread that made the object). A worker's
+// InvokeBlocking waits until the test thread runs the queue or begins shutdown.
 class ManualDispatcher final : public IDispatcher {
 public:
     ManualDispatcher();
@@ -56,7 +81,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::pair<std::weak_ptr<const void>, std::function<void()>>> queue_;
     std::thread::id mainThread_;
-    bool shuttingDown_ = false;
+    std::shared_ptr<BlockingGate> gate_;
 };
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 // write reaches the file at once (temp file + rename) under a process-wide lock per file, so
 // two IniFile objects over one file, on any threads, always see each other's writes.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,12 +26,16 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
     double ReadFloat(std::string_view section, std::string_view key, double def) const;
 
-    // Throw EIniFileException when the file cannot be written.
+    // Throw EIniFileException when the file cannot be written, or for an empty section or key
+    // name, a line break in either, or a key holding "=" or starting with ";", "#" or "[".
+    // Line breaks in a value become spaces; a value with surrounding blanks or quotes is stored
+    // in quotes so that it reads back as written. The folder must exist.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"
     void WriteFloat(std::string_view section, std::string_view key, double value);
 
+    // True when the section holds at least one key.
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> ReadSections() const;
@@ -38,6 +43,7 @@ public:
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(
         std::string_view section) const;
 
+    // Every line of the key goes (duplicates too); nothing is written when it is absent.
     void DeleteKey(std::string_view section, std::string_view key);
     void EraseSection(std::string_view section);
 

@@ -29,6 +29,8 @@ bool EndsText(std::string_view suffix, std::string_view s);
 
 // Decimal with an optional sign; anything else (or out of range) gives def.
 int StrToIntDef(std::string_view s, int def);
+// The same rule; false (value untouched) when s is not such a number.
+bool TryStrToInt(std::string_view s, int& value);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 std::string IntToStr(int64_t v);
 

@@ -3,13 +3,15 @@
 #include "platform/Dispatch.h"
 
 #include <QObject>
-#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace sorvel {
 
 class QtDispatcher final : public IDispatcher {
 public:
     QtDispatcher();  // make it on the main thread, after the QApplication
+    // Begins shutdown (releasing waiting workers); calls still queued are dropped.
     ~QtDispatcher() override;
     void Post(std::weak_ptr<const void> receiver, std::function<void()> fn) override;
     bool InvokeBlocking(std::function<void()> fn) override;
@@ -18,8 +20,9 @@ public:
     bool ShuttingDown() const override;
 
 private:
-    QObject* context_;  // owned; lives on the main thread
-    std::atomic<bool> shuttingDown_{false};
+    std::unique_ptr<QObject> context_;  // lives on the main thread; queued calls target it
+    std::thread::id mainThread_;
+    std::shared_ptr<BlockingGate> gate_;
 };
 
 }  // namespace sorvel

@@ -1,7 +1,9 @@
 #pragma once
 // A small file-backed store standing in for the current user's registry. Keys are paths of
 // names separated by "\" (or "/"), compared case-insensitively; values are typed strings,
-// integers or booleans. Every write reaches the file at once.
+// integers or booleans (booleans are stored as integers). The value named "" is the key's
+// default value. Every write reaches the file at once; a write that cannot be stored throws
+// ERegistryException.
 #include <string>
 #include <string_view>
 
@@ -14,14 +16,17 @@ public:
     // $XDG_CONFIG_HOME/Sorvel/registry.ini, or ~/.config/Sorvel/registry.ini.
     static std::string DefaultStoreFile();
 
-    // Opens a key relative to the root; false when it does not exist and canCreate is false.
+    // Opens a key relative to the root (a leading separator changes nothing); false when it does
+    // not exist and canCreate is false, and the open key is unchanged then.
     bool OpenKey(std::string_view path, bool canCreate);
-    void CloseKey();
+    void CloseKey();  // back to the root
     const std::string& CurrentPath() const { return current_; }
     bool KeyExists(std::string_view path) const;
     bool DeleteKey(std::string_view path);  // with its values and subkeys
 
-    // The value operations act on the open key; reading a missing value gives the default.
+    // The value operations act on the open key; reading a missing value gives the default. A
+    // string read from an integer value gives its decimal text; an integer read from a string
+    // value parses it (StrToIntDef).
     bool ValueExists(std::string_view name) const;
     std::string ReadString(std::string_view name, std::string_view def = {}) const;
     int ReadInteger(std::string_view name, int def = 0) const;

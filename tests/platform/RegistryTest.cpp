@@ -1,0 +1,98 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/TempDir.h"
+
+using namespace sorvel;
+using sorvel::testing::TempDir;
+
+TEST(Registry, ValuesPersistAndKeyPathsIgnoreCase)
+{
+    TempDir dir;
+    const std::string store = dir.File("cfg/Sorvel/registry.ini");  // folders made on first write
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\MediaPlayer\\ProxySettings\\HTTP", true));
+        reg.WriteInteger("ProxyStyle", 2);
+        reg.WriteString("ProxyName", "proxy.local");
+        reg.WriteBool("Enabled", true);
+        reg.CloseKey();
+    }
+    Registry reg(store);
+    EXPECT_TRUE(reg.KeyExists("software/MEDIAPLAYER"));  // a parent exists with its child
+    EXPECT_FALSE(reg.KeyExists("Software\\Other"));
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\mediaplayer\\proxysettings\\http\\", false));
+    EXPECT_EQ(reg.ReadInteger("proxystyle", -1), 2);
+    EXPECT_EQ(reg.ReadString("PROXYNAME"), "proxy.local");
+    EXPECT_TRUE(reg.ReadBool("Enabled", false));
+    EXPECT_TRUE(reg.ValueExists("ProxyName"));
+    EXPECT_FALSE(reg.ValueExists("ProxyPort"));
+    EXPECT_EQ(reg.ReadInteger("ProxyPort", 8080), 8080);
+    // Kinds are read leniently: a number as text, text as a number.
+    EXPECT_EQ(reg.ReadString("ProxyStyle"), "2");
+    reg.WriteString("Port", "3128");
+    EXPECT_EQ(reg.ReadInteger("Port", 0), 3128);
+    EXPECT_EQ(reg.ReadInteger("ProxyName", 5), 5);
+}
+
+TEST(Registry, OpenWithoutCreateLeavesTheOpenKey)
+{
+    TempDir dir;
+    Registry reg(dir.File("r.ini"));
+    ASSERT_TRUE(reg.OpenKey("A\\B", true));
+    EXPECT_FALSE(reg.OpenKey("A\\Missing", false));
+    EXPECT_EQ(reg.CurrentPath(), "A\\B");
+    EXPECT_FALSE(reg.KeyExists("A\\Missing"));
+}
+
+TEST(Registry, DeleteValueAndKeyWithSubkeys)
+{
+    TempDir dir;
+    Registry reg(dir.File("r.ini"));
+    ASSERT_TRUE(reg.OpenKey("Root\\Sub\\Leaf", true));
+    reg.WriteString("V", "1");
+    EXPECT_TRUE(reg.DeleteValue("v"));
+    EXPECT_FALSE(reg.DeleteValue("v"));
+    EXPECT_FALSE(reg.ValueExists("V"));
+
+    ASSERT_TRUE(reg.OpenKey("RootSibling", true));
+    EXPECT_TRUE(reg.DeleteKey("root"));
+    EXPECT_FALSE(reg.KeyExists("Root\\Sub\\Leaf"));
+    EXPECT_FALSE(reg.KeyExists("Root"));
+    EXPECT_TRUE(reg.KeyExists("RootSibling"));  // not a subkey, though it shares a prefix
+    EXPECT_FALSE(reg.DeleteKey("Root"));
+}
+
+TEST(Registry, AnyNameAndTextRoundTrips)
+{
+    TempDir dir;
+    const std::string store = dir.File("r.ini");
+    const std::string nasty = "a=b \"q\" [x] 100% ;c\r\nnext";
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.OpenKey("Post Platform", true));
+        reg.WriteString("", "default value");  // the key's default value
+        reg.WriteString("User-agent: Mozilla/4.0 (compatible; MSIE 6.0)", "");
+        reg.WriteString(nasty, nasty);
+    }
+    Registry reg(store);
+    ASSERT_TRUE(reg.OpenKey("post platform", false));
+    EXPECT_EQ(reg.ReadString(""), "default value");
+    EXPECT_TRUE(reg.ValueExists("user-agent: mozilla/4.0 (compatible; msie 6.0)"));
+    EXPECT_EQ(reg.ReadString(nasty), nasty);
+}
+
+TEST(Registry, DefaultStoreFollowsXdgConfigHome)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg-home", 1);
+    EXPECT_EQ(Registry::DefaultStoreFile(), "/tmp/cfg-home/Sorvel/registry.ini");
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
