@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Registry.h"
+
+class QWidget;
 
 namespace sorvel {
 
@@ -23,18 +26,26 @@ extern std::unique_ptr<Registry> GlobalRegistry;
 // Sets AppPath from the running executable (called at start; tests point it elsewhere).
 void InitAppPath();
 void SetAppPathForTesting(const std::string& folder);
+// The full name of the running executable (/proc/self/exe resolved).
+std::string ProgramFileName();
 
 std::string GetAppPath();
-std::string GetIniFileName();      // Sorvel.ini
-std::string GetUserIniFileName();  // User.ini
-std::string GetLanguagePath();     // Language/
-std::string GetSkinsPath();        // Skins/
-std::string GetDefaultSkinPath();  // Skins/default/
-std::string GetSoundPath();        // Sound/
-std::string GetDataPath();         // Data/<CurrentLanguage>/
-std::string GetSysDataFileName();  // Data/<lang>/data.dat
-std::string GetUserDataFileName(); // Data/<lang>/datauser.dat
-std::string GetCachePath();        // temp/cache/
+std::string GetIniFileName();       // Sorvel.ini
+std::string GetUserIniFileName();   // User.ini
+std::string GetLanguagePath();      // Language/
+std::string GetSkinsPath();         // Skins/
+std::string GetDefaultSkinPath();   // Skins/default/
+std::string GetSoundPath();         // Sound/
+std::string GetDataPath();          // Data/<CurrentLanguage>/
+std::string GetSysDataFileName();   // Data/<lang>/data.dat
+std::string GetUserDataFileName();  // Data/<lang>/datauser.dat
+std::string GetCachePath();         // temp/cache/
+
+// A language code becomes part of file names and site addresses, so only [A-Za-z0-9_-]+ is a
+// code at all.
+bool IsValidLanguageCode(std::string_view code);
+// The code stored in User.ini when it is a valid code, else the one chosen from the system.
+std::string AcceptLanguageCode(std::string_view stored, std::string_view fromSystem);
 
 struct TDefHotkey {
     const char* Name;
@@ -43,5 +54,21 @@ struct TDefHotkey {
     const char* Caption;
 };
 extern const std::array<TDefHotkey, 22> DefaultHotkeys;
+
+// The question and information boxes. The application installs the real (Qt) boxes; logic under
+// test installs a fake. Without any installed, AskYesNo answers No and ShowInfo shows nothing.
+class IMessageBoxes {
+public:
+    virtual ~IMessageBoxes() = default;
+    // Yes/No with the question icon, captioned UIStr[0]; true only when Yes was chosen.
+    virtual bool AskYesNo(const std::string& text, QWidget* owner) = 0;
+    // OK with the information icon, captioned UIStr[1].
+    virtual void ShowInfo(const std::string& text, QWidget* owner) = 0;
+};
+
+// Installs the boxes used by AskYesNo and ShowInfo (nullptr: none); returns the previous ones.
+std::unique_ptr<IMessageBoxes> SetMessageBoxes(std::unique_ptr<IMessageBoxes> boxes);
+bool AskYesNo(const std::string& text, QWidget* owner = nullptr);
+void ShowInfo(const std::string& text, QWidget* owner = nullptr);
 
 }  // namespace sorvel

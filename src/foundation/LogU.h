@@ -1,7 +1,10 @@
 #pragma once
 // The two log files beside the program: <exe>.log and <exe>E.log. Each line opens, appends and
 // closes its file, so both can be read or deleted while the program runs. Logging never throws.
+#include <sys/types.h>
+
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace sorvel {
@@ -11,5 +14,36 @@ namespace sorvel {
 void WriteLog(const std::string& text, bool toErrorLog);
 // "!!!Exception : <msg> (<class name>: <message>)" to the error log, then to the log.
 void LogE(const std::string& msg, const std::exception& e);
+
+// The log pair of one program file. The process logs through the pair of its own executable;
+// tests make their own pair in a temporary folder.
+class TLogFiles {
+public:
+    // programFile: the full name of the program file (F/Sorvel gives F/Sorvel.log, F/SorvelE.log).
+    explicit TLogFiles(const std::string& programFile);
+    TLogFiles(const TLogFiles&) = delete;
+    TLogFiles& operator=(const TLogFiles&) = delete;
+
+    const std::string& LogFileName() const { return logFile_; }
+    const std::string& ErrorLogFileName() const { return errorLogFile_; }
+
+    void WriteLog(const std::string& text, bool toErrorLog);
+    void LogE(const std::string& msg, const std::exception& e);
+
+private:
+    // At the first entry of a run: remember the process and the first thread, drop a file over
+    // 4 MiB. Runs once even when two threads log first at the same moment.
+    void Initialise();
+    bool AppendLine(const std::string& fileName, const std::string& text) const;
+
+    std::string logFile_;
+    std::string errorLogFile_;
+    std::once_flag once_;
+    pid_t processId_ = 0;
+    pid_t firstThread_ = 0;
+};
+
+// The pair of the running executable.
+TLogFiles& ProcessLog();
 
 }  // namespace sorvel

@@ -1,0 +1,70 @@
+#include "foundation/BaseThreadUnit.h"
+
+namespace sorvel {
+
+TBaseThread::~TBaseThread()
+{
+    Terminate();
+    std::lock_guard join(joinMutex_);
+    if (!thread_.joinable()) return;
+    // A job that frees itself from its own termination event cannot wait for itself.
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
+}
+
+void TBaseThread::Resume()
+{
+    std::lock_guard lock(startMutex_);
+    if (started_) return;
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TBaseThread::WaitFor()
+{
+    std::lock_guard join(joinMutex_);
+    {
+        std::lock_guard lock(startMutex_);
+        if (!started_) return;
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TBaseThread::Run()
+{
+    try {
+        Execute();
+    } catch (...) {
+        fatal_ = std::current_exception();
+    }
+    finished_ = true;
+    // Last: the event may free this object (a job that frees itself).
+    if (OnTerminate) {
+        try {
+            OnTerminate(*this);
+        } catch (...) {
+        }
+    }
+}
+
+void TBaseThread::Stop()
+{
+    Terminate();
+    Wake(true);
+}
+
+void TBaseThread::Pause()
+{
+    if (!Terminated()) FPauseRequested = true;
+}
+
+void TBaseThread::Wake(bool force)
+{
+    if (force || FAlwaysSignal) FSignaled = true;
+    FPauseRequested = false;
+    Resume();
+}
+
+}  // namespace sorvel

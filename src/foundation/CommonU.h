@@ -1,0 +1,35 @@
+#pragma once
+// System and network helpers: memory trimming, host look-up, the system proxy, and power-off
+// behind an interface (the real one lives in the Qt adapter, CommonUQt.h).
+#include <string>
+
+namespace sorvel {
+
+// Hands freed heap memory back to the system.
+void TrimWorkingSet();
+// The first IPv4 address of host as "a.b.c.d"; false (ip unchanged) when there is none.
+bool HostToIp(const std::string& host, std::string& ip);
+// The system proxy: the registry store's Internet Settings when they say whether a proxy is on,
+// else the http_proxy environment variable. Both empty when there is none.
+void GetIEProxy(std::string& host, std::string& port);
+
+// Powers the computer off. Tests use a fake and never make the real one.
+class ISystemShutdown {
+public:
+    virtual ~ISystemShutdown() = default;
+    // True when the request was accepted.
+    virtual bool ShutdownWindows() = 0;
+};
+
+class FakeSystemShutdown final : public ISystemShutdown {
+public:
+    bool ShutdownWindows() override
+    {
+        ++Calls;
+        return Accept;
+    }
+    bool Accept = true;
+    int Calls = 0;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,44 @@
+#include "foundation/CommonUQt.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace sorvel {
+
+bool SelectFolder(const std::string& caption, const std::string& root, std::string& folder)
+{
+    const std::string start = folder.empty() ? root : folder;
+    const QString chosen = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), QString::fromStdString(caption),
+        QString::fromStdString(start), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    return true;
+}
+
+void OpenURL(const std::string& target)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+    QApplication::restoreOverrideCursor();
+}
+
+bool LogindShutdown::ShutdownWindows()
+{
+    try {
+        QDBusInterface manager("org.freedesktop.login1", "/org/freedesktop/login1",
+                               "org.freedesktop.login1.Manager", QDBusConnection::systemBus());
+        if (!manager.isValid()) return false;
+        const QDBusMessage reply = manager.call("PowerOff", false);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,156 @@
+#include "foundation/GlobalUnit.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/PascalStr.h"
+
+namespace sorvel {
+
+namespace {
+
+std::string FolderOfProgram()
+{
+    return ExtractFilePath(ProgramFileName());
+}
+
+std::unique_ptr<IMessageBoxes>& InstalledBoxes()
+{
+    static std::unique_ptr<IMessageBoxes> boxes;
+    return boxes;
+}
+
+}  // namespace
+
+std::string AppPath = FolderOfProgram();
+std::string CurrentLanguage;
+uint16_t SystemLangID = 0;
+std::string CurrentSkin;
+// Site roots until the update manifest names others; the reserved .invalid host never resolves.
+std::string WebSiteUrl = "http://www.sorvel.invalid/";
+std::string WebSite2Url = "http://fm.sorvel.invalid/";
+std::unique_ptr<Registry> GlobalRegistry;
+
+std::string ProgramFileName()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+void InitAppPath()
+{
+    AppPath = FolderOfProgram();
+}
+
+void SetAppPathForTesting(const std::string& folder)
+{
+    AppPath = IncludeTrailingPathDelimiter(folder);
+}
+
+std::string GetAppPath()
+{
+    return AppPath;
+}
+std::string GetIniFileName()
+{
+    return AppPath + "Sorvel.ini";
+}
+std::string GetUserIniFileName()
+{
+    return AppPath + "User.ini";
+}
+std::string GetLanguagePath()
+{
+    return AppPath + "Language/";
+}
+std::string GetSkinsPath()
+{
+    return AppPath + "Skins/";
+}
+std::string GetDefaultSkinPath()
+{
+    return AppPath + "Skins/default/";
+}
+std::string GetSoundPath()
+{
+    return AppPath + "Sound/";
+}
+std::string GetDataPath()
+{
+    return AppPath + "Data/" + CurrentLanguage + "/";
+}
+std::string GetSysDataFileName()
+{
+    return GetDataPath() + "data.dat";
+}
+std::string GetUserDataFileName()
+{
+    return GetDataPath() + "datauser.dat";
+}
+std::string GetCachePath()
+{
+    return AppPath + "temp/cache/";
+}
+
+bool IsValidLanguageCode(std::string_view code)
+{
+    if (code.empty()) return false;
+    for (char c : code) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string AcceptLanguageCode(std::string_view stored, std::string_view fromSystem)
+{
+    return std::string(IsValidLanguageCode(stored) ? stored : fromSystem);
+}
+
+const std::array<TDefHotkey, 22> DefaultHotkeys = {{
+    {"Play", 3, 'P', "Play/Pause"},
+    {"Stop", 3, 'S', "Stop"},
+    {"Preview", 3, 37, "Preview"},
+    {"Next", 3, 39, "Next"},
+    {"Mute", 3, 'M', "Mute"},
+    {"IncVol", 3, 38, "Increase Volume"},
+    {"DecVol", 3, 40, "Decrease Volume"},
+    {"Record", 3, 'R', "Record"},
+    {"HideAll", 3, 'H', "Hide All"},
+    {"Num1", 3, 97, "Channel 1"},
+    {"Num2", 3, 98, "Channel 2"},
+    {"Num3", 3, 99, "Channel 3"},
+    {"Num4", 3, 100, "Channel 4"},
+    {"Num5", 3, 101, "Channel 5"},
+    {"Num6", 3, 102, "Channel 6"},
+    {"Num7", 3, 103, "Channel 7"},
+    {"Num8", 3, 104, "Channel 8"},
+    {"Num9", 3, 105, "Channel 9"},
+    {"Num0", 3, 96, "Channel 10"},
+    {"PageUp", 3, 33, "Previous Page Radios"},
+    {"PageDown", 3, 34, "Next Page Radios"},
+    {"Clock", 3, 'T', "Talking Clock"},
+}};
+
+std::unique_ptr<IMessageBoxes> SetMessageBoxes(std::unique_ptr<IMessageBoxes> boxes)
+{
+    std::swap(InstalledBoxes(), boxes);
+    return boxes;
+}
+
+bool AskYesNo(const std::string& text, QWidget* owner)
+{
+    auto& boxes = InstalledBoxes();
+    return boxes ? boxes->AskYesNo(text, owner) : false;
+}
+
+void ShowInfo(const std::string& text, QWidget* owner)
+{
+    if (auto& boxes = InstalledBoxes()) boxes->ShowInfo(text, owner);
+}
+
+}  // namespace sorvel

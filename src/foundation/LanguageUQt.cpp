@@ -1,0 +1,176 @@
+#include "foundation/LanguageUQt.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "foundation/LanguageU.h"
+
+namespace sorvel {
+
+namespace {
+
+class Translator {
+public:
+    Translator(const TLanguageFile& file, std::string section)
+        : file_(file), section_(std::move(section))
+    {
+    }
+
+    // The value of key, or an empty string.
+    QString Value(const QString& key) const
+    {
+        return QString::fromStdString(file_.Value(section_, key.toStdString()));
+    }
+
+    QString Indexed(const QString& name, const char* kind, int i) const
+    {
+        return Value(name + kind + QString::number(i));
+    }
+
+    // Sets a text that was not empty to the value of key when that is not empty.
+    template <typename Get, typename Set>
+    void Replace(const QString& key, Get get, Set set) const
+    {
+        if (get().isEmpty()) return;
+        if (const QString v = Value(key); !v.isEmpty()) set(v);
+    }
+
+    void Apply(QObject* o) const;
+
+private:
+    const TLanguageFile& file_;
+    std::string section_;
+};
+
+QTabWidget* TabWidgetOfPage(QWidget* page)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+void Translator::Apply(QObject* o) const
+{
+    const QString n = o->objectName();
+    if (auto* a = qobject_cast<QAction*>(o)) {
+        Replace(
+            n, [a] { return a->text(); }, [a](const QString& v) { a->setText(v); });
+        Replace(
+            n + ".Hint", [a] { return a->statusTip(); },
+            [a](const QString& v) { a->setStatusTip(v); });
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+        Replace(
+            n, [m] { return m->title(); }, [m](const QString& v) { m->setTitle(v); });
+        QAction* a = m->menuAction();
+        Replace(
+            n + ".Hint", [a] { return a->statusTip(); },
+            [a](const QString& v) { a->setStatusTip(v); });
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        Replace(
+            n, [l] { return l->text(); }, [l](const QString& v) { l->setText(v); });
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        Replace(
+            n, [b] { return b->text(); }, [b](const QString& v) { b->setText(v); });
+    } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
+        Replace(
+            n, [g] { return g->title(); }, [g](const QString& v) { g->setTitle(v); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        Replace(
+            n, [e] { return e->text(); }, [e](const QString& v) { e->setText(v); });
+    } else if (auto* c = qobject_cast<QComboBox*>(o)) {
+        for (int i = 0; i < c->count(); ++i)
+            if (const QString v = Indexed(n, ".Item", i); !v.isEmpty()) c->setItemText(i, v);
+    } else if (auto* lw = qobject_cast<QListWidget*>(o)) {
+        for (int i = 0; i < lw->count(); ++i)
+            if (const QString v = Indexed(n, ".Item", i); !v.isEmpty()) lw->item(i)->setText(v);
+    } else if (auto* t = qobject_cast<QTreeWidget*>(o)) {
+        for (int i = 0; i < t->columnCount(); ++i)
+            if (const QString v = Indexed(n, ".Col", i); !v.isEmpty())
+                t->headerItem()->setText(i, v);
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            if (const QString v = Indexed(n, ".Item", i); !v.isEmpty())
+                t->topLevelItem(i)->setText(0, v);
+    } else if (auto* d = qobject_cast<QFileDialog*>(o)) {
+        Replace(
+            n, [d] { return d->windowTitle(); }, [d](const QString& v) { d->setWindowTitle(v); });
+        if (!d->nameFilters().isEmpty())
+            if (const QString v = Value(n + ".Filter"); !v.isEmpty())
+                d->setNameFilters(FilterToQt(v.toStdString()));
+    } else if (auto* page = qobject_cast<QWidget*>(o)) {
+        if (QTabWidget* tabs = TabWidgetOfPage(page)) {
+            const int index = tabs->indexOf(page);
+            Replace(
+                n, [&] { return tabs->tabText(index); },
+                [&](const QString& v) { tabs->setTabText(index, v); });
+        }
+    }
+}
+
+// Children in creation order, depth first; the insides of a file dialog are Qt's own, not ours.
+void Visit(QObject* parent, const Translator& translator)
+{
+    for (QObject* child : parent->children()) {
+        if (!child->objectName().isEmpty()) translator.Apply(child);
+        if (!qobject_cast<QFileDialog*>(child)) Visit(child, translator);
+    }
+}
+
+void ApplyFont(QWidget* form, const TLanguageFont& font)
+{
+    const QFont hint = QToolTip::font();
+    QFont f = form->font();
+    f.setFamily(font.Name ? QString::fromStdString(*font.Name) : hint.family());
+    const int size = font.Size.value_or(hint.pointSize());
+    if (size > 0) f.setPointSize(size);
+    form->setFont(f);
+}
+
+}  // namespace
+
+bool ApplyLanguage(QWidget* form)
+{
+    if (form == nullptr) return false;
+    try {
+        const TLanguageFile file = TLanguageFile::Current();
+        ApplyFont(form, file.Font());
+        const std::string section = form->objectName().toStdString();
+        const Translator translator(file, section);
+        if (const QString caption = translator.Value(form->objectName()); !caption.isEmpty())
+            form->setWindowTitle(caption);
+        Visit(form, translator);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QStringList FilterToQt(std::string_view filter)
+{
+    const QString text = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()));
+    if (!text.contains('|')) return text.split(";;", Qt::SkipEmptyParts);
+    const QStringList parts = text.split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ');
+        const QString& description = parts[i];
+        // A description that already shows its patterns is kept as it is.
+        if (description.contains("(" + patterns + ")"))
+            filters << description;
+        else
+            filters << description + " (" + patterns + ")";
+    }
+    return filters;
+}
+
+}  // namespace sorvel

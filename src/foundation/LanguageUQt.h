@@ -1,0 +1,28 @@
+#pragma once
+// Translating a window from its section of the current language file. The window's objectName
+// names the section; each child found by objectName takes its texts from keys of that name:
+//   QAction               text (when not empty) := N, status tip (when not empty) := N.Hint
+//   QMenu                 title (when not empty) := N, status tip (when not empty) := N.Hint
+//   QLabel, QAbstractButton (push, tool, check, radio), QLineEdit: text := N (when not empty)
+//   QGroupBox             title := N (when not empty)
+//   a QTabWidget page     its tab text := N (when not empty)
+//   QComboBox, QListWidget  item i := N.Item<i>
+//   QTreeWidget           header column i := N.Col<i>, then top-level item i := N.Item<i>
+//   QFileDialog           title := N (when not empty), name filters := N.Filter (when it had any)
+// An empty or missing value never changes anything; a text that was empty stays empty.
+#include <QStringList>
+#include <string_view>
+
+class QWidget;
+
+namespace sorvel {
+
+// Also sets the window's font from [Font] (missing values from the system's tool-tip font).
+// False for a null window, or when translating failed part-way.
+bool ApplyLanguage(QWidget* form);
+
+// "Text Files|*.txt;*.log|All|*.*" as Qt name filters: "Text Files (*.txt *.log)", "All (*.*)".
+// A text without "|" is taken as Qt filters separated by ";;".
+QStringList FilterToQt(std::string_view filter);
+
+}  // namespace sorvel

@@ -1,0 +1,116 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/Funs.h"
+#include "foundation/TempDir.h"
+
+using namespace sorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(GetFileSizeByName, CountsBeyondFourGibibytes)
+{
+    test::TempDir dir;
+    const std::string name = dir.Write("sparse.bin", "");
+    ASSERT_EQ(truncate(name.c_str(), int64_t{5} << 30), 0);
+    EXPECT_EQ(GetFileSizeByName(name), int64_t{5} << 30);
+    EXPECT_EQ(GetFileSizeByName(dir / "missing"), -1);
+    EXPECT_EQ(GetFileSizeByName(""), -1);
+}
+
+TEST(FileDates, SetTimesReadBackAsLocalTime)
+{
+    test::TempDir dir;
+    const std::string name = dir.Write("f.txt", "x");
+    const TDateTime accessed = EncodeDate(2010, 1, 2) + EncodeTime(3, 4, 5, 600);
+    const TDateTime modified = EncodeDate(2011, 8, 31) + EncodeTime(23, 59, 58);
+    ASSERT_TRUE(SetFileDates(name, 0, accessed, modified));
+    EXPECT_NEAR(GetFileDate(name, 1), accessed, 1e-6);
+    EXPECT_NEAR(GetFileModifiedDate(name), modified, 1e-6);
+    ASSERT_TRUE(SetFileDate(name, modified));
+    EXPECT_NEAR(GetFileDate(name, 1), modified, 1e-6);
+}
+
+TEST(FileDates, FailuresGiveZeroOrFalse)
+{
+    test::TempDir dir;
+    const std::string name = dir.Write("f.txt", "x");
+    EXPECT_EQ(GetFileDate(name, 3), 0);
+    EXPECT_EQ(GetFileDate(dir / "missing", 2), 0);
+    EXPECT_FALSE(SetFileDate(dir / "missing", 40000));
+    EXPECT_FALSE(SetFileDate(dir.Path(), 40000)) << "a folder is not opened for writing";
+}
+
+TEST(DeleteFolderTree, EmptiesTheTreeWithoutFollowingLinksOut)
+{
+    test::TempDir dir;
+    const std::string outside = dir.Write("outside/keep.txt", "precious");
+    dir.Write("tree/a.txt", "a");
+    dir.Write("tree/sub/b.txt", "b");
+    dir.Write("tree/sub/deeper/c.txt", "c");
+    fs::create_directory_symlink(dir / "outside", dir / "tree/sub/linkdir");
+    fs::create_symlink(outside, dir / "tree/linkfile");
+
+    EXPECT_TRUE(DeleteFolderTree(dir / "tree"));
+    EXPECT_EQ(test::ReadAll(outside), "precious");
+    EXPECT_TRUE(fs::is_empty(dir / "tree"));
+    // The folder itself goes only when it held nothing.
+    EXPECT_TRUE(DeleteFolderTree(dir / "tree"));
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+
+    EXPECT_FALSE(DeleteFolderTree(""));
+    EXPECT_FALSE(DeleteFolderTree(dir / "tree"));
+    fs::create_directory_symlink(dir / "outside", dir / "link");
+    EXPECT_FALSE(DeleteFolderTree(dir / "link")) << "a link to a folder is not a folder here";
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST(CopyFolderTree, CopiesFilesAndFoldersButNotHiddenNamesOrLinks)
+{
+    test::TempDir dir;
+    const std::string secret = dir.Write("secret.txt", "secret");
+    dir.Write("src/a.txt", "new a");
+    dir.Write("src/.hidden", "h");
+    dir.Write("src/.git/x", "x");
+    dir.Write("src/sub/b.txt", "b");
+    fs::create_symlink(secret, dir / "src/leak.txt");
+    fs::create_directory_symlink(dir.Path(), dir / "src/up");
+    ASSERT_EQ(chmod((dir / "src/sub/b.txt").c_str(), 0444), 0);
+    // A link in the destination is replaced, never written through.
+    const std::string victim = dir.Write("victim.txt", "untouched");
+    fs::create_directories(dir / "dst");
+    fs::create_symlink(victim, dir / "dst/a.txt");
+
+    CopyFolderTree(dir / "src/", dir / "dst/");
+    EXPECT_EQ(test::ReadAll(dir / "dst/a.txt"), "new a");
+    EXPECT_FALSE(fs::is_symlink(dir / "dst/a.txt"));
+    EXPECT_EQ(test::ReadAll(victim), "untouched");
+    EXPECT_EQ(test::ReadAll(dir / "dst/sub/b.txt"), "b");
+    EXPECT_TRUE((fs::status(dir / "dst/sub/b.txt").permissions() & fs::perms::owner_write) !=
+                fs::perms::none);
+    for (const char* absent : {"dst/.hidden", "dst/.git", "dst/leak.txt", "dst/up"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / absent))) << absent;
+
+    CopyFolderTree(dir / "src/", dir / "made/with/parents/");
+    EXPECT_EQ(test::ReadAll(dir / "made/with/parents/sub/b.txt"), "b");
+}
+
+TEST(ListFolderFiles, ListsFilesOnlyInNameOrder)
+{
+    test::TempDir dir;
+    dir.Write("Language/eng.ini", "");
+    dir.Write("Language/chs.ini", "");
+    dir.Write("Language/.swp", "");
+    dir.Write("Language/cht/genre.txt", "");
+    std::vector<std::string> list{"kept"};
+    ListFolderFiles(dir / "Language", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", dir / "Language/chs.ini",
+                                              dir / "Language/eng.ini"}));
+}
+
+}  // namespace
