@@ -28,6 +28,7 @@ namespace sorvel {
 namespace {
 
 constexpr int kVolumeStep = 10;
+constexpr int kMinListWidth = 320, kMinListHeight = 420;
 
 TBounds ToBounds(const QRect& r)
 {
@@ -323,7 +324,8 @@ void TfrmMain::ApplyWindowPlaces()
     if (TfrmPlayList* list = partners_.PlayList.get()) {
         const TBounds b = KeepOnScreen(settings_.PlayList.Bounds, screens, work);
         list->move(b.Left, b.Top);
-        list->resize(std::max(b.Width, 100), std::max(b.Height, 100));
+        // The plain main window is low; a tree of its height would show three rows.
+        list->resize(std::max(b.Width, kMinListWidth), std::max(b.Height, kMinListHeight));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "ui/MainInterfaces.h"
 #include "ui/MainSettings.h"
+#include "ui/frmPlayListU.h"
 
 class QAction;
 class QLabel;
@@ -22,7 +23,6 @@ class QTimer;
 
 namespace sorvel {
 
-class TfrmPlayList;
 class TVideoController;
 
 // The services of later Parts; each defaults to its do-nothing version.
