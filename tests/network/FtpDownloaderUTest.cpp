@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
 
 #include "network/NetTestUtil.h"
 #include "support/net/LoopbackFtpServer.h"
@@ -178,5 +180,26 @@ TEST(TFtpDownloader, FailedDownloadKeepsThePreviousFile)
     EXPECT_EQ(d.DownLoad2("ftp://127.0.0.1:1/f.zip", dir / "f.zip", true), drFailed);
     EXPECT_EQ(ReadFile(dir / "f.zip"), previous);
     EXPECT_EQ(MTime(dir / "f.zip"), 1600000000);
+    EXPECT_FALSE(HasLeftovers(dir));
+}
+
+TEST(TFtpDownloader, StopEndsAStalledRetrieveAtOnce)
+{
+    LoopbackFtpServer server;
+    server.AddFile("f.zip", std::string(200000, 'z'), RecentMinute());
+    server.SetStallRetr(true);
+    TempDir dir;
+    TFtpDownloader d;
+
+    auto result = std::async(std::launch::async,
+                             [&] { return d.DownLoad2(server.Url("f.zip"), dir / "f.zip", true); });
+    ASSERT_TRUE(WaitUntil([&] { return !CommandsStartingWith(server, "RETR").empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    d.Stop();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(6)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(result.get(), drFailed);
+    EXPECT_FALSE(Exists(dir / "f.zip"));
     EXPECT_FALSE(HasLeftovers(dir));
 }

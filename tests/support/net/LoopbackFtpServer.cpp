@@ -84,6 +84,7 @@ struct LoopbackFtpServer::Impl {
     std::map<std::string, FtpFile> files;
     std::optional<std::pair<std::string, std::string>> credentials;
     ListStyle listStyle = ListStyle::Unix;
+    bool stallRetr = false;
     std::vector<std::string> commands;
     net::ConnectionSet connections;
     std::thread acceptThread;
@@ -147,16 +148,23 @@ void LoopbackFtpServer::Impl::Serve(int fd)
     bool loggedIn = false;
     std::unique_ptr<net::Listener> passive;
 
-    // Sends data over the passive connection the client opened after PASV.
-    auto sendData = [&](const std::string& data) {
+    // Sends data over the passive connection the client opened after PASV; with stall, only
+    // the first half, then waits for the client to give up.
+    auto sendData = [&](const std::string& data, bool stall) {
         if (!passive) return reply("425 Use PASV first");
         const int dfd = passive->Accept(stop, 5000);
         passive.reset();
         if (dfd < 0) return reply("425 No data connection");
         reply("150 Opening data connection");
-        const bool sent = net::SendAll(dfd, data, stop);
+        const std::string_view sent =
+            stall ? std::string_view(data).substr(0, data.size() / 2) : std::string_view(data);
+        bool complete = net::SendAll(dfd, sent, stop);
+        if (stall) {
+            net::WaitForPeerOrStop(dfd, stop, -1);
+            complete = false;
+        }
         close(dfd);
-        return reply(sent ? "226 Transfer complete" : "426 Transfer aborted");
+        return reply(complete ? "226 Transfer complete" : "426 Transfer aborted");
     };
 
     while (net::ReadUntil(fd, stop, "\n", buffer)) {
@@ -224,14 +232,19 @@ void LoopbackFtpServer::Impl::Serve(int fd)
             reply("227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
                   std::to_string(port & 0xff) + ")");
         } else if (verb == "LIST") {
-            sendData(Listing(cwd, arg));
+            sendData(Listing(cwd, arg), false);
         } else if (verb == "RETR") {
             auto file = FindFile(Resolve(cwd, arg));
             if (!file) {
                 passive.reset();
                 reply("550 No such file");
             } else {
-                sendData(file->content);
+                bool stall = false;
+                {
+                    std::lock_guard lock(mutex);
+                    stall = stallRetr;
+                }
+                sendData(file->content, stall);
             }
         } else {
             reply("502 Command not implemented");
@@ -277,6 +290,12 @@ void LoopbackFtpServer::SetListStyle(ListStyle style)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->listStyle = style;
+}
+
+void LoopbackFtpServer::SetStallRetr(bool stall)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->stallRetr = stall;
 }
 
 std::vector<std::string> LoopbackFtpServer::Commands() const

@@ -27,6 +27,8 @@ public:
     // When set, only this user and password may log in (530 otherwise); by default anyone may.
     void SetCredentials(const std::string& user, const std::string& password);
     void SetListStyle(ListStyle style);
+    // When set, RETR sends half of the file and then nothing until the client goes away.
+    void SetStallRetr(bool stall);
 
     // Every command line received, in order ("USER bob", "CWD a/b", "RETR f.zip").
     std::vector<std::string> Commands() const;
