@@ -1,0 +1,107 @@
+// Station tables of 100,000 records each: median times of reading a station by id (system and
+// user table), of NextFreeID, and of appending, modifying and deleting user records.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stationdb/RadioTextDB.h"
+#include "support/stationdb/StationTableBuilder.h"
+
+using namespace sorvel;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+std::string Line(int id, std::mt19937& rng)
+{
+    const std::string n = std::to_string(id);
+    return n + "\tStation " + n + "\tNews\tCountry " + std::to_string(rng() % 90) +
+           "\t\tCity\tLanguage\t0\t2\t128K\t99.5\t\thttp://station" + n +
+           ".example/\thttp://station" + n + ".example/schedule\thttp://stream" + n +
+           ".example:8000/live" + std::string(rng() % 80, 'x') + "||http://backup" + n +
+           ".example/live";
+}
+
+double MedianMicros(int runs, const std::function<void()>& op)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op();
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
+}
+
+void Report(const char* what, double micros)
+{
+    std::printf("  %-44s %10.1f us\n", what, micros);
+}
+
+}  // namespace
+
+int main()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sorvel-bench-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+    std::mt19937 rng(1);
+
+    std::vector<std::string> sys, user;
+    for (int i = 1; i <= kRecords; ++i) sys.push_back(Line(i, rng));
+    for (int i = 1; i <= kRecords; ++i) user.push_back(Line(UserStationIdBase + i, rng));
+    const std::string sysFile = (dir / "data.dat").string();
+    const std::string userFile = (dir / "datauser.dat").string();
+    if (!WriteStationTable(sysFile, sys, true) || !WriteStationTable(userFile, user, false)) {
+        std::fprintf(stderr, "cannot write the tables in %s\n", dir.c_str());
+        return 1;
+    }
+    std::printf("station tables of %d records each (median of each operation)\n", kRecords);
+
+    TRadioTable sysTable;
+    sysTable.SetTableName(sysFile);
+    sysTable.SetEncry(true);
+    sysTable.Open();
+    Report("ReadStationByID, system table (deciphered)",
+           MedianMicros(5000, [&] { sysTable.ReadStationByID(1 + rng() % kRecords); }));
+
+    TRadioTable t;
+    t.SetTableName(userFile);
+    t.Open();
+    Report("ReadStationByID, user table", MedianMicros(5000, [&] {
+               t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
+           }));
+    Report("NextFreeID(100000), 100,000 ids in a run",
+           MedianMicros(101, [&] { t.NextFreeID(UserStationIdBase); }));
+
+    int next = UserStationIdBase + kRecords + 1;
+    Report("AppendStation", MedianMicros(501, [&] {
+               t.ParseStationLine(Line(next++, rng));
+               t.AppendStation();
+           }));
+    Report("WriteStation (random record, new length)", MedianMicros(51, [&] {
+               const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount()));
+               t.ReadStation(n);
+               t.VRadioName += std::string(rng() % 40, 'y');
+               t.VValidity = std::to_string(1 + rng() % 4);
+               t.WriteStation(n);
+           }));
+    Report("DeleteRecord (random record)", MedianMicros(51, [&] {
+               t.DeleteRecord(1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
+           }));
+    t.Close();
+    sysTable.Close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
