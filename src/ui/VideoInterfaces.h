@@ -127,7 +127,7 @@ public:
     virtual bool Enabled() const = 0;
 };
 
-class NullVideoDisplay final : public IVideoDisplay {
+class NullVideoDisplay : public IVideoDisplay {
 public:
     void ShowEngineState(int, TPlayer*, bool) override {}
     void ShowWaiting(bool) override {}
@@ -141,13 +141,13 @@ public:
     void RequestWorkingSetTrim() override {}
 };
 
-class NullVideoSounds final : public IVideoSounds {
+class NullVideoSounds : public IVideoSounds {
 public:
     void PlaySoundFile(const std::string&, bool) override {}
     void StopSound() override {}
 };
 
-class NullPlayListServices final : public IPlayListServices {
+class NullPlayListServices : public IPlayListServices {
 public:
     int PlayNext(int) override { return 0; }
     int PlayPrevious() override { return 0; }
@@ -160,13 +160,13 @@ public:
     int SelectListItem(int) override { return -1; }
 };
 
-class NullUrlDropTarget final : public IUrlDropTarget {
+class NullUrlDropTarget : public IUrlDropTarget {
 public:
     void Register(std::function<void(const TDroppedData&)>) override {}
     void Unregister() override {}
 };
 
-class NullOpenUrlDialog final : public IOpenUrlDialog {
+class NullOpenUrlDialog : public IOpenUrlDialog {
 public:
     std::optional<Choice> Ask(const std::string&) override { return std::nullopt; }
 };

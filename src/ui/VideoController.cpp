@@ -1,0 +1,531 @@
+#include "ui/VideoController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "engines/PlayerU.h"
+#include "engines/StreamUrlParserUnit.h"
+#include "foundation/Funs.h"
+#include "foundation/LogU.h"
+#include "platform/PascalStr.h"
+
+namespace sorvel {
+
+namespace {
+
+constexpr int kUserStationIdBase = 100000;
+
+bool IsExistingFile(const std::string& name)
+{
+    if (name.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(name), ec);
+}
+
+std::vector<std::string> SplitAddresses(const std::string& field)
+{
+    if (field.empty()) return {};
+    return SplitString(field, "||");
+}
+
+}  // namespace
+
+TVideoController::TVideoController(Services services) : s_(services) {}
+
+TVideoController::~TVideoController()
+{
+    s_.checkTimer.SetEnabled(false);
+    FreeEngine();
+}
+
+// ---- choosing what plays ----
+
+bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<std::string>& urls)
+{
+    try {
+        record = {};
+        if (!s_.store.ReadStation(id, record)) return false;
+        urls = SplitAddresses(record.VStreamURL);
+        return !urls.empty();
+    } catch (const std::exception& e) {
+        LogE("TfrmVideo.LoadStation", e);
+        return false;
+    }
+}
+
+void TVideoController::PlayStation(int id)
+{
+    // Read into temporaries: a station that cannot be loaded leaves the current one untouched.
+    TStationFields record;
+    std::vector<std::string> urls;
+    if (!LoadStation(id, record, urls)) return;
+    stoppedByUser_ = false;
+    reconnectAttempts_ = 0;
+    hasPlayed_ = false;
+    listFailures_ = 0;
+    record_ = std::move(record);
+    urls_ = std::move(urls);
+    urlIndex_ = 0;
+    currentKind_ = StationKind();
+    CurrentStation = id;
+    PlayCurURL();
+}
+
+void TVideoController::PlayUrl(const std::string& url, const std::string& title, char kind)
+{
+    CurrentStation = 0;
+    record_ = {};
+    record_.VRadioName = title;
+    urls_ = {url};
+    urlIndex_ = 0;
+    currentKind_ = kind;
+    PlayCurURL();
+}
+
+void TVideoController::PlayFile(const std::string& fileName)
+{
+    stoppedByUser_ = false;
+    record_ = {};
+    urls_ = {fileName};
+    urlIndex_ = 0;
+    currentKind_ = '0';
+    PlayCurURL();
+}
+
+void TVideoController::PlayPlayListItem()
+{
+    listFailures_ = 0;
+    PlayListEntry();
+}
+
+void TVideoController::PlayListEntry()
+{
+    const std::string item = s_.playList.GetListItem();
+    if (IsExistingFile(item)) {
+        CurrentStation = -1;
+        PlayFile(item);
+        return;
+    }
+    s_.display.SetTitle(ChangeFileExt(ExtractFileName(item), ""), item);
+    StopPlay();
+}
+
+void TVideoController::StepPlayList(int answer)
+{
+    if (answer > 0)
+        PlayStation(answer);
+    else if (answer < 0)
+        PlayListEntry();
+}
+
+void TVideoController::PlayNext(int mode)
+{
+    listFailures_ = 0;
+    StepPlayList(s_.playList.PlayNext(mode));
+}
+
+void TVideoController::PlayPrevious()
+{
+    listFailures_ = 0;
+    StepPlayList(s_.playList.PlayPrevious());
+}
+
+void TVideoController::StartPlay()
+{
+    stoppedByUser_ = false;
+    reconnectAttempts_ = 0;
+    if (CurrentStation > 0)
+        PlayStation(CurrentStation);
+    else if (CurrentStation == 0)
+        PlayCurURL();
+    else
+        PlayPlayListItem();
+}
+
+// ---- play, pause, stop and the engine settings ----
+
+void TVideoController::PlayPause()
+{
+    if (!engine_)
+        StartPlay();
+    else if (engine_->IsPlaying())
+        engine_->Pause();
+    else if (engine_->State == psPaused)
+        engine_->Play();
+    else
+        StartPlay();
+}
+
+void TVideoController::Pause()
+{
+    if (engine_) engine_->Pause();
+}
+
+void TVideoController::StopPlay()
+{
+    stoppedByUser_ = true;
+    reconnectCountdown_ = 0;
+    hasPlayed_ = false;
+    s_.checkTimer.SetEnabled(false);
+    if (engine_) engine_->Stop();
+    s_.display.ShowStopped(true);
+    s_.sounds.StopSound();
+    s_.display.RequestWorkingSetTrim();
+}
+
+void TVideoController::SetVolume(int value)
+{
+    volume_ = std::clamp(value, 0, 100);
+    if (engine_) engine_->SetVolume(volume_);
+}
+
+void TVideoController::SetBalance(int value)
+{
+    balance_ = value;
+    if (engine_) engine_->SetBalance(balance_);
+}
+
+void TVideoController::SetMute(bool value)
+{
+    mute_ = value;
+    if (engine_) engine_->SetMute(mute_);
+}
+
+bool TVideoController::IsPlaying() const
+{
+    return engine_ && engine_->IsPlaying();
+}
+
+bool TVideoController::HasDuration() const
+{
+    return engine_ && engine_->Duration >= 1;
+}
+
+void TVideoController::SeekFraction(double fraction)
+{
+    const double duration = engine_ ? engine_->Duration : 0;
+    if (Seeking) {
+        s_.display.ShowElapsed(
+            SecondsToTimeStr(static_cast<int>(std::lround(duration * fraction / 1000.0))));
+        return;
+    }
+    if (engine_) engine_->SetPosition(static_cast<int>(std::lround(duration * fraction)));
+}
+
+void TVideoController::UpdatePositionBar()
+{
+    if (engine_ && engine_->State == psPlaying && engine_->Duration > 0)
+        s_.display.SetProgressPosition(static_cast<double>(engine_->GetPosition()) /
+                                       engine_->Duration);
+    else
+        s_.display.SetProgressPosition(0);
+}
+
+// ---- the address kept between runs, the name of what plays ----
+
+std::string TVideoController::GetUserUrl() const
+{
+    if (CurrentStation < 1 && !urls_.empty())
+        return std::string(1, currentKind_) + "," + urls_.front();
+    return {};
+}
+
+void TVideoController::SetUserUrl(const std::string& s)
+{
+    if (s.empty()) return;
+    // Only the first comma separates the kind: an address may hold commas of its own.
+    const size_t comma = s.find(',');
+    const std::string first = s.substr(0, comma);
+    std::string address;
+    if (first.size() == 1) {
+        currentKind_ = first[0];
+        address = comma == std::string::npos ? std::string() : s.substr(comma + 1);
+    } else {
+        currentKind_ = '0';
+        address = s;
+    }
+    urls_.clear();
+    if (!address.empty()) urls_.push_back(address);
+    urlIndex_ = 0;
+}
+
+std::string TVideoController::GetPlayingName() const
+{
+    if (!record_.VRadioName.empty()) return record_.VRadioName;
+    if (urlIndex_ < 0 || urlIndex_ >= static_cast<int>(urls_.size())) return {};
+    return ExtractFileName(urls_[urlIndex_]);
+}
+
+bool TVideoController::VideoWanted() const
+{
+    return VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
+}
+
+void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
+{
+    if (!data.URL.empty()) {
+        std::string address = data.URL;
+        if (ParseStreamUrl(address) != '0') {
+            PlayUrl(address, data.Title, '0');
+            return;
+        }
+        // Not recognisable as a stream: let the user confirm the address and choose the kind.
+        if (auto choice = s_.openUrl.Ask(address); choice && !choice->address.empty())
+            PlayUrl(choice->address, {}, choice->kind);
+        return;
+    }
+    if (data.Files.empty()) return;
+    s_.playList.SetTreeVisible(false);
+    s_.playList.ClearList();
+    if (s_.playList.AddFiles(data.Files, -1) > 0) {
+        s_.playList.SelectListItem(0);
+        PlayPlayListItem();
+    }
+}
+
+// ---- opening an address ----
+
+void TVideoController::PlayCurURL()
+{
+    const std::string address = urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size())
+                                    ? urls_[urlIndex_]
+                                    : std::string();
+    if (address.empty()) return;
+    s_.checkTimer.SetEnabled(false);
+    reconnectCountdown_ = 0;
+    startTime_ = s_.clock.Now();
+    attemptPlayed_ = false;
+    isLocalFile_ = IsExistingFile(address);
+    if (!isLocalFile_) s_.display.SetBusyCursor(true);
+    const int attempt = ++attempt_;
+    try {
+        OpenAddress(address, attempt);
+    } catch (const std::exception& e) {
+        LogE("TfrmVideo.PlayCurURL", e);
+    }
+    s_.display.SetBusyCursor(false);
+}
+
+void TVideoController::OpenAddress(const std::string& address, int attempt)
+{
+    s_.display.ShowWaiting(isLocalFile_);
+    if (!isLocalFile_) s_.sounds.PlaySoundFile("waiting.wav", true);
+    ShowStationTitle();
+
+    const TPlayAddress resolved = ResolvePlayAddress(address, currentKind_, isLocalFile_);
+    currentKind_ = resolved.Kind;
+    videoAllowed_ = resolved.VideoAllowed;
+
+    ReplaceEngineFor(currentKind_);
+    if (!engine_->IsReady()) {
+        ReportNotReady(attempt);
+        return;
+    }
+    s_.engines.SetPage(*engine_, resolved.PageUrl, currentKind_);
+    engine_->SetMute(mute_);
+    engine_->SetVolume(volume_);
+    engine_->SetBalance(balance_);
+    engine_->ShowVideo = VideoWanted();
+    s_.checkTimer.SetEnabled(true);
+    // Reports queued before this marker belong to earlier attempts (an old stream's stop, a late
+    // error); those the engine queues from Open on belong to this one.
+    s_.dispatcher.Post(lifetime_.Token(), [this, attempt] { liveAttempt_ = attempt; });
+    engine_->Open(resolved.StreamUrl);
+}
+
+void TVideoController::ReplaceEngineFor(char kind)
+{
+    if (engine_ && engineKind_ != kind) FreeEngine();
+    if (engine_) return;
+    engine_ = s_.engines.CreateEngine(kind);
+    // The kind is recorded at creation, ready or not, so a broken engine is never reused for
+    // another kind.
+    engineKind_ = kind;
+    engine_->OnStateChange = [this](TPlayer*, int state) {
+        if (liveAttempt_ == attempt_) EngineStateChange(state);
+    };
+}
+
+void TVideoController::FreeEngine()
+{
+    if (!engine_) return;
+    engine_->OnStateChange = nullptr;
+    engine_.reset();
+    engineKind_ = 0;
+}
+
+void TVideoController::ReportNotReady(int attempt)
+{
+    // Through the queue like any engine report, so failover never recurses into itself.
+    s_.dispatcher.Post(lifetime_.Token(), [this, attempt] {
+        liveAttempt_ = attempt;
+        if (attempt == attempt_) EngineStateChange(psError);
+    });
+}
+
+// ---- engine reports ----
+
+void TVideoController::EngineStateChange(int state)
+{
+    s_.display.ShowEngineState(state, engine_.get(), isLocalFile_);
+    switch (state) {
+        case psStopped:
+        case psError:
+            if (!stoppedByUser_) TryNextUrl();
+            break;
+        case psPlaying:
+            OnPlaying();
+            break;
+        case psVideoSize:
+            s_.display.UpdateVideoVisibility(engine_.get(), VideoWanted());
+            break;
+        default:
+            break;
+    }
+}
+
+void TVideoController::OnPlaying()
+{
+    hasPlayed_ = true;
+    // Retries count per outage: a reconnect that plays again earns the full number back.
+    reconnectAttempts_ = 0;
+    attemptPlayed_ = true;
+    const int attempt = attempt_;
+    try {
+        s_.sounds.StopSound();
+        s_.display.UpdateVideoVisibility(engine_.get(), VideoWanted());
+        // Should anything above have started another opening, this report is no longer about
+        // the address now in Urls: its statistics must not be written.
+        if (attempt != attempt_) return;
+        if (CurrentStation > 0)
+            UpdateStationStats();
+        else if (CurrentStation == 0)
+            UpdateAdHocInfo();
+        if (!isLocalFile_) ShowStationTitle();
+    } catch (const std::exception&) {
+        // The display of a playing stream must never end the stream.
+    }
+}
+
+void TVideoController::TryNextUrl()
+{
+    if (CurrentStation < 0) {
+        // A play list whose every entry fails would otherwise go round for ever; an entry that
+        // played and ended is no failure.
+        const int entries = std::max(1, s_.playList.ListCount());
+        if (attemptPlayed_)
+            listFailures_ = 0;
+        else if (++listFailures_ >= entries) {
+            listFailures_ = 0;
+            return;
+        }
+        StepPlayList(s_.playList.PlayNext(CurrentStation));
+        return;
+    }
+    if (CurrentStation == 0) return;
+    s_.sounds.PlaySoundFile("error.wav", false);
+    if (static_cast<int>(urls_.size()) > urlIndex_ + 1) {
+        ++urlIndex_;
+        currentKind_ = StationKind();
+        PlayCurURL();
+        return;
+    }
+    urlIndex_ = 0;
+    MarkStationFailed();
+    if (!hasPlayed_ || !ReconnectEnabled) return;
+    if (RetryCount >= 1 && reconnectAttempts_ >= RetryCount) return;
+    reconnectCountdown_ = RetryDelay;
+    if (reconnectCountdown_ > 0) s_.checkTimer.SetEnabled(true);
+}
+
+void TVideoController::tmrCheckTimer()
+{
+    if (engine_) s_.display.ShowProgress(*engine_, Seeking);
+    if (reconnectCountdown_ <= 0 || stoppedByUser_) return;
+    if (--reconnectCountdown_ > 0) return;
+    // Counted before the reopening, which may itself fail and set the next countdown.
+    ++reconnectAttempts_;
+    urlIndex_ = 0;
+    currentKind_ = StationKind();
+    PlayCurURL();
+}
+
+// ---- statistics ----
+
+int TVideoController::UserStationId() const
+{
+    const int id = StrToIntDef(record_.VID, -1);
+    return id > kUserStationIdBase ? id : 0;
+}
+
+void TVideoController::UpdateAdHocInfo()
+{
+    if (!engine_) return;
+    if (!engine_->Title.empty()) record_.VRadioName = engine_->Title;
+    record_.VSpeed = IntToStr(engine_->GetBitRate() / 1000) + "K";
+    if (!engine_->Author.empty()) record_.VHomepage = engine_->Author;
+    if (!engine_->Copyright.empty()) record_.VSchedule = engine_->Copyright;
+}
+
+void TVideoController::UpdateStationStats()
+{
+    const int id = UserStationId();
+    if (id == 0) return;
+    bool changed = false;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(s_.clock.Now() - startTime_).count();
+    std::string mark;
+    SpeedMark(static_cast<int>(seconds), mark);
+    if (mark != record_.VValidity) {
+        record_.VValidity = mark;
+        changed = true;
+    }
+    const int kbps = engine_ ? engine_->GetBitRate() / 1000 : 0;
+    if (kbps > 0) {
+        const std::string speed = IntToStr(kbps) + "K";
+        changed = changed || speed != record_.VSpeed;
+        record_.VSpeed = speed;
+    }
+    if (urls_.size() > 1) {
+        if (urlIndex_ > 0 && urlIndex_ < static_cast<int>(urls_.size()))
+            std::rotate(urls_.begin(), urls_.begin() + urlIndex_, urls_.begin() + urlIndex_ + 1);
+        urlIndex_ = 0;
+        const std::string joined = JoinStrings(urls_, "||");
+        if (joined != record_.VStreamURL) {
+            record_.VStreamURL = joined;
+            changed = true;
+        }
+    }
+    if (changed) s_.store.WriteUserStation(id, record_);
+}
+
+void TVideoController::MarkStationFailed()
+{
+    const int id = UserStationId();
+    if (id == 0) return;
+    record_.VValidity = "1";
+    s_.store.WriteUserStation(id, record_);
+}
+
+// ---- titles ----
+
+char TVideoController::StationKind() const
+{
+    return record_.VFormat.empty() ? '0' : record_.VFormat[0];
+}
+
+void TVideoController::ShowStationTitle()
+{
+    // The description shows the kind and the address in use, not the stored ones.
+    TStationFields shown = record_;
+    shown.VFormat = std::string(1, currentKind_);
+    if (urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size()))
+        shown.VStreamURL = urls_[urlIndex_];
+    std::string title = record_.VRadioName;
+    if (urls_.size() > 1) title += "(" + IntToStr(urlIndex_ + 1) + ")";
+    s_.display.SetTitle(title, s_.playList.StationInfoText(shown));
+}
+
+}  // namespace sorvel

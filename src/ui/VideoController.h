@@ -1,0 +1,135 @@
+#pragma once
+// The playback controller behind the video window: what plays (a station's addresses, one
+// address, or one play-list file), the one current engine, failover to the next address, the
+// reconnect countdown and the station statistics. Every play, pause, stop, seek, volume and
+// mute request of the program goes through it. Runs on the main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "ui/VideoInterfaces.h"
+
+namespace sorvel {
+
+class TVideoController {
+public:
+    struct Services {
+        IStationStore& store;
+        IEngineFactory& engines;
+        IDispatcher& dispatcher;  // the queue the engines report through
+        IMonotonicClock& clock;
+        ICheckTimer& checkTimer;
+        IVideoDisplay& display;
+        IVideoSounds& sounds;
+        IPlayListServices& playList;
+        IOpenUrlDialog& openUrl;
+    };
+
+    explicit TVideoController(Services services);
+    ~TVideoController();
+    TVideoController(const TVideoController&) = delete;
+    TVideoController& operator=(const TVideoController&) = delete;
+
+    // Settings the main window keeps up to date.
+    bool ReconnectEnabled = true;
+    int RetryCount = 99;  // 0 or less: no limit
+    int RetryDelay = 3;   // seconds
+    bool VideoFormVisible = true;
+    bool Seeking = false;  // the user drags the position slider
+    // > 0 a station id, 0 an ad-hoc address, -1 a play-list file. The main window sets it
+    // before StartPlay when nothing was chosen yet.
+    int CurrentStation = 0;
+
+    void PlayStation(int id);
+    void PlayUrl(const std::string& url, const std::string& title, char kind);
+    void PlayFile(const std::string& fileName);
+    void PlayPlayListItem();
+    void PlayNext(int mode);
+    void PlayPrevious();
+    void StartPlay();
+    void PlayPause();
+    void Pause();
+    void StopPlay();
+    void SetVolume(int value);
+    void SetBalance(int value);
+    void SetMute(bool value);
+    bool IsPlaying() const;
+    bool HasDuration() const;
+    void SeekFraction(double fraction);
+    void UpdatePositionBar();
+    std::string GetUserUrl() const;
+    void SetUserUrl(const std::string& s);
+    std::string GetPlayingName() const;
+    void dropUrlFilesDrop(const TDroppedData& data);
+    bool VideoWanted() const;
+
+    // The one-second tick: the progress display, then the reconnect countdown.
+    void tmrCheckTimer();
+    // The engine's state report, delivered from the queue.
+    void EngineStateChange(int state);
+
+    TPlayer* Engine() const { return engine_.get(); }
+    char EngineKind() const { return engineKind_; }
+    char CurrentKind() const { return currentKind_; }
+    const std::vector<std::string>& Urls() const { return urls_; }
+    int UrlIndex() const { return urlIndex_; }
+    const TStationFields& Record() const { return record_; }
+    bool StoppedByUser() const { return stoppedByUser_; }
+    bool HasPlayed() const { return hasPlayed_; }
+    int ReconnectAttempts() const { return reconnectAttempts_; }
+    int ReconnectCountdown() const { return reconnectCountdown_; }
+    int Volume() const { return volume_; }
+    int Balance() const { return balance_; }
+    bool Mute() const { return mute_; }
+    bool IsLocalFile() const { return isLocalFile_; }
+    bool VideoAllowed() const { return videoAllowed_; }
+
+private:
+    bool LoadStation(int id, TStationFields& record, std::vector<std::string>& urls);
+    void PlayCurURL();
+    void OpenAddress(const std::string& address, int attempt);
+    void ReplaceEngineFor(char kind);
+    void FreeEngine();
+    void ReportNotReady(int attempt);
+    void TryNextUrl();
+    void StepPlayList(int answer);
+    void PlayListEntry();
+    void OnPlaying();
+    void UpdateAdHocInfo();
+    void UpdateStationStats();
+    void MarkStationFailed();
+    void ShowStationTitle();
+    char StationKind() const;
+    int UserStationId() const;  // the record's id when it is a user station, else 0
+
+    Services s_;
+    std::unique_ptr<TPlayer> engine_;
+    char engineKind_ = 0;
+    char currentKind_ = '0';
+    std::vector<std::string> urls_;
+    int urlIndex_ = 0;
+    TStationFields record_;
+    bool stoppedByUser_ = false;
+    bool hasPlayed_ = false;
+    int reconnectAttempts_ = 0;
+    int reconnectCountdown_ = 0;
+    int volume_ = 100;
+    int balance_ = 0;
+    bool mute_ = false;
+    bool isLocalFile_ = false;
+    bool videoAllowed_ = true;
+    IMonotonicClock::TimePoint startTime_{};
+    // Every opening gets a number. Reports queued before an opening began belong to an earlier
+    // attempt: `attempt_` counts openings, `liveAttempt_` is the opening whose reports are being
+    // delivered now (set by a marker queued just before the engine opens).
+    int attempt_ = 0;
+    int liveAttempt_ = 0;
+    // Play-list entries that failed in a row; a whole pass of failures stops the list.
+    int listFailures_ = 0;
+    bool attemptPlayed_ = false;  // the current opening reached psPlaying
+    Lifetime lifetime_;           // last: queued calls die with the controller
+};
+
+}  // namespace sorvel

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ControllerFakes.h"
+
+using namespace sorvel;
+using namespace sorvel::test;
+
+namespace {
+
+constexpr int kUser = 100001;
+
+}  // namespace
+
+// Failover over a station's addresses until one plays, and what is written back.
+TEST(VideoControllerFailover, ThirdAddressPlaysAndIsStoredFirst)
+{
+    struct Case {
+        int id;
+        int connectSeconds;
+        bool written;
+        const char* validity;  // after the play, when written
+    };
+    const Case cases[] = {
+        {kUser, 0, true, "4"},
+        {kUser, 12, true, "3"},  // connect time counts from the opening of the playing address
+        {100000, 0, false, ""},  // the last system id: never written
+        {42, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ControllerRig rig;
+        rig.store.Add(c.id, "0", "http://h/a.mp3||http://h/b.mp3||http://h/c.mp3");
+        rig.engines.Script("http://h/a.mp3", {Outcome::Fail});
+        rig.engines.Script("http://h/b.mp3", {Outcome::Fail});
+        rig.engines.Script("http://h/c.mp3", {Outcome::Silent});
+        rig.ctrl->PlayStation(c.id);
+        rig.Run();
+        rig.clock.Advance(std::chrono::seconds(c.connectSeconds));
+        rig.Engine()->ChangeState(psPlaying);
+        rig.Run();
+
+        EXPECT_EQ(rig.engines.opened,
+                  (std::vector<std::string>{"http://h/a.mp3", "http://h/b.mp3", "http://h/c.mp3"}));
+        EXPECT_EQ(rig.sounds.Count("error.wav"), 2);
+        EXPECT_TRUE(rig.ctrl->HasPlayed());
+        // A system station keeps its order; the title counts the address in use.
+        EXPECT_EQ(rig.ctrl->UrlIndex(), c.written ? 0 : 2);
+        EXPECT_EQ(rig.ctrl->Urls()[rig.ctrl->UrlIndex()], "http://h/c.mp3");
+        if (c.written) {
+            ASSERT_EQ(rig.store.writes, std::vector<int>{c.id});
+            const auto& rec = rig.store.stations[c.id];
+            EXPECT_EQ(rec.VStreamURL, "http://h/c.mp3||http://h/a.mp3||http://h/b.mp3");
+            EXPECT_EQ(rec.VValidity, c.validity);
+            EXPECT_EQ(rec.VSpeed, "128K");
+        } else {
+            EXPECT_TRUE(rig.store.writes.empty());
+        }
+    }
+}
+
+// A station whose addresses all fail: the failure mark, then reconnects by the settings.
+TEST(VideoControllerFailover, ReconnectsByTheSettings)
+{
+    struct Case {
+        const char* name;
+        bool playedFirst;
+        bool reconnect;
+        int retryCount;
+        int retryDelay;
+        int expectedReconnects;  // within 12 rounds
+    };
+    const Case cases[] = {
+        {"limited", true, true, 2, 3, 2},        {"no limit", true, true, 0, 1, 12},
+        {"delay 0", true, true, 99, 0, 0},       {"reconnect off", true, false, 99, 3, 0},
+        {"never played", false, true, 99, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.ctrl->ReconnectEnabled = c.reconnect;
+        rig.ctrl->RetryCount = c.retryCount;
+        rig.ctrl->RetryDelay = c.retryDelay;
+        // The second address needs an engine that cannot be made: its failure comes through
+        // the queue, with the timer stopped by the opening.
+        rig.store.Add(kUser, "0", "http://h/a.mp3||rtsp://h/b");
+        rig.engines.Script("http://h/a.mp3",
+                           {c.playedFirst ? Outcome::Play : Outcome::Fail, Outcome::Fail});
+        rig.ctrl->PlayStation(kUser);
+        rig.Run();
+        if (c.playedFirst) {
+            ASSERT_TRUE(rig.ctrl->HasPlayed());
+            rig.Engine()->ChangeState(psError);  // the stream drops
+            rig.Run();
+        }
+        EXPECT_EQ(rig.store.stations[kUser].VValidity, "1");
+        EXPECT_EQ(rig.ctrl->ReconnectCountdown(), c.expectedReconnects ? c.retryDelay : 0);
+
+        int reconnects = 0;
+        for (int round = 0; round < 12; ++round) {
+            const size_t before = rig.engines.opened.size();
+            const int ticks = rig.Tick(c.retryDelay + 5);
+            if (rig.engines.opened.size() == before) break;
+            EXPECT_EQ(ticks, c.retryDelay) << "reopened after RetryDelay ticks";
+            EXPECT_EQ(rig.engines.opened[before], "http://h/a.mp3");
+            ++reconnects;
+        }
+        EXPECT_EQ(reconnects, c.expectedReconnects);
+        EXPECT_EQ(rig.ctrl->ReconnectAttempts(), c.expectedReconnects);
+    }
+}
+
+TEST(VideoControllerFailover, ReconnectThatPlaysStartsAFreshCount)
+{
+    ControllerRig rig;
+    rig.ctrl->RetryCount = 1;
+    rig.ctrl->RetryDelay = 1;
+    rig.store.Add(kUser, "2", "http://h/a");
+    rig.engines.Script("http://h/a", {Outcome::Play, Outcome::Play, Outcome::Fail});
+    rig.ctrl->PlayStation(kUser);
+    rig.Run();
+    rig.Engine()->ChangeState(psError);  // the stream drops
+    rig.Run();
+    ASSERT_EQ(rig.ctrl->ReconnectCountdown(), 1);
+    rig.Tick(1);  // the reconnect plays
+    EXPECT_EQ(rig.engines.opened.size(), 2u);
+    EXPECT_EQ(rig.ctrl->ReconnectAttempts(), 0);
+    rig.Engine()->ChangeState(psError);  // a later outage gets its own retry
+    rig.Run();
+    EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 1);
+    rig.Tick(1);  // fails: the one retry is spent
+    EXPECT_EQ(rig.engines.opened.size(), 3u);
+    EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 0);
+}
+
+// Reports of an earlier opening arrive after the user acted; none may start a failover.
+TEST(VideoControllerFailover, ReportsOfEarlierOpeningsAreDropped)
+{
+    struct Case {
+        const char* name;
+        bool stopFirst;
+        int lateReport;  // queued by the old stream before the user acts; 0 none
+        bool playAnother;
+    };
+    const Case cases[] = {
+        {"stop, then the old stream's stop", true, 0, false},
+        {"stop, then another station before the stop arrives", true, 0, true},
+        {"a late error, then another station", false, psError, true},
+        {"a late stop, then another station", false, psStopped, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.store.Add(kUser, "2", "http://h/a1||http://h/a2");
+        rig.store.Add(kUser + 1, "2", "http://h/b1||http://h/b2");
+        rig.engines.Script("http://h/a1", {Outcome::Play});
+        rig.engines.Script("http://h/b1", {Outcome::Play});
+        rig.ctrl->PlayStation(kUser);
+        rig.Run();
+        rig.store.writes.clear();
+        if (c.stopFirst) rig.ctrl->StopPlay();  // the engine queues psStopped
+        if (c.lateReport) rig.Engine()->ChangeState(c.lateReport);
+        if (c.playAnother) rig.ctrl->PlayStation(kUser + 1);
+        rig.Run();
+
+        const std::vector<std::string> expected =
+            c.playAnother ? std::vector<std::string>{"http://h/a1", "http://h/b1"}
+                          : std::vector<std::string>{"http://h/a1"};
+        EXPECT_EQ(rig.engines.opened, expected);
+        EXPECT_EQ(rig.sounds.Count("error.wav"), 0);
+        EXPECT_EQ(rig.ctrl->UrlIndex(), 0);
+        EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 0);
+        EXPECT_EQ(rig.ctrl->CurrentStation, c.playAnother ? kUser + 1 : kUser);
+        // A failed address is never stored first, nor the station marked bad.
+        EXPECT_EQ(rig.store.stations[kUser].VStreamURL, "http://h/a1||http://h/a2");
+        EXPECT_NE(rig.store.stations[kUser].VValidity, "1");
+    }
+}
+
+TEST(VideoControllerFailover, KindIsDerivedForEveryAddress)
+{
+    ControllerRig rig;
+    // Real and web-page engines cannot be made here: those addresses fail through the queue.
+    rig.store.Add(kUser, "0", "rtsp://h/a||http://h/b.mp3||http://h/page");
+    rig.engines.Script("http://h/b.mp3", {Outcome::Fail});
+    rig.ctrl->PlayStation(kUser);
+    EXPECT_EQ(rig.engines.created.size(), 1u) << "the failure of an engine that is not ready "
+                                                 "waits for the queue";
+    rig.Run();
+    EXPECT_EQ(rig.engines.created, (std::vector<char>{'1', '2', '6'}));
+    EXPECT_EQ(rig.engines.opened, std::vector<std::string>{"http://h/b.mp3"});
+    EXPECT_EQ(rig.sounds.Count("error.wav"), 3);
+    EXPECT_EQ(rig.store.stations[kUser].VValidity, "1");
+    EXPECT_FALSE(rig.timer.Enabled()) << "a station that never played is not reconnected";
+
+    // A stored kind is used as it stands.
+    rig.store.Add(kUser + 1, "2", "http://h/page");
+    rig.engines.Script("http://h/page", {Outcome::Play});
+    rig.ctrl->PlayStation(kUser + 1);
+    rig.Run();
+    EXPECT_EQ(rig.engines.created.back(), '2');
+    EXPECT_EQ(rig.ctrl->CurrentKind(), '2');
+    EXPECT_TRUE(rig.ctrl->IsPlaying());
+}
+
+TEST(VideoControllerFailover, AdHocAddressIsNotRetried)
+{
+    ControllerRig rig;
+    rig.ctrl->PlayUrl("http://h/x.mp3", "X", '0');
+    rig.Run();
+    EXPECT_EQ(rig.engines.opened, std::vector<std::string>{"http://h/x.mp3"});
+    EXPECT_EQ(rig.sounds.Count("error.wav"), 0);
+    EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 0);
+    EXPECT_EQ(rig.ctrl->GetUserUrl(), "2,http://h/x.mp3");
+}
+
+TEST(VideoControllerStation, StationThatCannotStartChangesNothing)
+{
+    ControllerRig rig;
+    rig.store.Add(kUser, "2", "http://h/a1||http://h/a2");
+    rig.store.Add(kUser + 1, "2", "");  // no addresses
+    rig.engines.Script("http://h/a1", {Outcome::Play});
+    rig.ctrl->PlayStation(kUser);
+    rig.Run();
+    const TStationFields before = rig.ctrl->Record();
+    for (int id : {kUser + 1, 555 /* absent */}) {
+        rig.ctrl->PlayStation(id);
+        rig.Run();
+        EXPECT_EQ(rig.ctrl->CurrentStation, kUser);
+        EXPECT_EQ(rig.ctrl->Record(), before);
+        EXPECT_EQ(rig.ctrl->Urls().size(), 2u);
+        EXPECT_TRUE(rig.ctrl->HasPlayed());
+        EXPECT_TRUE(rig.ctrl->IsPlaying());
+    }
+    EXPECT_EQ(rig.engines.opened.size(), 1u);
+}
+
+// The playing sequence may be re-entered (the window shows itself); the statistics then belong
+// to an opening that is no longer current and are not written.
+TEST(VideoControllerStation, ReenteredPlayingWritesNoStaleStatistics)
+{
+    struct ReenteringDisplay final : NullVideoDisplay {
+        std::function<void()> onVisibility;
+        void UpdateVideoVisibility(TPlayer*, bool) override
+        {
+            if (auto f = std::exchange(onVisibility, nullptr)) f();
+        }
+    };
+    ControllerRig rig;
+    ReenteringDisplay display;
+    rig.display = &display;
+    rig.Make();
+    rig.store.Add(kUser, "2", "http://h/a1||http://h/a2");
+    rig.store.Add(kUser + 1, "2", "http://h/b1");
+    rig.engines.Script("http://h/a1", {Outcome::Fail});
+    rig.engines.Script("http://h/a2", {Outcome::Play});
+    rig.engines.Script("http://h/b1", {Outcome::Silent});
+    display.onVisibility = [&] { rig.ctrl->PlayStation(kUser + 1); };
+    rig.ctrl->PlayStation(kUser);
+    rig.Run();
+    EXPECT_EQ(rig.ctrl->CurrentStation, kUser + 1);
+    EXPECT_TRUE(rig.store.writes.empty());
+    EXPECT_EQ(rig.ctrl->Urls(), std::vector<std::string>{"http://h/b1"});
+}
+
+TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("controller-list-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> files;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        files.push_back((dir / name).string());
+        std::ofstream(files.back()) << "x";
+    }
+    struct Case {
+        const char* name;
+        Outcome first;
+        size_t expectedOpens;
+    };
+    const Case cases[] = {
+        {"all fail: one pass", Outcome::Fail, 3},
+        {"the first plays and ends: the list goes on", Outcome::Play, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.engines.Script(files[0], {c.first, Outcome::Fail});
+        rig.ctrl->dropUrlFilesDrop({"", "", files});
+        rig.Run();
+        if (c.first == Outcome::Play) {
+            rig.Engine()->ChangeState(psMediaEnded);
+            rig.Engine()->ChangeState(psStopped);
+            rig.Run();
+        }
+        EXPECT_EQ(rig.engines.opened.size(), c.expectedOpens);
+        EXPECT_EQ(rig.ctrl->CurrentStation, -1);
+        EXPECT_EQ(rig.playList.items, files);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VideoControllerPlayList, EntryThatIsNoFileIsNotPlayed)
+{
+    ControllerRig rig;
+    rig.playList.items = {"http://h/x/Some Show.mp3"};
+    rig.ctrl->PlayPlayListItem();
+    rig.Run();
+    EXPECT_TRUE(rig.engines.opened.empty());
+    EXPECT_TRUE(rig.ctrl->StoppedByUser());
+}
+
+TEST(VideoControllerDrop, AddressesPlayOrAskFirst)
+{
+    struct AnsweringDialog final : IOpenUrlDialog {
+        std::vector<std::string> asked;
+        std::optional<Choice> answer;
+        std::optional<Choice> Ask(const std::string& address) override
+        {
+            asked.push_back(address);
+            return answer;
+        }
+    };
+    struct Case {
+        const char* url;
+        std::optional<IOpenUrlDialog::Choice> answer;
+        bool asked;
+        const char* opened;  // "" none
+    };
+    const Case cases[] = {
+        {"mms://h/live", std::nullopt, false, "mms://h/live"},
+        {"http://h/page", std::nullopt, true, ""},  // cancelled
+        {"http://h/page", IOpenUrlDialog::Choice{"http://h/other.mp3", '2'}, true,
+         "http://h/other.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ControllerRig rig;
+        AnsweringDialog dialog;
+        dialog.answer = c.answer;
+        rig.ctrl = std::make_unique<TVideoController>(
+            TVideoController::Services{rig.store, rig.engines, rig.dispatcher, rig.clock, rig.timer,
+                                       rig.nullDisplay, rig.sounds, rig.playList, dialog});
+        rig.engines.Script(c.opened, {Outcome::Silent});
+        rig.ctrl->dropUrlFilesDrop({c.url, "Dropped", {}});
+        rig.Run();
+        EXPECT_EQ(dialog.asked.size(), c.asked ? 1u : 0u);
+        if (*c.opened)
+            EXPECT_EQ(rig.engines.opened, std::vector<std::string>{c.opened});
+        else
+            EXPECT_TRUE(rig.engines.opened.empty());
+        rig.ctrl.reset();
+    }
+}
+
+TEST(VideoControllerSettings, UserUrlRoundTrip)
+{
+    struct Case {
+        const char* stored;
+        char kind;
+        const char* address;
+        const char* savedBack;
+    };
+    const Case cases[] = {
+        {"2,http://h/a", '2', "http://h/a", "2,http://h/a"},
+        {"1,http://h/a?x=1,2", '1', "http://h/a?x=1,2", "1,http://h/a?x=1,2"},  // commas survive
+        {"http://h/a,b", '0', "http://h/a,b", "0,http://h/a,b"},
+        {"3,", '3', "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ControllerRig rig;
+        rig.ctrl->SetUserUrl(c.stored);
+        EXPECT_EQ(rig.ctrl->CurrentKind(), c.kind);
+        EXPECT_EQ(rig.ctrl->Urls().empty() ? "" : rig.ctrl->Urls().front(), c.address);
+        EXPECT_EQ(rig.ctrl->GetUserUrl(), c.savedBack);
+    }
+}
+
+TEST(VideoControllerSettings, EveryCallIsSafeWithoutAnEngine)
+{
+    ControllerRig rig;
+    rig.ctrl->SetVolume(150);
+    rig.ctrl->SetBalance(-20);
+    rig.ctrl->SetMute(true);
+    rig.ctrl->Pause();
+    rig.ctrl->SeekFraction(0.5);
+    rig.ctrl->UpdatePositionBar();
+    rig.ctrl->StopPlay();
+    rig.ctrl->PlayPause();  // nothing chosen yet: nothing opens
+    rig.ctrl->tmrCheckTimer();
+    rig.Run();
+    EXPECT_FALSE(rig.ctrl->IsPlaying());
+    EXPECT_FALSE(rig.ctrl->HasDuration());
+    EXPECT_EQ(rig.ctrl->Volume(), 100);
+
+    // The stored settings reach the engine made later.
+    rig.ctrl->PlayUrl("http://h/a.mp3", "", '0');
+    ASSERT_NE(rig.Engine(), nullptr);
+    EXPECT_EQ(rig.Engine()->Volume, 100);
+    EXPECT_EQ(rig.Engine()->Balance, -20);
+    EXPECT_TRUE(rig.Engine()->Mute);
+}
