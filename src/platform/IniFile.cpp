@@ -1,8 +1,7 @@
 #include "platform/IniFile.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -142,11 +141,12 @@ std::string EncodeValue(std::string_view value)
     return needsQuotes ? "\"" + v + "\"" : v;
 }
 
+// Floats use "." whatever the process's locale (Qt sets it from the environment).
 std::string FormatFloat(double value)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
 }
 
 // Decimal, or hexadecimal after "0x"; up to eight hex digits wrap to a signed value, as a 32-bit
@@ -235,9 +235,9 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 {
     const std::string text = ReadString(section, key, "");
     if (text.empty()) return def;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v)) return def;
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return def;
     return v;
 }
 

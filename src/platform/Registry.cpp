@@ -229,11 +229,15 @@ bool Registry::OpenKey(std::string_view path, bool canCreate)
     const std::string key = NormalizePath(path);
     if (!KeyExistsIn(*Snapshot(storeFile_), key)) {
         if (!canCreate) return false;
-        Modify(storeFile_, [&](RegDoc& doc) {
-            if (FindKey(doc, key)) return false;
-            EnsureKey(doc, key);
-            return true;
-        });
+        try {
+            Modify(storeFile_, [&](RegDoc& doc) {
+                if (FindKey(doc, key)) return false;
+                EnsureKey(doc, key);
+                return true;
+            });
+        } catch (const ERegistryException&) {
+            return false;  // a key that cannot be made is not open
+        }
     }
     current_ = key;
     return true;

@@ -17,7 +17,7 @@ public:
     static std::string DefaultStoreFile();
 
     // Opens a key relative to the root (a leading separator changes nothing); false when it does
-    // not exist and canCreate is false, and the open key is unchanged then.
+    // not exist and canCreate is false, or cannot be created; the open key is unchanged then.
     bool OpenKey(std::string_view path, bool canCreate);
     void CloseKey();  // back to the root
     const std::string& CurrentPath() const { return current_; }

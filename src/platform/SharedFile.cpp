@@ -109,7 +109,9 @@ std::shared_ptr<const void> SharedFile::LoadAny(
 {
     FileStamp stamp;
     std::optional<std::string> bytes;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe put in the file's place cannot hang the reader.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    bool unreadable = fd < 0 && errno != ENOENT;
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -121,9 +123,11 @@ std::shared_ptr<const void> SharedFile::LoadAny(
             std::string text;
             if (ReadAll(fd, text, static_cast<size_t>(st.st_size))) bytes = std::move(text);
         }
+        unreadable = !bytes;
         ::close(fd);
     }
     if (!bytes) stamp = FileStamp{};
+    unreadable_ = unreadable;
     if (cached_ && !bytes && !stamp_.exists && kind == kind_) return cached_;
     cached_ = parse(bytes);
     stamp_ = stamp;

@@ -49,7 +49,8 @@ public:
 
     // Applies change to the current parsed form and, when it returns true, writes serialize of
     // the result, all under the lock so that concurrent writers of other parts are not lost.
-    // False (with a reason in error) when the file could not be written; it is then unchanged.
+    // False (with a reason in error) when the file could not be written, or exists but could not
+    // be read (rewriting it from nothing would lose its content); it is then unchanged.
     template <typename T>
     bool Update(std::string_view kind, const Parser<T>& parse,
                 const std::function<bool(T&)>& change,
@@ -57,6 +58,10 @@ public:
     {
         auto lock = Lock();
         auto doc = std::make_shared<T>(*Load(kind, parse));
+        if (unreadable_) {
+            error = "the file exists but cannot be read";
+            return false;
+        }
         if (!change(*doc)) return true;
         return Replace(serialize(*doc), kind, doc, error);
     }
@@ -85,6 +90,7 @@ private:
     FileStamp stamp_;
     std::string kind_;
     std::shared_ptr<const void> cached_;
+    bool unreadable_ = false;  // the last load found something at the path it could not read
 };
 
 // Writes bytes to path through a temp file in the same folder, fsync and rename; the mode of an

@@ -156,7 +156,7 @@ TEST(IniFile, ValuesReadBackAsWritten)
     EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "K", 2.5), 2.5);
 }
 
-TEST(IniFile, RefusesNamesThatWouldBreakTheFile)
+TEST(IniFile, RefusesWritesThatWouldDamageTheFile)
 {
     TempDir dir;
     IniFile ini(dir.File("bad.ini"));
@@ -166,6 +166,16 @@ TEST(IniFile, RefusesNamesThatWouldBreakTheFile)
     EXPECT_THROW(ini.WriteString("S", ";k", "v"), EIniFileException);
     EXPECT_THROW(IniFile(dir.File("no/such/folder.ini")).WriteString("S", "k", "v"),
                  EIniFileException);
+
+    // Something that exists but cannot be read is not replaced by a file of one key.
+    const std::string pipe = dir.File("pipe.ini");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    IniFile overPipe(pipe);
+    EXPECT_EQ(overPipe.ReadString("S", "k", "def"), "def");
+    EXPECT_THROW(overPipe.WriteString("S", "k", "v"), EIniFileException);
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(IniFile, DeleteKeyAndEraseSection)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/Exception.h"
 #include "platform/TempDir.h"
 
 using namespace sorvel;
@@ -46,6 +47,13 @@ TEST(Registry, OpenWithoutCreateLeavesTheOpenKey)
     EXPECT_FALSE(reg.OpenKey("A\\Missing", false));
     EXPECT_EQ(reg.CurrentPath(), "A\\B");
     EXPECT_FALSE(reg.KeyExists("A\\Missing"));
+
+    // A store that cannot be written: no key opens, and a write says so.
+    sorvel::testing::WriteBytes(dir.File("plain"), "x");
+    Registry broken(dir.File("plain/registry.ini"));
+    EXPECT_FALSE(broken.OpenKey("A", true));
+    EXPECT_EQ(broken.CurrentPath(), "");
+    EXPECT_THROW(broken.WriteString("V", "x"), ERegistryException);
 }
 
 TEST(Registry, DeleteValueAndKeyWithSubkeys)
