@@ -1,0 +1,185 @@
+#pragma once
+// The playlist window's station tree: which files hold the tree, lazy loading of the groups,
+// saving what changed, choosing the station to play (selected, next, previous), the special
+// groups (recently played, favourites, the update-data node) and the menu copy of the tree.
+// Plain C++: the window shows the core through a view model and forwards user actions here.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stationdb/RadioTreeViewU.h"
+#include "ui/VideoInterfaces.h"
+
+namespace sorvel {
+
+// Plays a station chosen in the tree (the playback controller).
+class IStationPlayer {
+public:
+    virtual ~IStationPlayer() = default;
+    virtual void PlayStation(int id) = 0;
+};
+
+// The manual station-data update started from the update-data node: asks for the source (the
+// dialog, prefilled) and starts the data-package job.
+class IUpdateDataStarter {
+public:
+    virtual ~IUpdateDataStarter() = default;
+    virtual std::optional<std::string> AskSource(const std::string& source) = 0;
+    virtual void StartJob(const std::string& source) = 0;
+};
+
+class NullStationPlayer final : public IStationPlayer {
+public:
+    void PlayStation(int) override {}
+};
+
+class NullUpdateDataStarter final : public IUpdateDataStarter {
+public:
+    std::optional<std::string> AskSource(const std::string&) override { return std::nullopt; }
+    void StartJob(const std::string&) override {}
+};
+
+// A copy of the tree for the station menus of other windows.
+struct TRadioMenuItem {
+    std::string Caption;
+    int Tag = 0;             // the node id, 0 for a root
+    bool IsStation = false;  // only stations play when clicked
+    std::vector<TRadioMenuItem> Items;
+};
+
+struct TRadioMenu {
+    std::vector<TRadioMenuItem> Items;
+    std::uint64_t Generation = 0;  // the tree's generation the copy was built from
+};
+
+class TPlayListTree {
+public:
+    static constexpr int SubGroupId = -1;
+    static constexpr int ChannelGroupId = -11;
+    static constexpr int UpdateDataNodeId = -96;
+    static constexpr int RecentGroupId = -97;
+    static constexpr int FavoritesGroupId = -99;
+    static constexpr int UserGroupId = -101;
+    static constexpr int MaxRecent = 100;
+
+    struct TOptions {
+        std::function<std::string()> DataPath;  // the data folder, with a trailing "/"
+        std::function<std::string()> Language;  // CurrentLanguage
+        int ImageCount = 12;                    // images of the tree's icon list
+    };
+
+    // Default options read the program's data folder and language.
+    TPlayListTree();
+    explicit TPlayListTree(TOptions options);
+
+    TRadioTreeView& View() { return view_; }
+    TTreeCore& Items() { return view_.Items(); }
+    const TTreeCore& Items() const { return view_.Items(); }
+
+    void SetStationPlayer(IStationPlayer* player) { player_ = player; }
+    void SetUpdateDataStarter(IUpdateDataStarter* starter) { updateStarter_ = starter; }
+    void SetStationStore(IStationStore* store) { store_ = store; }
+
+    // Node tests. A station has a parent and an id >= 0, a sub-group a parent and an id < 0.
+    bool IsStation(NodeHandle node) const;
+    bool IsSubGroup(NodeHandle node) const;
+    bool IsReadOnlyRoot(NodeHandle node) const;  // node's root is one of -49..-11
+    bool IsEditable(NodeHandle node) const;
+    NodeHandle GetRootOf(NodeHandle node) const { return Items().RootOf(node); }
+    // The id a node carries: the root id for a root, the node id otherwise.
+    int IdOf(NodeHandle node) const;
+    NodeHandle FindRoot(int rootId) const;
+
+    // Files.
+    void MigrateTreeFile();
+    void LoadTree();
+    // Saves pending changes, rebuilds the tree from the files, opens the group at rootIndex and
+    // marks the station at nodeIndex as playing. Returns the node count.
+    int ReloadTree(int rootIndex, int nodeIndex);
+    void SaveTree();
+    void SaveTreeRoots();
+    // Loads a root's group file. A read failure leaves the root unloaded and passes on.
+    void LoadGroup(NodeHandle root);
+    void EnsureGroupLoaded(NodeHandle node);
+    void LoadAllGroups();
+    void LoadEditableGroups();
+    void SaveGroup(NodeHandle root);
+    void SaveGroupOfNode(NodeHandle node);
+    std::string NewUserGroupFileName() const;
+    int NextRootImageIndex() const;
+    // The user expanded or collapsed a node; expanding a root loads its group first.
+    void SetExpanded(NodeHandle node, bool expanded);
+
+    // Playing.
+    int SelectStation(int mode);  // 0 selected, 1 next, 2 previous
+    // The next or previous station of the tree while the tree shows and something plays from
+    // it; -1 otherwise (the local play list moves instead).
+    int PlayNext(int currentId);
+    int PlayPrevious();
+    bool IsTreeVisible() const { return treeVisible_; }
+    void SetTreeVisible(bool visible) { treeVisible_ = visible; }
+    NodeHandle PlayingNode() const { return playing_; }
+    // Where the playing station is, in the order ReloadTree will see the roots.
+    void GetPlayingNodeIndex(int& rootIndex, int& nodeIndex) const;
+    // A double-click (or a click in single-click mode) on the node under the pointer.
+    void ActivateNode(NodeHandle underPointer);
+    // The play command of the menu: plays the selected station.
+    void PlaySelected();
+
+    // Special groups.
+    void AddToRecent(NodeHandle node);
+    void AddFavorite(NodeHandle node);
+    void RemoveFavorite(NodeHandle node);
+    void OpenUpdateData(NodeHandle node, std::string source);
+    void ClearUpdateMark();
+
+    // Editing operations the groups rely on.
+    NodeHandle CopySubtree(NodeHandle source, NodeHandle target);
+    void DeleteNode(NodeHandle node);
+
+    // The schedule address of a station (else its home page), "" for anything else.
+    std::string GetProgramListUrl(NodeHandle node);
+    void GetRadioMenu(TRadioMenu& menu) const;
+
+    bool TreeChanged() const { return treeChanged_; }
+    void MarkTreeChanged() { treeChanged_ = true; }
+    bool RecentChanged() const { return recentChanged_; }
+    bool FavoritesChanged() const { return favoritesChanged_; }
+
+private:
+    std::string DataPath() const;
+    std::string CodePage() const;
+    // The file of a root, when its name is a safe relative name; else nullopt.
+    std::optional<std::string> GroupFile(NodeHandle root) const;
+    // Roots in the order the root lists are written and read back: system roots, then user
+    // roots; the update-data node (never written) last.
+    std::vector<NodeHandle> SavedRootOrder() const;
+    NodeHandle CopyBranch(NodeHandle source, NodeHandle parent, int position, bool asRoot);
+    void RemoveBranch(NodeHandle node);
+    // Tree-order steps that load every group they reach.
+    NodeHandle NextLoading(NodeHandle node);
+    NodeHandle PrevLoading(NodeHandle node);
+    NodeHandle LastLoading(NodeHandle node);
+    NodeHandle LastNodeLoading();
+    void ExpandParentsOf(NodeHandle node);
+
+    TOptions options_;
+    TRadioTreeView view_;
+    NullStationPlayer nullPlayer_;
+    NullUpdateDataStarter nullStarter_;
+    IStationPlayer* player_ = &nullPlayer_;
+    IUpdateDataStarter* updateStarter_ = &nullStarter_;
+    IStationStore* store_ = nullptr;
+
+    NodeHandle playing_ = NoNode;
+    NodeHandle updateDataNode_ = NoNode;
+    bool treeChanged_ = false;
+    bool recentChanged_ = false;
+    bool favoritesChanged_ = false;
+    bool treeVisible_ = true;
+    std::vector<std::string> groupFilesToDelete_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,157 @@
+#include "ui/frmPlayListU.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "ui/PlayListStationInfo.h"
+#include "ui/StationTreeModel.h"
+
+namespace sorvel {
+
+TfrmPlayList::TfrmPlayList() : TfrmPlayList(std::make_unique<TPlayListTree>()) {}
+
+TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
+    : QWidget(parent), tree_(std::move(tree))
+{
+    setObjectName("frmPlayList");
+    rtvRadio_ = new QTreeView(this);
+    rtvRadio_->setObjectName("rtvRadio");
+    rtvRadio_->header()->hide();
+    rtvRadio_->setIndentation(19);
+    rtvRadio_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rtvRadio_->setUniformRowHeights(true);
+    rtvRadio_->setExpandsOnDoubleClick(false);
+    model_ = std::make_unique<StationTreeModel>(
+        tree_->Items(), [this](NodeHandle root) { tree_->EnsureGroupLoaded(root); },
+        [this] { return tree_->PlayingNode(); });
+    rtvRadio_->setModel(model_.get());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(rtvRadio_);
+    Wire();
+}
+
+TfrmPlayList::~TfrmPlayList()
+{
+    // Detach the view while the tree is alive: nothing it emits may reach a freed tree.
+    rtvRadio_->setModel(nullptr);
+}
+
+void TfrmPlayList::Wire()
+{
+    TTreeCore& core = tree_->Items();
+    connect(rtvRadio_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        tree_->SetExpanded(StationTreeModel::HandleOf(i), true);
+    });
+    connect(rtvRadio_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        tree_->SetExpanded(StationTreeModel::HandleOf(i), false);
+    });
+    connect(rtvRadio_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&core](const QModelIndex& current) {
+                core.SetSelected(StationTreeModel::HandleOf(current));
+            });
+    connect(model_.get(), &StationTreeModel::expandRequested, this,
+            [this](const QModelIndex& i, bool on) {
+                if (i.isValid() && rtvRadio_->isExpanded(i) != on) rtvRadio_->setExpanded(i, on);
+            });
+    connect(model_.get(), &StationTreeModel::selectRequested, this, [this](const QModelIndex& i) {
+        if (rtvRadio_->currentIndex() != i) rtvRadio_->setCurrentIndex(i);
+    });
+    connect(model_.get(), &StationTreeModel::scrollRequested, this,
+            [this](const QModelIndex& i) { rtvRadio_->scrollTo(i); });
+    connect(rtvRadio_, &QTreeView::doubleClicked, this, &TfrmPlayList::rtvRadioDblClick);
+    connect(rtvRadio_, &QTreeView::clicked, this, &TfrmPlayList::rtvRadioClick);
+
+    // The owner draws its own scroll bar from the range the tree reports.
+    auto report = [this] {
+        QScrollBar* bar = rtvRadio_->verticalScrollBar();
+        const QModelIndex first = model_->index(0, 0);
+        const int rowHeight = first.isValid() ? rtvRadio_->visualRect(first).height() : 0;
+        // Qt's maximum already leaves the last page visible; add the page back for the
+        // whole-range maximum the report expects.
+        tree_->View().VertScrolled(bar->minimum(), bar->maximum() + bar->pageStep() - 1,
+                                   bar->value(), rtvRadio_->viewport()->height(), rowHeight);
+    };
+    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::rangeChanged, this, report);
+    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::valueChanged, this, report);
+}
+
+void TfrmPlayList::rtvRadioDblClick(const QModelIndex& index)
+{
+    tree_->ActivateNode(StationTreeModel::HandleOf(index));
+}
+
+void TfrmPlayList::rtvRadioClick(const QModelIndex& index)
+{
+    if (clickMode_) rtvRadioDblClick(index);
+}
+
+int TfrmPlayList::ReloadTree(int rootIndex, int nodeIndex)
+{
+    const int count = tree_->ReloadTree(rootIndex, nodeIndex);
+    rtvRadio_->setEnabled(count > 0);
+    return count;
+}
+
+void TfrmPlayList::SetTreeVisible(bool visible)
+{
+    tree_->SetTreeVisible(visible);
+    rtvRadio_->setVisible(visible);
+}
+
+void TfrmPlayList::SetClickMode(bool on)
+{
+    clickMode_ = on;
+    // Hot tracking: the row under the pointer is highlighted while single clicks play.
+    rtvRadio_->setMouseTracking(on);
+    rtvRadio_->setAttribute(Qt::WA_Hover, on);
+}
+
+void TfrmPlayList::GetRadioMenu(QMenu* menu, std::function<void(int)> onClick)
+{
+    const std::uint64_t before = menuCopy_.Generation;
+    tree_->GetRadioMenu(menuCopy_);
+    if (menu == menuFilled_ && !menu->isEmpty() && before == menuCopy_.Generation &&
+        !menuCopy_.Items.empty())
+        return;
+    menu->clear();
+    std::function<void(QMenu*, const std::vector<TRadioMenuItem>&)> fill =
+        [&](QMenu* into, const std::vector<TRadioMenuItem>& items) {
+            for (const auto& item : items) {
+                const QString caption = QString::fromStdString(item.Caption);
+                if (!item.Items.empty()) {
+                    fill(into->addMenu(caption), item.Items);
+                    continue;
+                }
+                QAction* action = into->addAction(caption);
+                action->setData(item.Tag);
+                if (item.IsStation)
+                    connect(action, &QAction::triggered, menu,
+                            [onClick, id = item.Tag] { onClick(id); });
+            }
+        };
+    fill(menu, menuCopy_.Items);
+    menuFilled_ = menu;
+}
+
+void TfrmPlayList::SetTreeColors(const QColor& playingFont, const QColor& selectedBack,
+                                 const QColor& selectedFont)
+{
+    model_->SetPlayingColor(playingFont);
+    QPalette p = rtvRadio_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, selectedBack);
+        p.setColor(group, QPalette::HighlightedText, selectedFont);
+    }
+    rtvRadio_->setPalette(p);
+}
+
+std::string TPlayListServices::StationInfoText(const TStationFields& fields)
+{
+    return sorvel::StationInfoText(fields);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include "TreeFixture.h"
+#include "ui/StationTreeModel.h"
+#include "ui/frmPlayListU.h"
+
+using namespace sorvel;
+using namespace treetest;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "ui_tree_view_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals go at exit and must find the application still there.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// What a desktop delivers for a double-click: press, release, then the second press arriving
+// as a double-click, and its release.
+void DoubleClick(QWidget* w, QPoint at)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &dbl);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+struct RecordingPlayer : IStationPlayer {
+    std::vector<int> played;
+    void PlayStation(int id) override { played.push_back(id); }
+};
+
+struct Window {
+    DataFolder data;
+    TfrmPlayList window;
+    explicit Window(const std::string& language = "eng")
+        : window((App(), data.WriteStandardTree(),
+                  std::make_unique<TPlayListTree>(data.Options(language))))
+    {
+    }
+    TPlayListTree& Tree() { return window.Tree(); }
+    QModelIndex Index(NodeHandle n) { return window.Model().IndexOf(n); }
+};
+
+}  // namespace
+
+TEST(StationTreeModel, StaysConsistentWhileTheTreeChanges)
+{
+    Window w;
+    QAbstractItemModelTester tester(&w.window.Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TPlayListTree& tree = w.Tree();
+    // The tester walks every row and fetches every group it may, which loads them all.
+    w.window.ReloadTree(-1, -1);
+    QCoreApplication::processEvents();  // groups asked for inside a change load afterwards
+    EXPECT_EQ(w.window.Model().rowCount(), 5);
+    const NodeHandle pop = tree.FindRoot(-20);
+    const QModelIndex popIndex = w.Index(pop);
+    w.window.rtvRadio()->expand(popIndex);
+    EXPECT_TRUE(tree.Items().Expanded(pop));
+    EXPECT_EQ(w.window.Model().data(w.window.Model().index(1, 0, popIndex)).toString(), "Pop 3");
+
+    tree.AddFavorite(tree.Items().Child(pop, 0));
+    tree.DeleteNode(tree.Items().Child(pop, 0));
+    tree.DeleteNode(tree.FindRoot(-101));
+    EXPECT_EQ(w.window.Model().rowCount(), 4);
+    EXPECT_EQ(w.window.Model().rowCount(w.Index(pop)), 1);
+
+    tree.MarkTreeChanged();
+    w.window.ReloadTree(2, 6);  // Pop 3, the fourth node of the third root's group
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree.Items().Caption(tree.PlayingNode()), "Pop 3");
+    EXPECT_TRUE(w.window.rtvRadio()->isExpanded(w.Index(tree.FindRoot(-20))));
+    EXPECT_EQ(w.window.rtvRadio()->currentIndex(), w.Index(tree.PlayingNode()));
+}
+
+TEST(StationTreeModel, DoubleClickOnAStationReachesThePlayer)
+{
+    Window w;
+    RecordingPlayer player;
+    w.window.SetStationPlayer(&player);
+    w.window.ReloadTree(-1, -1);
+    w.window.resize(300, 400);
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+
+    QTreeView* view = w.window.rtvRadio();
+    const NodeHandle popRoot = w.Tree().FindRoot(-20);
+    const QModelIndex pop = w.Index(popRoot);
+    EXPECT_TRUE(w.window.Model().hasChildren(pop));
+    EXPECT_EQ(w.window.Model().rowCount(pop), 0);
+    view->expand(pop);  // expanding a root loads its group
+    EXPECT_TRUE(w.Tree().Items().Expanded(popRoot));
+    EXPECT_EQ(w.Tree().Items().Count(), 5 + 4);
+    const QModelIndex station = w.window.Model().index(1, 0, pop);
+    ASSERT_TRUE(station.isValid());
+    view->doItemsLayout();
+    const QPoint at = view->visualRect(station).center();
+
+    DoubleClick(view->viewport(), at);
+    EXPECT_EQ(player.played, std::vector<int>{3});
+    EXPECT_EQ(w.Tree().PlayingNode(), StationTreeModel::HandleOf(station));
+
+    // A group row plays nothing; single-click mode plays on one click.
+    DoubleClick(view->viewport(), view->visualRect(pop).center());
+    EXPECT_EQ(player.played.size(), 1u);
+    w.window.SetClickMode(true);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(player.played, (std::vector<int>{3, 3}));
+}
+
+TEST(StationTreeModel, RadioMenuPlaysByIdAndFollowsChanges)
+{
+    Window w;
+    w.window.ReloadTree(-1, -1);
+    w.Tree().EnsureGroupLoaded(w.Tree().FindRoot(-20));
+    QMenu menu;
+    std::vector<int> clicked;
+    w.window.GetRadioMenu(&menu, [&](int id) { clicked.push_back(id); });
+    ASSERT_EQ(menu.actions().size(), 5);
+    QMenu* pop = menu.actions()[2]->menu();
+    ASSERT_NE(pop, nullptr);
+    pop->actions()[1]->trigger();
+    EXPECT_EQ(clicked, std::vector<int>{3});
+
+    const auto before = menu.actions();
+    w.window.GetRadioMenu(&menu, [&](int id) { clicked.push_back(id); });
+    EXPECT_EQ(menu.actions(), before);  // unchanged tree: the same copy
+    w.Tree().DeleteNode(w.Tree().FindRoot(-101));
+    w.window.GetRadioMenu(&menu, [&](int id) { clicked.push_back(id); });
+    EXPECT_EQ(menu.actions().size(), 4);
+}
