@@ -1,0 +1,170 @@
+// One player per user: the lock, the show message, and the real program started twice.
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/StartUp.h"
+
+using namespace sorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop until done() or the deadline.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("sorvel-instance-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "runtime");
+        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+        // The program runs from its own folder (its settings land there), found by its path.
+        fs::create_directories(dir_ / "program");
+        std::error_code ec;
+        fs::create_hard_link(SORVEL_EXE, dir_ / "program" / "Sorvel", ec);
+        if (ec) fs::copy_file(SORVEL_EXE, dir_ / "program" / "Sorvel");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Runtime() const { return (dir_ / "runtime").string(); }
+
+    std::unique_ptr<QProcess> Start()
+    {
+        auto p = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime()));
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QString::fromStdString((dir_ / "program" / "Sorvel").string()), {});
+        EXPECT_TRUE(p->waitForStarted(5000));
+        return p;
+    }
+
+    fs::path dir_;
+    static inline int next_ = 0;
+};
+
+}  // namespace
+
+TEST(FinishUpdate, NeedsTwoArgumentsAndANumericProcessId)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool finish;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"1234"}, false},
+        {{"1234", "/opt/Sorvel/"}, true},
+        {{"0", "/opt/Sorvel/"}, true},  // a wrong id still ends the staged copy
+        {{"-platform", "xcb"}, false},
+        {{"12a", "/opt/Sorvel/"}, false},
+        {{"", "/opt/Sorvel/"}, false},
+        {{"99999999999", "/x/"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FinishSelfUpdate(c.args), c.finish)
+            << (c.args.empty() ? std::string("<none>") : c.args[0]);
+}
+
+TEST_F(SingleInstanceTest, OnlyOneHolderUntilItIsGone)
+{
+    auto first = std::make_unique<SingleInstance>(kSorvelInstanceGuid, Runtime());
+    ASSERT_TRUE(first->TryAcquire());
+    SingleInstance second(kSorvelInstanceGuid, Runtime());
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_TRUE(second.AnotherIsRunning());
+    first.reset();
+    EXPECT_TRUE(second.TryAcquire());
+    EXPECT_FALSE(second.AnotherIsRunning());
+}
+
+TEST_F(SingleInstanceTest, ShowMessageReachesTheServerOncePerPost)
+{
+    SingleInstance lock(kSorvelInstanceGuid, Runtime());
+    ASSERT_TRUE(lock.TryAcquire());
+    int shows = 0;
+    InstanceServer server(lock.SocketName(), [&] { ++shows; });
+    ASSERT_TRUE(server.Listen());
+    EXPECT_TRUE(PostShowMessage(lock.SocketName()));
+    EXPECT_TRUE(PostShowMessage(lock.SocketName()));
+    EXPECT_TRUE(WaitFor([&] { return shows == 2; }));
+    server.deleteLater();
+}
+
+TEST_F(SingleInstanceTest, PostWithNobodyListeningFails)
+{
+    SingleInstance lock(kSorvelInstanceGuid, Runtime());
+    EXPECT_FALSE(PostShowMessage(lock.SocketName(), 200));
+}
+
+TEST_F(SingleInstanceTest, SecondStartSendsOneShowMessageAndEnds)
+{
+    SingleInstance lock(kSorvelInstanceGuid, Runtime());
+    ASSERT_TRUE(lock.TryAcquire());
+    int shows = 0;
+    InstanceServer server(lock.SocketName(), [&] { ++shows; });
+    ASSERT_TRUE(server.Listen());
+
+    auto second = Start();
+    // A copy that opened a window would run its loop and never end by itself.
+    ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return shows >= 1; }));
+    WaitFor([] { return false; }, 200);  // anything more it sent has arrived by now
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "program" / "User.ini"));
+}
+
+TEST_F(SingleInstanceTest, KilledFirstCopyLeavesTheWayFree)
+{
+    SingleInstance probe(kSorvelInstanceGuid, Runtime());
+    auto first = Start();
+    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(5000));
+
+    // Its lock went with it; the socket file it left behind does not stop a new first copy.
+    auto next = Start();
+    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    EXPECT_EQ(next->state(), QProcess::Running);
+    EXPECT_FALSE(probe.TryAcquire());
+
+    // The end of a session closes it like the Exit command: settings saved, exit code 0.
+    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    ASSERT_TRUE(next->waitForFinished(15000));
+    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "program" / "User.ini"));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
