@@ -64,7 +64,7 @@ public:
     virtual int GetPosition() = 0;  // milliseconds
     virtual void SetPosition(int position) = 0;
     virtual void Open(const std::string& url) = 0;
-    virtual int GetBitRate() = 0;  // bits per second
+    virtual int GetBitRate() = 0;            // bits per second
     virtual int GetBufferingProgress() = 0;  // percent
     virtual int GetVideoHeight() = 0;
     virtual int GetVideoWidth() = 0;

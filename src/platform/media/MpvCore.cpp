@@ -1,0 +1,431 @@
+#include "platform/media/MpvCore.h"
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/media/DetachedTasks.h"
+
+namespace sorvel {
+namespace {
+
+struct Observed {
+    MpvProperty property;
+    const char* name;
+    mpv_format format;
+};
+
+const Observed kObserved[] = {
+    {MpvProperty::Pause, "pause", MPV_FORMAT_FLAG},
+    {MpvProperty::IdleActive, "idle-active", MPV_FORMAT_FLAG},
+    {MpvProperty::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+    {MpvProperty::CacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64},
+    {MpvProperty::AudioBitrate, "audio-bitrate", MPV_FORMAT_INT64},
+    {MpvProperty::VideoBitrate, "video-bitrate", MPV_FORMAT_INT64},
+    {MpvProperty::TimePos, "time-pos", MPV_FORMAT_DOUBLE},
+    {MpvProperty::Duration, "duration", MPV_FORMAT_DOUBLE},
+    {MpvProperty::Seekable, "seekable", MPV_FORMAT_FLAG},
+    {MpvProperty::Metadata, "metadata", MPV_FORMAT_NODE},
+    {MpvProperty::VideoParams, "video-params", MPV_FORMAT_NODE},
+    {MpvProperty::Mute, "mute", MPV_FORMAT_FLAG},
+    {MpvProperty::Volume, "volume", MPV_FORMAT_DOUBLE},
+};
+
+std::string NodeText(const mpv_node& node)
+{
+    switch (node.format) {
+        case MPV_FORMAT_STRING:
+            return node.u.string ? node.u.string : "";
+        case MPV_FORMAT_INT64:
+            return std::to_string(node.u.int64);
+        case MPV_FORMAT_FLAG:
+            return node.u.flag ? "yes" : "no";
+        default:
+            return {};
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> NodeMap(const mpv_node* node)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!node || node->format != MPV_FORMAT_NODE_MAP || !node->u.list) return out;
+    const mpv_node_list& list = *node->u.list;
+    for (int i = 0; i < list.num; ++i)
+        out.emplace_back(list.keys[i] ? list.keys[i] : "", NodeText(list.values[i]));
+    return out;
+}
+
+int MapInt(const std::vector<std::pair<std::string, std::string>>& map, const char* key)
+{
+    for (const auto& [k, v] : map)
+        if (k == key) return std::atoi(v.c_str());
+    return 0;
+}
+
+// libmpv parses numbers in the C locale and refuses to start in any other.
+void UseCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
+
+std::string MpvBalanceFilter(int balance)
+{
+    balance = std::clamp(balance, -100, 100);
+    if (balance == 0) return {};
+    const double left = balance > 0 ? (100 - balance) / 100.0 : 1.0;
+    const double right = balance < 0 ? (100 + balance) / 100.0 : 1.0;
+    char text[160];
+    // Mono sources are made stereo first so that the two gains always have two channels.
+    std::snprintf(
+        text, sizeof text,
+        "@balance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.2f*c0|c1=%.2f*c1]", left,
+        right);
+    return text;
+}
+
+MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_(dispatcher)
+{
+    token_ = lifetime_.Token();
+    UseCNumericLocale();
+    handle_ = mpv_create();
+    if (!handle_) return;
+    auto opt = [this](const char* name, const std::string& value) {
+        mpv_set_option_string(handle_, name, value.c_str());
+    };
+    opt("idle", "yes");
+    opt("terminal", "no");
+    opt("config", "no");
+    opt("input-default-bindings", "no");
+    opt("input-vo-keyboard", "no");
+    opt("input-cursor", "no");
+    opt("osc", "no");
+    opt("ytdl", "no");
+    opt("audio-display", "no");
+    opt("keep-open", "no");
+    opt("volume-max", "100");
+    if (!config.ao.empty()) opt("ao", config.ao);
+    if (config.windowId != 0)
+        mpv_set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
+    if (!config.vo.empty())
+        opt("vo", config.vo);
+    else if (config.windowId == 0)
+        opt("vid", "no");  // nowhere to show a picture
+    if (mpv_initialize(handle_) < 0) {
+        mpv_terminate_destroy(handle_);
+        handle_ = nullptr;
+        return;
+    }
+    for (const Observed& o : kObserved)
+        mpv_observe_property(handle_, static_cast<uint64_t>(o.property), o.name, o.format);
+    mpv_set_wakeup_callback(
+        handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
+}
+
+MpvCore::~MpvCore()
+{
+    if (!handle_) return;
+    // After this returns no wakeup runs any more (libmpv takes the same lock for both).
+    mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+    mpv_handle* handle = handle_;
+    StartDetachedTask([handle] { mpv_terminate_destroy(handle); });
+}
+
+void MpvCore::OnWakeup()
+{
+    // Any thread. One drain queued at a time is enough: it empties the whole queue.
+    if (drainPosted_.exchange(true)) return;
+    dispatcher_.Post(token_, [this] {
+        drainPosted_ = false;
+        Drain();
+    });
+}
+
+void MpvCore::Drain()
+{
+    if (!handle_) return;
+    const std::weak_ptr<const void> alive = token_;
+    for (;;) {
+        mpv_event* event = mpv_wait_event(handle_, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE) return;
+        HandleEvent(*event);
+        if (alive.expired())  // a listener freed us
+            return;
+    }
+}
+
+void MpvCore::HandleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+        case MPV_EVENT_START_FILE: {
+            const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+            if (!start || start->playlist_entry_id < loadEntryId_) return;  // a replaced load
+            awaitingStart_ = false;
+            entryActive_ = true;
+            entryEnded_ = false;
+            currentEntryId_ = start->playlist_entry_id;
+            ResetMediaInfo();
+            if (listener_) listener_->MpvEntryStarted();
+            return;
+        }
+        case MPV_EVENT_FILE_LOADED:
+            if (!entryActive_ || awaitingStart_) return;
+            RefreshLoadedInfo();
+            if (listener_) listener_->MpvEntryLoaded();
+            return;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (!end || awaitingStart_ || !entryActive_ ||
+                end->playlist_entry_id != currentEntryId_)
+                return;
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT)
+                return;  // a play list: its first entry starts next
+            entryActive_ = false;
+            entryEnded_ = true;
+            MpvEndReason reason = MpvEndReason::Eof;
+            if (end->reason == MPV_END_FILE_REASON_ERROR)
+                reason = MpvEndReason::Error;
+            else if (end->reason == MPV_END_FILE_REASON_STOP ||
+                     end->reason == MPV_END_FILE_REASON_QUIT)
+                reason = MpvEndReason::Stop;
+            if (listener_) listener_->MpvEntryEnded(reason);
+            return;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE:
+            HandlePropertyChange(event);
+            return;
+        case MPV_EVENT_IDLE:
+            // A load that fails at once may never show idle-active changing; this event always
+            // comes.
+            ReportIdle();
+            return;
+        default:
+            return;
+    }
+}
+
+void MpvCore::HandlePropertyChange(const mpv_event& event)
+{
+    const auto* prop = static_cast<const mpv_event_property*>(event.data);
+    if (!prop) return;
+    const auto which = static_cast<MpvProperty>(event.reply_userdata);
+    const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
+    auto flag = [&] { return has && *static_cast<const int*>(prop->data) != 0; };
+    auto int64 = [&] { return has ? *static_cast<const int64_t*>(prop->data) : int64_t{0}; };
+    auto dbl = [&] { return has ? *static_cast<const double*>(prop->data) : 0.0; };
+    MpvSnapshot& s = snapshot_;
+    switch (which) {
+        case MpvProperty::Pause:
+            s.pause = flag();
+            break;
+        case MpvProperty::IdleActive:
+            s.idleActive = flag();
+            break;
+        case MpvProperty::PausedForCache:
+            s.pausedForCache = flag();
+            break;
+        case MpvProperty::CacheBufferingState:
+            s.cacheBufferingState = static_cast<int>(int64());
+            break;
+        case MpvProperty::AudioBitrate:
+            s.audioBitrate = int64();
+            break;
+        case MpvProperty::VideoBitrate:
+            s.videoBitrate = int64();
+            break;
+        case MpvProperty::TimePos:
+            s.hasTimePos = has;
+            s.timePos = dbl();
+            break;
+        case MpvProperty::Duration:
+            s.duration = dbl();
+            break;
+        case MpvProperty::Seekable:
+            s.seekable = flag();
+            break;
+        case MpvProperty::Metadata:
+            s.metadata = NodeMap(has ? static_cast<const mpv_node*>(prop->data) : nullptr);
+            break;
+        case MpvProperty::VideoParams: {
+            const auto params = NodeMap(has ? static_cast<const mpv_node*>(prop->data) : nullptr);
+            s.videoWidth = MapInt(params, "w");
+            s.videoHeight = MapInt(params, "h");
+            break;
+        }
+        case MpvProperty::Mute:
+            s.mute = flag();
+            break;
+        case MpvProperty::Volume:
+            s.volume = dbl();
+            break;
+        default:
+            return;
+    }
+    if (listener_) listener_->MpvPropertyChanged(which);
+    if (which == MpvProperty::IdleActive && s.idleActive) ReportIdle();
+}
+
+void MpvCore::ReportIdle()
+{
+    if (!entryEnded_ || awaitingStart_) return;
+    entryEnded_ = false;
+    if (listener_) listener_->MpvIdle();
+}
+
+void MpvCore::ResetMediaInfo()
+{
+    MpvSnapshot& s = snapshot_;
+    s.audioBitrate = s.videoBitrate = 0;
+    s.hasTimePos = false;
+    s.timePos = s.duration = 0;
+    s.seekable = false;
+    s.metadata.clear();
+    s.videoWidth = s.videoHeight = 0;
+    s.cacheBufferingState = 0;
+}
+
+void MpvCore::RefreshLoadedInfo()
+{
+    // Property reports trail the load event; the listener wants the media's information now.
+    MpvSnapshot& s = snapshot_;
+    mpv_node node{};
+    if (mpv_get_property(handle_, "metadata", MPV_FORMAT_NODE, &node) >= 0) {
+        s.metadata = NodeMap(&node);
+        mpv_free_node_contents(&node);
+    }
+    if (mpv_get_property(handle_, "video-params", MPV_FORMAT_NODE, &node) >= 0) {
+        const auto params = NodeMap(&node);
+        s.videoWidth = MapInt(params, "w");
+        s.videoHeight = MapInt(params, "h");
+        mpv_free_node_contents(&node);
+    }
+    double duration = 0;
+    s.duration =
+        mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 ? duration : 0;
+    int seekable = 0;
+    s.seekable = mpv_get_property(handle_, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+}
+
+bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net)
+{
+    if (!handle_ || urls.empty()) return false;
+    mpv_set_property_string(handle_, "http-proxy", net.httpProxy.c_str());
+    if (net.bufferMs > 0) {
+        const std::string wait = std::to_string(net.bufferMs / 1000.0);
+        mpv_set_property_string(handle_, "cache-pause-initial", "yes");
+        mpv_set_property_string(handle_, "cache-pause-wait", wait.c_str());
+    } else {
+        mpv_set_property_string(handle_, "cache-pause-initial", "no");
+        mpv_set_property_string(handle_, "cache-pause-wait", "1");
+    }
+    mpv_set_property_string(handle_, "pause", "no");
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const char* cmd[] = {"loadfile", urls[i].c_str(), i == 0 ? "replace" : "append", nullptr};
+        mpv_node result{};
+        if (mpv_command_ret(handle_, cmd, &result) < 0) {
+            if (i == 0) return false;
+            continue;
+        }
+        if (i == 0) {
+            int64_t id = -1;
+            if (result.format == MPV_FORMAT_NODE_MAP && result.u.list)
+                for (int k = 0; k < result.u.list->num; ++k)
+                    if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id")
+                        id = result.u.list->values[k].u.int64;
+            loadEntryId_ = id >= 0 ? id : currentEntryId_ + 1;
+            awaitingStart_ = true;
+            entryActive_ = false;
+            entryEnded_ = false;
+        }
+        mpv_free_node_contents(&result);
+    }
+    return true;
+}
+
+void MpvCore::Stop()
+{
+    if (!handle_) return;
+    loadEntryId_ = INT64_MAX;
+    awaitingStart_ = false;
+    entryActive_ = false;
+    entryEnded_ = false;
+    const char* cmd[] = {"stop", nullptr};
+    mpv_command(handle_, cmd);
+}
+
+void MpvCore::SetPause(bool pause)
+{
+    if (handle_) mpv_set_property_string(handle_, "pause", pause ? "yes" : "no");
+}
+
+void MpvCore::Seek(double seconds)
+{
+    if (!handle_) return;
+    const std::string to = std::to_string(std::max(0.0, seconds));
+    const char* cmd[] = {"seek", to.c_str(), "absolute", nullptr};
+    mpv_command(handle_, cmd);
+}
+
+void MpvCore::SetVolume(int volume)
+{
+    if (!handle_) return;
+    double v = std::clamp(volume, 0, 100);
+    mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &v);
+    snapshot_.volume = v;
+}
+
+void MpvCore::SetMute(bool mute)
+{
+    if (!handle_) return;
+    int flag = mute ? 1 : 0;
+    mpv_set_property(handle_, "mute", MPV_FORMAT_FLAG, &flag);
+    snapshot_.mute = mute;
+}
+
+void MpvCore::SetBalance(int balance)
+{
+    if (handle_) mpv_set_property_string(handle_, "af", MpvBalanceFilter(balance).c_str());
+}
+
+void MpvCore::SetUnscaled(bool unscaled)
+{
+    if (handle_) mpv_set_property_string(handle_, "video-unscaled", unscaled ? "yes" : "no");
+}
+
+void MpvCore::PlaylistNext()
+{
+    if (!handle_) return;
+    const char* cmd[] = {"playlist-next", nullptr};
+    mpv_command(handle_, cmd);
+}
+
+void MpvCore::PlaylistPrevious()
+{
+    if (!handle_) return;
+    const char* cmd[] = {"playlist-prev", nullptr};
+    mpv_command(handle_, cmd);
+}
+
+int64_t MpvCore::GetInt(const char* name) const
+{
+    int64_t value = -1;
+    if (!handle_ || mpv_get_property(handle_, name, MPV_FORMAT_INT64, &value) < 0) return -1;
+    return value;
+}
+
+int MpvCore::PlaylistCount() const
+{
+    return static_cast<int>(std::max<int64_t>(0, GetInt("playlist-count")));
+}
+
+int MpvCore::PlaylistPos() const
+{
+    return static_cast<int>(GetInt("playlist-pos"));
+}
+
+}  // namespace sorvel

@@ -1,0 +1,140 @@
+#pragma once
+// One libmpv player. Its events are drained on the main thread (the wakeup callback only posts),
+// and it speaks only of the entry it was last told to play: after LoadFile, what ends before
+// that entry starts belongs to the media it replaced and is never reported, and a play list
+// that expands into its entries is followed silently.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Dispatch.h"
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace sorvel {
+
+struct MpvConfig {
+    std::string ao;  // "" keeps libmpv's default output
+    std::string vo;  // "" keeps libmpv's default output
+    // A native window the video is drawn into; 0 for none. With no window and no vo, video is
+    // not decoded at all.
+    int64_t windowId = 0;
+};
+
+// Read at every open: the network settings of the player.
+struct MpvNetSettings {
+    std::string httpProxy;  // "http://host:port", "" for none
+    int bufferMs = 0;       // how much to gather before playing; 0 for libmpv's default
+};
+
+enum class MpvEndReason { Eof, Stop, Error };
+
+enum class MpvProperty {
+    Pause,
+    IdleActive,
+    PausedForCache,
+    CacheBufferingState,
+    AudioBitrate,
+    VideoBitrate,
+    TimePos,
+    Duration,
+    Seekable,
+    Metadata,
+    VideoParams,
+    Mute,
+    Volume,
+};
+
+// The last values libmpv reported. Absent values read as 0, false or empty.
+struct MpvSnapshot {
+    bool pause = false;
+    bool idleActive = true;
+    bool pausedForCache = false;
+    int cacheBufferingState = 0;
+    int64_t audioBitrate = 0;
+    int64_t videoBitrate = 0;
+    bool hasTimePos = false;
+    double timePos = 0;
+    double duration = 0;
+    bool seekable = false;
+    std::vector<std::pair<std::string, std::string>> metadata;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    bool mute = false;
+    double volume = 100;
+};
+
+class IMpvListener {
+public:
+    virtual ~IMpvListener() = default;
+    virtual void MpvEntryStarted() = 0;  // an entry of the current load begins to open
+    virtual void MpvEntryLoaded() = 0;   // it is open; the snapshot holds its information
+    virtual void MpvEntryEnded(MpvEndReason reason) = 0;
+    virtual void MpvIdle() = 0;  // an entry ended and nothing further of the load plays
+    virtual void MpvPropertyChanged(MpvProperty property) = 0;
+};
+
+class MpvCore {
+public:
+    MpvCore(IDispatcher& dispatcher, const MpvConfig& config);
+    // Never blocks: the handle is shut down on a worker thread.
+    ~MpvCore();
+    MpvCore(const MpvCore&) = delete;
+    MpvCore& operator=(const MpvCore&) = delete;
+
+    bool Ok() const { return handle_ != nullptr; }
+    void SetListener(IMpvListener* listener) { listener_ = listener; }
+    const MpvSnapshot& Snapshot() const { return snapshot_; }
+
+    // Replaces whatever plays with urls[0], the rest queued after it. False when libmpv refused.
+    bool LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net);
+    // Stops; the stopped media reports nothing more (the caller reports the stop itself).
+    void Stop();
+    void SetPause(bool pause);
+    void Seek(double seconds);
+    void SetVolume(int volume);
+    void SetMute(bool mute);
+    void SetBalance(int balance);  // -100 left .. 100 right, through an audio pan filter
+    void SetUnscaled(bool unscaled);
+    void PlaylistNext();
+    void PlaylistPrevious();
+    int PlaylistCount() const;
+    int PlaylistPos() const;
+    // Whether an entry of the current load is opening or playing.
+    bool EntryActive() const { return entryActive_ || awaitingStart_; }
+
+    // Runs every waiting event; the posted drain calls it, tests may too.
+    void Drain();
+
+private:
+    void OnWakeup();
+    void HandleEvent(const mpv_event& event);
+    void HandlePropertyChange(const mpv_event& event);
+    void RefreshLoadedInfo();
+    void ResetMediaInfo();
+    void ReportIdle();
+    int64_t GetInt(const char* name) const;
+
+    IDispatcher& dispatcher_;
+    mpv_handle* handle_ = nullptr;  // shut down by the destructor
+    IMpvListener* listener_ = nullptr;
+    MpvSnapshot snapshot_;
+    std::atomic<bool> drainPosted_{false};
+    // The first entry id of the current load; entries below it belong to replaced media.
+    int64_t loadEntryId_ = -1;
+    int64_t currentEntryId_ = -1;
+    bool awaitingStart_ = false;
+    bool entryActive_ = false;
+    bool entryEnded_ = false;
+    std::weak_ptr<const void> token_;
+    Lifetime lifetime_;  // last member
+};
+
+// The balance filter text for a balance of -100..100; "" for the centre.
+std::string MpvBalanceFilter(int balance);
+
+}  // namespace sorvel

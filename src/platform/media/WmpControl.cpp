@@ -1,0 +1,374 @@
+#include "platform/media/WmpControl.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/PascalStr.h"
+#include "platform/media/AsxPlayList.h"
+#include "platform/media/DetachedTasks.h"
+
+namespace sorvel {
+namespace {
+
+std::string ReadLocalText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool IsLocal(const std::string& url)
+{
+    return url.find("://") == std::string::npos || StartsText("file://", url);
+}
+
+std::string MetadataValue(const MpvSnapshot& s, std::string_view key)
+{
+    for (const auto& [k, v] : s.metadata)
+        if (SameText(k, key)) return v;
+    return {};
+}
+
+}  // namespace
+
+class WmpControl::Listener final : public IMpvListener {
+public:
+    explicit Listener(WmpControl& c) : c_(c) {}
+
+    void MpvEntryStarted() override
+    {
+        c_.loaded_ = false;
+        c_.advancing_ = false;
+        c_.firstPosSeen_ = false;
+        c_.failed_ = false;
+        c_.SetOpenState(WmpOpenState::MediaOpening);
+    }
+    void MpvEntryLoaded() override
+    {
+        c_.loaded_ = true;
+        c_.SetOpenState(WmpOpenState::MediaOpen);
+        c_.UpdatePlayState();
+    }
+    void MpvEntryEnded(MpvEndReason reason) override
+    {
+        c_.loaded_ = false;
+        if (reason == MpvEndReason::Eof)
+            c_.SetPlayState(WmpPlayState::MediaEnded);
+        else if (reason == MpvEndReason::Error)
+            c_.failed_ = true;  // reported once nothing else of the list plays
+    }
+    void MpvIdle() override
+    {
+        c_.active_ = false;
+        if (c_.failed_)
+            c_.FailMedia();
+        else
+            c_.SetPlayState(WmpPlayState::Stopped);
+    }
+    void MpvPropertyChanged(MpvProperty property) override
+    {
+        const MpvSnapshot& s = c_.core_->Snapshot();
+        if (property == MpvProperty::TimePos && c_.loaded_ && s.hasTimePos) {
+            if (!c_.firstPosSeen_) {
+                c_.firstPosSeen_ = true;
+                c_.firstPos_ = s.timePos;
+            } else if (s.timePos != c_.firstPos_) {
+                c_.advancing_ = true;
+            }
+        }
+        if (property == MpvProperty::TimePos || property == MpvProperty::Pause ||
+            property == MpvProperty::PausedForCache)
+            c_.UpdatePlayState();
+    }
+
+private:
+    WmpControl& c_;
+};
+
+WmpControl::WmpControl(QWidget* parent, IDispatcher& dispatcher, WmpControlOptions options)
+    : QWidget(parent),
+      dispatcher_(dispatcher),
+      options_(std::move(options)),
+      listener_(std::make_unique<Listener>(*this))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    MpvConfig config;
+    config.ao = options_.ao;
+    config.vo = options_.vo;
+    // Only X11 gives a native window the player can draw into; elsewhere there is no video.
+    if (config.vo.empty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+        config.windowId = static_cast<int64_t>(winId());
+    }
+    core_ = std::make_unique<MpvCore>(dispatcher_, config);
+    if (!core_->Ok()) {
+        core_.reset();
+        return;
+    }
+    core_->SetListener(listener_.get());
+}
+
+WmpControl::~WmpControl()
+{
+    OnOpenStateChange = nullptr;
+    OnPlayStateChange = nullptr;
+    OnMediaError = nullptr;
+    core_.reset();
+}
+
+bool WmpControl::Ok() const
+{
+    return core_ != nullptr;
+}
+
+void WmpControl::setURL(const std::string& url)
+{
+    url_ = url;
+    if (url_.empty()) {
+        ++attempt_;
+        if (core_) core_->Stop();
+        active_ = loaded_ = false;
+        return;
+    }
+    if (autoStart_) Open();
+}
+
+void WmpControl::Open()
+{
+    const int attempt = ++attempt_;
+    active_ = true;
+    loaded_ = advancing_ = firstPosSeen_ = failed_ = false;
+    SetPlayState(WmpPlayState::Transitioning);
+    SetOpenState(WmpOpenState::MediaConnecting);
+    if (!IsAsxPlayListUrl(url_)) {
+        LoadResolved({url_});
+        return;
+    }
+    // The list is fetched off the main thread; its answer is dropped when another open or a
+    // stop came first, or when the control is gone.
+    const std::string listUrl = url_;
+    auto fetch = options_.fetchText;
+    auto deliver = [this, attempt, listUrl](const std::string& text) {
+        if (attempt != attempt_) return;
+        const auto urls = ParseAsxPlayList(text, listUrl);
+        if (urls.empty())
+            FailMedia();
+        else
+            LoadResolved(urls);
+    };
+    IDispatcher& dispatcher = dispatcher_;
+    std::weak_ptr<const void> token = lifetime_.Token();
+    StartDetachedTask([listUrl, fetch, deliver, &dispatcher, token] {
+        std::string text;
+        if (IsLocal(listUrl))
+            text = ReadLocalText(StartsText("file://", listUrl) ? listUrl.substr(7) : listUrl);
+        else if (fetch)
+            text = fetch(listUrl);
+        dispatcher.Post(token, [deliver, text] { deliver(text); });
+    });
+}
+
+void WmpControl::LoadResolved(const std::vector<std::string>& urls)
+{
+    const MpvNetSettings net = options_.netSettings ? options_.netSettings() : MpvNetSettings{};
+    if (!core_ || !core_->LoadFiles(urls, net)) FailMedia();
+}
+
+void WmpControl::FailMedia()
+{
+    active_ = loaded_ = failed_ = false;
+    playState_ = WmpPlayState::Undefined;
+    openState_ = WmpOpenState::Undefined;
+    if (OnMediaError) OnMediaError();
+}
+
+void WmpControl::SetOpenState(int state)
+{
+    if (state == openState_) return;
+    openState_ = state;
+    if (OnOpenStateChange) OnOpenStateChange(state);
+}
+
+void WmpControl::SetPlayState(int state)
+{
+    if (state == playState_) return;
+    playState_ = state;
+    if (OnPlayStateChange) OnPlayStateChange(state);
+}
+
+void WmpControl::UpdatePlayState()
+{
+    if (!loaded_ || !core_) return;
+    const MpvSnapshot& s = core_->Snapshot();
+    if (s.pause)
+        SetPlayState(WmpPlayState::Paused);
+    else if (s.pausedForCache || !advancing_)
+        SetPlayState(WmpPlayState::Buffering);
+    else
+        SetPlayState(WmpPlayState::Playing);
+}
+
+void WmpControl::setStretchToFit(bool value)
+{
+    stretchToFit_ = value;
+    if (core_) core_->SetUnscaled(!value);
+}
+
+void WmpControl::setFullScreen(bool value)
+{
+    if (value == fullScreen_) return;
+    fullScreen_ = value;
+    QWidget* top = window();
+    if (value)
+        top->showFullScreen();
+    else
+        top->showNormal();
+}
+
+// --- controls
+
+bool WmpControl::Controls::isAvailable(std::string_view item) const
+{
+    if (!c_.core_) return false;
+    if (SameText(item, "play"))
+        return !c_.url_.empty() && (c_.playState_ == WmpPlayState::Paused || !c_.active_);
+    if (SameText(item, "pause")) return c_.playState_ == WmpPlayState::Playing;
+    if (SameText(item, "stop")) return c_.active_;
+    if (SameText(item, "next"))
+        return c_.loaded_ && c_.core_->PlaylistPos() + 1 < c_.core_->PlaylistCount();
+    if (SameText(item, "previous")) return c_.loaded_ && c_.core_->PlaylistPos() > 0;
+    return false;
+}
+
+void WmpControl::Controls::play()
+{
+    if (!c_.core_) return;
+    if (c_.playState_ == WmpPlayState::Paused)
+        c_.core_->SetPause(false);
+    else if (!c_.active_ && !c_.url_.empty())
+        c_.Open();
+}
+
+void WmpControl::Controls::pause()
+{
+    if (c_.core_ && c_.playState_ == WmpPlayState::Playing) c_.core_->SetPause(true);
+}
+
+void WmpControl::Controls::stop()
+{
+    if (!c_.core_ || !c_.active_) return;
+    ++c_.attempt_;
+    c_.core_->Stop();
+    c_.active_ = c_.loaded_ = false;
+    c_.SetPlayState(WmpPlayState::Stopped);
+}
+
+void WmpControl::Controls::next()
+{
+    if (c_.core_) c_.core_->PlaylistNext();
+}
+
+void WmpControl::Controls::previous()
+{
+    if (c_.core_) c_.core_->PlaylistPrevious();
+}
+
+double WmpControl::Controls::currentPosition() const
+{
+    return c_.core_ && c_.loaded_ ? c_.core_->Snapshot().timePos : 0.0;
+}
+
+void WmpControl::Controls::setCurrentPosition(double seconds)
+{
+    if (c_.core_ && c_.loaded_) c_.core_->Seek(seconds);
+}
+
+// --- settings
+
+bool WmpControl::Settings::mute() const
+{
+    return c_.core_ ? c_.core_->Snapshot().mute : c_.mute_;
+}
+
+void WmpControl::Settings::setMute(bool value)
+{
+    c_.mute_ = value;
+    if (c_.core_) c_.core_->SetMute(value);
+}
+
+int WmpControl::Settings::volume() const
+{
+    return c_.core_ ? static_cast<int>(std::lround(c_.core_->Snapshot().volume)) : c_.volume_;
+}
+
+void WmpControl::Settings::setVolume(int value)
+{
+    c_.volume_ = value;
+    if (c_.core_) c_.core_->SetVolume(value);
+}
+
+void WmpControl::Settings::setBalance(int value)
+{
+    c_.balance_ = value;
+    if (c_.core_) c_.core_->SetBalance(value);
+}
+
+// --- network
+
+int WmpControl::Network::bitRate() const
+{
+    if (!c_.core_ || !c_.loaded_) return 0;
+    const MpvSnapshot& s = c_.core_->Snapshot();
+    return static_cast<int>(s.audioBitrate + s.videoBitrate);
+}
+
+int WmpControl::Network::bandWidth() const
+{
+    if (!c_.core_ || !c_.loaded_) return 0;
+    return StrToIntDef(Trim(MetadataValue(c_.core_->Snapshot(), "icy-br")), 0) * 1000;
+}
+
+int WmpControl::Network::bufferingProgress() const
+{
+    return c_.core_ ? c_.core_->Snapshot().cacheBufferingState : 0;
+}
+
+// --- current media
+
+double WmpControl::Media::duration() const
+{
+    if (!c_.core_ || !c_.loaded_) return 0;
+    const MpvSnapshot& s = c_.core_->Snapshot();
+    return s.seekable ? s.duration : 0.0;
+}
+
+int WmpControl::Media::imageSourceWidth() const
+{
+    return c_.core_ && c_.loaded_ ? c_.core_->Snapshot().videoWidth : 0;
+}
+
+int WmpControl::Media::imageSourceHeight() const
+{
+    return c_.core_ && c_.loaded_ ? c_.core_->Snapshot().videoHeight : 0;
+}
+
+std::string WmpControl::Media::getItemInfo(std::string_view name) const
+{
+    if (!c_.core_) return {};
+    const MpvSnapshot& s = c_.core_->Snapshot();
+    std::string value = MetadataValue(s, name);
+    if (value.empty() && SameText(name, "Title")) value = MetadataValue(s, "icy-name");
+    if (value.empty() && SameText(name, "Author")) value = MetadataValue(s, "artist");
+    return value;
+}
+
+}  // namespace sorvel

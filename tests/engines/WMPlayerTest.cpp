@@ -1,0 +1,286 @@
+// The Windows Media engine over real libmpv (null outputs) against a loopback HTTP server.
+#include "engines/WMPlayerU.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "engines/StreamUrlParserUnit.h"
+#include "platform/QtDispatcher.h"
+#include "support/net/LoopbackHttpServer.h"
+
+using namespace sorvel;
+using sorvel::test::HttpExchange;
+using sorvel::test::HttpRoute;
+using sorvel::test::LoopbackHttpServer;
+
+namespace {
+
+constexpr int kRate = 8000;  // 16-bit mono
+
+void PutLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string WavHeader(uint32_t dataBytes)
+{
+    std::string h = "RIFF";
+    PutLe(h, dataBytes == 0xFFFFFFFFu ? dataBytes : 36 + dataBytes, 4);
+    h += "WAVEfmt ";
+    PutLe(h, 16, 4);
+    PutLe(h, 1, 2);  // PCM
+    PutLe(h, 1, 2);  // mono
+    PutLe(h, kRate, 4);
+    PutLe(h, kRate * 2, 4);
+    PutLe(h, 2, 2);
+    PutLe(h, 16, 2);
+    h += "data";
+    PutLe(h, dataBytes, 4);
+    return h;
+}
+
+std::string Tone(int samples, int& phase)
+{
+    std::string pcm;
+    for (int i = 0; i < samples; ++i, ++phase)
+        PutLe(pcm,
+              static_cast<uint16_t>(
+                  static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * phase / kRate))),
+              2);
+    return pcm;
+}
+
+std::string WavFile(int milliseconds)
+{
+    int phase = 0;
+    const std::string pcm = Tone(kRate * milliseconds / 1000, phase);
+    return WavHeader(static_cast<uint32_t>(pcm.size())) + pcm;
+}
+
+// An endless station: a WAV stream with ICY headers and a stream title every metaint bytes. Like
+// a real server it sends a burst on connect (enough for the player to probe the format), then
+// keeps about real-time pace until the player goes away.
+void ServeIcyStation(HttpExchange& ex)
+{
+    constexpr size_t kMetaInt = 4000;
+    const bool wantsMeta = ex.Request().headers.count("icy-metadata") > 0;
+    std::string head =
+        "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\nicy-name: Loopback FM\r\n"
+        "icy-br: 128\r\n";
+    if (wantsMeta) head += "icy-metaint: " + std::to_string(kMetaInt) + "\r\n";
+    head += "\r\n";
+    if (!ex.Write(head)) return;
+    std::string pending = WavHeader(0xFFFFFFFFu);
+    size_t untilMeta = kMetaInt;
+    int phase = 0;
+    pending += Tone(kRate * 8, phase);
+    while (!ex.Stopping()) {
+        pending += Tone(kRate / 10, phase);
+        std::string out;
+        while (!pending.empty()) {
+            const size_t n = std::min(untilMeta, pending.size());
+            out += pending.substr(0, n);
+            pending.erase(0, n);
+            untilMeta -= n;
+            if (untilMeta == 0 && wantsMeta) {
+                std::string meta = "StreamTitle='Loopback Song';";
+                meta.resize((meta.size() + 15) / 16 * 16, '\0');
+                out.push_back(static_cast<char>(meta.size() / 16));
+                out += meta;
+                untilMeta = kMetaInt;
+            } else if (untilMeta == 0) {
+                untilMeta = kMetaInt;
+            }
+        }
+        if (!ex.Write(out)) return;
+        // server-side pacing, so the player's cache does not swallow a flood
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+struct WMPlayerTest : testing::Test {
+    LoopbackHttpServer server;
+    QtDispatcher dispatcher;
+    QWidget host;
+    std::vector<int> states;
+    std::unique_ptr<TWMPlayer> player;
+
+    void SetUp() override
+    {
+        server.SetRoute("/tone.wav", Route(WavFile(500), "audio/wav"));
+        server.SetRoute("/long.wav", Route(WavFile(4000), "audio/wav"));
+        server.SetHandler("/station", ServeIcyStation);
+        WmpControlOptions options;
+        options.ao = "null";
+        options.vo = "null";
+        options.netSettings = [] { return MpvNetSettings{}; };
+        options.fetchText = DefaultUrlTextFetcher();
+        player = std::make_unique<TWMPlayer>(&host, dispatcher, options);
+        ASSERT_TRUE(player->IsReady());
+        player->OnStateChange = [this](TPlayer*, int state) { states.push_back(state); };
+    }
+    void TearDown() override
+    {
+        if (player) player->OnStateChange = nullptr;
+        player.reset();
+    }
+
+    static HttpRoute Route(std::string body, std::string type)
+    {
+        HttpRoute r;
+        r.body = std::move(body);
+        r.contentType = std::move(type);
+        // as a file server would: the player then knows the media can seek, so has a length
+        r.extraHeaders.emplace_back("Accept-Ranges", "bytes");
+        return r;
+    }
+
+    // Runs the event loop until done() or the deadline.
+    bool WaitFor(const std::function<bool()>& done, int ms = 8000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms) return false;
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+    bool WaitForState(int state, size_t from = 0)
+    {
+        return WaitFor([&] {
+            return std::find(states.begin() + std::min(from, states.size()), states.end(), state) !=
+                   states.end();
+        });
+    }
+    // Lets late reports arrive before checking that none came.
+    void Settle(int ms = 400)
+    {
+        WaitFor([] { return false; }, ms);
+    }
+    int Count(int state) const
+    {
+        return static_cast<int>(std::count(states.begin(), states.end(), state));
+    }
+};
+
+}  // namespace
+
+TEST_F(WMPlayerTest, AFilePlaysThroughItsStatesToTheEnd)
+{
+    player->SetBalance(-40);  // the pan filter must not disturb playing
+    player->Open(server.Url("/tone.wav"));
+    ASSERT_TRUE(WaitForState(psStopped));
+    EXPECT_EQ(states, (std::vector<int>{psConnecting, psOpening, psMediaOpen, psBuffering,
+                                        psPlaying, psMediaEnded, psStopped}));
+    EXPECT_EQ(player->URL, server.Url("/tone.wav"));
+    EXPECT_EQ(player->Title, "tone");  // no title in the file: its name
+    EXPECT_NEAR(player->Duration, 500, 50);
+}
+
+TEST_F(WMPlayerTest, AFailureGivesExactlyOneErrorAndNoStop)
+{
+    std::string refused;
+    {
+        LoopbackHttpServer gone;
+        refused = gone.Url("/tone.wav");
+    }
+    for (const std::string& url : {server.Url("/missing.wav"), refused}) {
+        states.clear();
+        player->Open(url);
+        ASSERT_TRUE(WaitForState(psError)) << url;
+        Settle();
+        EXPECT_EQ(Count(psError), 1) << url;
+        EXPECT_EQ(Count(psStopped), 0) << url;
+        EXPECT_EQ(Count(psPlaying), 0) << url;
+    }
+}
+
+TEST_F(WMPlayerTest, AStationShowsItsNameAndBitRateAndKeepsPlaying)
+{
+    player->Open(server.Url("/station"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    EXPECT_EQ(player->Title, "Loopback FM");
+    EXPECT_EQ(player->Duration, 0);  // live
+    EXPECT_TRUE(WaitFor([&] { return player->GetBitRate() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return player->GetPosition() > 1500; }));
+    EXPECT_EQ(Count(psMediaEnded) + Count(psStopped) + Count(psError), 0);
+    EXPECT_TRUE(player->IsPlaying());
+}
+
+TEST_F(WMPlayerTest, PlayListsPlayTheirEntry)
+{
+    const std::string entry = server.Url("/tone.wav");
+    server.SetRoute("/list.m3u",
+                    Route("#EXTM3U\n#EXTINF:-1,Tone\n" + entry + "\n", "audio/x-mpegurl"));
+    server.SetRoute("/list.asx", Route("<asx version=\"3.0\"><entry><ref href=\"tone.wav\"/>"
+                                       "</entry></asx>",
+                                       "video/x-ms-asf"));
+    server.SetRoute("/ref.wax", Route("[Reference]\r\nRef1=" + entry + "\r\n", "audio/x-ms-wax"));
+    for (const char* list : {"/list.m3u", "/list.asx", "/ref.wax"}) {
+        states.clear();
+        player->Open(server.Url(list));
+        ASSERT_TRUE(WaitForState(psStopped)) << list;
+        EXPECT_EQ(Count(psPlaying), 1) << list;
+        EXPECT_EQ(Count(psMediaEnded), 1) << list;
+        EXPECT_EQ(Count(psError), 0) << list;
+    }
+}
+
+TEST_F(WMPlayerTest, OpeningAnotherAddressReportsNoStopForTheOldOne)
+{
+    player->Open(server.Url("/station"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    const size_t mark = states.size();
+    player->Open(server.Url("/tone.wav"));
+    ASSERT_TRUE(WaitForState(psStopped, mark));
+    const std::vector<int> after(states.begin() + mark, states.end());
+    EXPECT_EQ(after, (std::vector<int>{psConnecting, psOpening, psMediaOpen, psBuffering, psPlaying,
+                                       psMediaEnded, psStopped}));
+}
+
+TEST_F(WMPlayerTest, PausesAndResumesAndStops)
+{
+    player->Open(server.Url("/long.wav"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    EXPECT_TRUE(player->IsPlaying());
+    player->Pause();
+    ASSERT_TRUE(WaitForState(psPaused));
+    EXPECT_FALSE(player->IsPlaying()) << "pause is not available while paused";
+    const size_t mark = states.size();
+    player->Play();
+    ASSERT_TRUE(WaitForState(psPlaying, mark));
+    player->Stop();
+    ASSERT_TRUE(WaitForState(psStopped, mark));
+    Settle();
+    EXPECT_EQ(Count(psStopped), 1);
+    EXPECT_EQ(Count(psMediaEnded), 0);
+}
+
+TEST_F(WMPlayerTest, AVolumeSetWhileMutedIsAppliedOnUnmute)
+{
+    WmpControl::Settings& settings = player->Control()->settings();
+    player->SetVolume(80);
+    EXPECT_EQ(settings.volume(), 80);
+    player->SetMute(true);
+    EXPECT_TRUE(settings.mute());
+    player->SetVolume(30);
+    EXPECT_EQ(player->Volume, 30);
+    EXPECT_EQ(settings.volume(), 80) << "not applied while muted";
+    player->SetMute(false);
+    EXPECT_FALSE(settings.mute());
+    EXPECT_EQ(settings.volume(), 30);
+}
