@@ -10,24 +10,17 @@
 #include "foundation/Funs.h"
 #include "foundation/LogU.h"
 #include "platform/PascalStr.h"
+#include "stationdb/RadioTextDB.h"
 
 namespace sorvel {
 
 namespace {
-
-constexpr int kUserStationIdBase = 100000;
 
 bool IsExistingFile(const std::string& name)
 {
     if (name.empty()) return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::u8path(name), ec);
-}
-
-std::vector<std::string> SplitAddresses(const std::string& field)
-{
-    if (field.empty()) return {};
-    return SplitString(field, "||");
 }
 
 }  // namespace
@@ -47,7 +40,7 @@ bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<s
     try {
         record = {};
         if (!s_.store.ReadStation(id, record)) return false;
-        urls = SplitAddresses(record.VStreamURL);
+        urls = StringToList(record.VStreamURL);
         return !urls.empty();
     } catch (const std::exception& e) {
         LogE("TfrmVideo.LoadStation", e);
@@ -457,7 +450,7 @@ void TVideoController::tmrCheckTimer()
 int TVideoController::UserStationId() const
 {
     const int id = StrToIntDef(record_.VID, -1);
-    return id > kUserStationIdBase ? id : 0;
+    return id > UserStationIdBase ? id : 0;
 }
 
 void TVideoController::UpdateAdHocInfo()
@@ -492,7 +485,7 @@ void TVideoController::UpdateStationStats()
         if (urlIndex_ > 0 && urlIndex_ < static_cast<int>(urls_.size()))
             std::rotate(urls_.begin(), urls_.begin() + urlIndex_, urls_.begin() + urlIndex_ + 1);
         urlIndex_ = 0;
-        const std::string joined = JoinStrings(urls_, "||");
+        const std::string joined = ListToString(urls_);
         if (joined != record_.VStreamURL) {
             record_.VStreamURL = joined;
             changed = true;
