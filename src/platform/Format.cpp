@@ -15,17 +15,17 @@ bool Render(std::string_view text, std::initializer_list<FormatArg> args, std::s
             continue;
         }
         if (++i == text.size()) return false;
-        const char spec = text[i];
-        if (spec == '%') {
+        const char kind = text[i];
+        if (kind == '%') {
             if (out) out->push_back('%');
             continue;
         }
         if (arg == args.end()) return false;
-        if (spec == 's' || spec == 'S') {
+        if (kind == 's' || kind == 'S') {
             const auto* s = std::get_if<std::string>(&*arg);
             if (!s) return false;
             if (out) out->append(*s);
-        } else if (spec == 'd' || spec == 'D') {
+        } else if (kind == 'd' || kind == 'D') {
             const auto* d = std::get_if<int64_t>(&*arg);
             if (!d) return false;
             if (out) out->append(std::to_string(*d));
