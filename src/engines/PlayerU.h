@@ -83,7 +83,6 @@ public:
     virtual void RefreshVideo();
 
 protected:
-    IDispatcher& Dispatcher() { return dispatcher_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -270,6 +270,44 @@ TEST_F(WMPlayerTest, PausesAndResumesAndStops)
     EXPECT_EQ(Count(psMediaEnded), 0);
 }
 
+TEST(WMPlayerVideo, ShowsThePictureOnlyWhereItCanBeDrawn)
+{
+    // Without a native window (the offscreen platform) the default output decodes no video at
+    // all; a given output makes the picture known and the control shows.
+    struct Case {
+        const char* vo;
+        int width;
+        bool hasVideo;
+    };
+    const Case cases[] = {{"", 0, false}, {"null", 160, true}};
+    for (const auto& c : cases) {
+        QtDispatcher dispatcher;
+        QWidget host;
+        WmpControlOptions options;
+        options.ao = "null";
+        options.vo = c.vo;
+        TWMPlayer player(&host, dispatcher, options);
+        ASSERT_TRUE(player.IsReady());
+        std::vector<int> states;
+        player.OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
+        player.ShowVideo = true;
+        player.Open(
+            "av://lavfi:testsrc=size=160x120:rate=10:duration=3[out0];sine=duration=3[out1]");
+        QElapsedTimer clock;
+        clock.start();
+        while (std::find(states.begin(), states.end(), psPlaying) == states.end() &&
+               clock.elapsed() < 8000) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_NE(std::find(states.begin(), states.end(), psPlaying), states.end()) << c.vo;
+        EXPECT_EQ(player.GetVideoWidth(), c.width) << c.vo;
+        EXPECT_EQ(player.HasVideo(), c.hasVideo) << c.vo;
+        player.OnStateChange = nullptr;
+    }
+}
+
 TEST_F(WMPlayerTest, AVolumeSetWhileMutedIsAppliedOnUnmute)
 {
     WmpControl::Settings& settings = player->Control()->settings();
