@@ -362,20 +362,25 @@ void TVideoController::ReportNotReady(int attempt)
 
 void TVideoController::EngineStateChange(int state)
 {
-    s_.display.ShowEngineState(state, engine_.get(), isLocalFile_);
-    switch (state) {
-        case psStopped:
-        case psError:
-            if (!stoppedByUser_) TryNextUrl();
-            break;
-        case psPlaying:
-            OnPlaying();
-            break;
-        case psVideoSize:
-            s_.display.UpdateVideoVisibility(engine_.get(), VideoWanted());
-            break;
-        default:
-            break;
+    // Reports arrive from the event loop, which no exception may reach.
+    try {
+        s_.display.ShowEngineState(state, engine_.get(), isLocalFile_);
+        switch (state) {
+            case psStopped:
+            case psError:
+                if (!stoppedByUser_) TryNextUrl();
+                break;
+            case psPlaying:
+                OnPlaying();
+                break;
+            case psVideoSize:
+                s_.display.UpdateVideoVisibility(engine_.get(), VideoWanted());
+                break;
+            default:
+                break;
+        }
+    } catch (const std::exception& e) {
+        LogE("TfrmVideo.EngineStateChange", e);
     }
 }
 
