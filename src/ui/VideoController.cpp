@@ -285,7 +285,12 @@ void TVideoController::PlayCurURL()
     const std::string address = urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size())
                                     ? urls_[urlIndex_]
                                     : std::string();
-    if (address.empty()) return;
+    if (address.empty()) {
+        // An empty entry of a station's list ("a||b") is an address that fails, so failover
+        // moves on instead of stopping silently.
+        if (urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size())) ReportFailure(++attempt_);
+        return;
+    }
     s_.checkTimer.SetEnabled(false);
     reconnectCountdown_ = 0;
     startTime_ = s_.clock.Now();
@@ -313,7 +318,7 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
 
     ReplaceEngineFor(currentKind_);
     if (!engine_->IsReady()) {
-        ReportNotReady(attempt);
+        ReportFailure(attempt);
         return;
     }
     s_.engines.SetPage(*engine_, resolved.PageUrl, currentKind_);
@@ -349,9 +354,10 @@ void TVideoController::FreeEngine()
     engineKind_ = 0;
 }
 
-void TVideoController::ReportNotReady(int attempt)
+void TVideoController::ReportFailure(int attempt)
 {
-    // Through the queue like any engine report, so failover never recurses into itself.
+    // An address that cannot even be opened fails through the queue like any engine report, so
+    // failover never recurses into itself.
     s_.dispatcher.Post(lifetime_.Token(), [this, attempt] {
         liveAttempt_ = attempt;
         if (attempt == attempt_) EngineStateChange(psError);

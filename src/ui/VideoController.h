@@ -92,7 +92,7 @@ private:
     void OpenAddress(const std::string& address, int attempt);
     void ReplaceEngineFor(char kind);
     void FreeEngine();
-    void ReportNotReady(int attempt);
+    void ReportFailure(int attempt);
     void TryNextUrl();
     void StepPlayList(int answer);
     void PlayListEntry();

@@ -204,6 +204,18 @@ TEST(VideoControllerFailover, KindIsDerivedForEveryAddress)
     EXPECT_TRUE(rig.ctrl->IsPlaying());
 }
 
+TEST(VideoControllerFailover, EmptyAddressFailsOver)
+{
+    ControllerRig rig;
+    rig.store.Add(kUser, "2", "||http://h/a");
+    rig.engines.Script("http://h/a", {Outcome::Play});
+    rig.ctrl->PlayStation(kUser);
+    rig.Run();
+    EXPECT_EQ(rig.engines.opened, std::vector<std::string>{"http://h/a"});
+    EXPECT_EQ(rig.sounds.Count("error.wav"), 1);
+    EXPECT_TRUE(rig.ctrl->IsPlaying());
+}
+
 TEST(VideoControllerFailover, AdHocAddressIsNotRetried)
 {
     ControllerRig rig;
