@@ -162,10 +162,3 @@ TEST(QtMessageBoxes, ClosingTheQuestionWithoutYesAnswersNo)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
