@@ -66,6 +66,7 @@ void TRadioTable::SetEncry(bool value)
 {
     encry_ = value;
     SetNeedCheckIndex(!value);
+    SetReadOnly(value);
 }
 
 void TRadioTable::SelectTableForId(int id)

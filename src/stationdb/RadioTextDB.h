@@ -29,8 +29,8 @@ public:
     TRadioTable();
 
     // Lines enciphered after the id column. The enciphered table is only ever read, through its
-    // shipped index (the cipher bytes may hold line breaks), so switching this on also switches
-    // the index check off.
+    // shipped index (the cipher bytes may hold line breaks), so switching this on also makes the
+    // table read-only and switches the index check off.
     bool Encry() const { return encry_; }
     void SetEncry(bool value);
 

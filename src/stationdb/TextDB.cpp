@@ -224,6 +224,7 @@ bool TTextTable::EnsureDataFile()
 {
     if (tableName_.empty()) return false;
     if (FileExists(tableName_)) return true;
+    if (readOnly_) return false;
     TFile created(::open(tableName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return created.Ok() && created.Close();
 }
@@ -233,6 +234,14 @@ bool TTextTable::OpenIndexes()
     if (tableName_.empty()) return false;
     const bool hasIdp = FileExists(idpName_);
     const bool hasIdi = FileExists(idiName_);
+    if (readOnly_) {
+        if (!hasIdp || !hasIdi) return false;
+        idp_ = ::open(idpName_.c_str(), O_RDONLY | O_CLOEXEC);
+        idi_ = ::open(idiName_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (idp_ >= 0 && idi_ >= 0) return true;
+        CloseIndexes();
+        return false;
+    }
     // One index file without the other cannot be trusted; a table whose index must not be
     // rebuilt stays closed rather than losing the file that is left.
     if (hasIdp != hasIdi && !needCheckIndex_) return false;
@@ -306,7 +315,7 @@ void TTextTable::InvalidateFileTime()
 
 bool TTextTable::CheckIndex()
 {
-    if (!needCheckIndex_) return true;
+    if (!needCheckIndex_ || readOnly_) return true;
     if (!active_) return false;
     const int64_t size = IdpSize();
     uint64_t stored = 0;
@@ -323,7 +332,7 @@ bool TTextTable::CheckIndex()
 
 bool TTextTable::RebuildIndex()
 {
-    if (!active_) return false;
+    if (!active_ || readOnly_) return false;
     std::vector<int32_t> offsets{0};
     std::vector<TIndexEntry> entries;
     int64_t offset = 0;
@@ -579,9 +588,14 @@ int TTextTable::NextFreeID(int start)
     return v + 1 > INT32_MAX ? -1 : static_cast<int>(v + 1);
 }
 
+bool TTextTable::Writable(const std::string& text)
+{
+    return !readOnly_ && !HasLineBreak(text) && CheckIndex() && active_;
+}
+
 bool TTextTable::ModifyRecord(int n, const std::string& text)
 {
-    return !HasLineBreak(text) && CheckIndex() && active_ && ModifyAt(n, text);
+    return Writable(text) && ModifyAt(n, text);
 }
 
 bool TTextTable::ModifyRecordByID(int id, const std::string& text)
@@ -592,17 +606,17 @@ bool TTextTable::ModifyRecordByID(int id, const std::string& text)
 
 bool TTextTable::DeleteRecord(int n)
 {
-    return CheckIndex() && active_ && DeleteAt(n);
+    return !readOnly_ && CheckIndex() && active_ && DeleteAt(n);
 }
 
 bool TTextTable::AppendRecord(const std::string& text)
 {
-    return !HasLineBreak(text) && CheckIndex() && active_ && InsertAt(StoredCount() + 1, text);
+    return Writable(text) && InsertAt(StoredCount() + 1, text);
 }
 
 bool TTextTable::InsertRecord(int n, const std::string& text)
 {
-    return !HasLineBreak(text) && CheckIndex() && active_ && InsertAt(n, text);
+    return Writable(text) && InsertAt(n, text);
 }
 
 bool TTextTable::ModifyAt(int n, const std::string& text)

@@ -45,6 +45,12 @@ public:
     bool NeedCheckIndex() const { return needCheckIndex_; }
     void SetNeedCheckIndex(bool value) { needCheckIndex_ = value; }
 
+    // A read-only table never creates, rewrites or re-indexes any of its three files: it opens
+    // only when the data file and both index files exist, uses the index as it stands and
+    // refuses every edit.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
+
     // Number of records; 0 when the check fails.
     int GetRecordCount();
     int RecordCount() { return GetRecordCount(); }
@@ -110,6 +116,8 @@ private:
     bool MoveIndexEntry(int32_t oldID, TIndexEntry entry);
     bool RemoveIndexEntry(int n);
     bool RenumberFrom(int n);
+    // An edit of this text may go ahead: the table is writable and open, the index usable.
+    bool Writable(const std::string& text);
     bool InsertAt(int n, const std::string& text);
     bool ModifyAt(int n, const std::string& text);
     bool DeleteAt(int n);
@@ -122,6 +130,7 @@ private:
     int idi_ = -1;
     bool active_ = false;
     bool needCheckIndex_ = true;
+    bool readOnly_ = false;
 };
 
 }  // namespace sorvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,52 @@ TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
     t.Close();
     EXPECT_EQ(ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi")),
               files);
+}
+
+// The system table is shipped and replaced whole: reading it, or failing to, must never create
+// or change any of its files.
+TEST(SystemTable, IsNeverCreatedOrWritten)
+{
+    TempFolder dir;
+    SetAppPathForTesting(dir.File(""));
+    CurrentLanguage = "eng";
+    std::filesystem::create_directories(GetDataPath());
+    const auto files = [] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(GetDataPath()))
+            names.push_back(e.path().filename().string() + "=" + ReadBytes(e.path().string()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TRadioTable t;
+    t.SelectTableForId(7);
+
+    // No table, then a data file without its index: nothing opens and nothing appears.
+    const std::string data = GetSysDataFileName();
+    for (const bool withData : {false, true}) {
+        if (withData) WriteBytes(data, StoredStationRecord(StationLine(7, "A", "u"), true));
+        const auto before = files();
+        t.Open();
+        EXPECT_FALSE(t.Active()) << withData;
+        t.ReadStationByID(7);
+        EXPECT_EQ(Fields(t), std::vector<std::string>(15)) << withData;
+        EXPECT_EQ(files(), before) << withData;
+    }
+
+    ASSERT_TRUE(
+        WriteStationTable(data, {StationLine(7, "A", "u"), StationLine(9, "B", "v")}, true));
+    const auto shipped = files();
+    t.Open();
+    ASSERT_TRUE(t.Active());
+    t.ReadStationByID(9);
+    EXPECT_EQ(t.VRadioName, "B");
+    EXPECT_FALSE(t.WriteStationByID(9));
+    EXPECT_FALSE(t.AppendStation());
+    EXPECT_FALSE(t.InsertStation(1));
+    EXPECT_FALSE(t.DeleteRecord(1));
+    EXPECT_FALSE(t.RebuildIndex());
+    t.Close();
+    EXPECT_EQ(files(), shipped);
 }
 
 TEST(UserTable, AddsReadsAndWritesStations)
