@@ -69,18 +69,12 @@ bool BlockingGate::ShuttingDown() const
     return shuttingDown_;
 }
 
-ManualDispatcher::ManualDispatcher()
+MainThreadDispatcher::MainThreadDispatcher()
     : mainThread_(std::this_thread::get_id()), gate_(std::make_shared<BlockingGate>())
 {
 }
 
-void ManualDispatcher::Post(std::weak_ptr<const void> receiver, std::function<void()> fn)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.emplace_back(std::move(receiver), std::move(fn));
-}
-
-bool ManualDispatcher::InvokeBlocking(std::function<void()> fn)
+bool MainThreadDispatcher::InvokeBlocking(std::function<void()> fn)
 {
     if (gate_->ShuttingDown()) return false;
     if (IsMainThread()) {
@@ -92,19 +86,25 @@ bool ManualDispatcher::InvokeBlocking(std::function<void()> fn)
     });
 }
 
-bool ManualDispatcher::IsMainThread() const
+bool MainThreadDispatcher::IsMainThread() const
 {
     return std::this_thread::get_id() == mainThread_;
 }
 
-void ManualDispatcher::BeginShutdown()
+void MainThreadDispatcher::BeginShutdown()
 {
     gate_->BeginShutdown();
 }
 
-bool ManualDispatcher::ShuttingDown() const
+bool MainThreadDispatcher::ShuttingDown() const
 {
     return gate_->ShuttingDown();
+}
+
+void ManualDispatcher::Post(std::weak_ptr<const void> receiver, std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.emplace_back(std::move(receiver), std::move(fn));
 }
 
 int ManualDispatcher::RunPending()

@@ -62,17 +62,29 @@ private:
     bool shuttingDown_ = false;
 };
 
-// A queue that tests run by hand: Post queues, RunPending runs what is queued on the calling
-// thread, which counts as the main thread (the thread that made the object). A worker's
-// InvokeBlocking waits until the test thread runs the queue or begins shutdown.
-class ManualDispatcher final : public IDispatcher {
+// What every dispatcher shares: the thread that made it is the main thread, and a worker's
+// blocking call goes through Post and waits at the gate. Subclasses say how Post queues.
+class MainThreadDispatcher : public IDispatcher {
 public:
-    ManualDispatcher();
-    void Post(std::weak_ptr<const void> receiver, std::function<void()> fn) override;
     bool InvokeBlocking(std::function<void()> fn) override;
     bool IsMainThread() const override;
     void BeginShutdown() override;
     bool ShuttingDown() const override;
+
+protected:
+    MainThreadDispatcher();
+
+private:
+    std::thread::id mainThread_;
+    std::shared_ptr<BlockingGate> gate_;
+};
+
+// A queue that tests run by hand: Post queues, RunPending runs what is queued on the calling
+// thread, which counts as the main thread (the thread that made the object). A worker's
+// InvokeBlocking waits until the test thread runs the queue or begins shutdown.
+class ManualDispatcher final : public MainThreadDispatcher {
+public:
+    void Post(std::weak_ptr<const void> receiver, std::function<void()> fn) override;
     // Runs queued calls, including calls they post, until the queue is empty; returns how many ran.
     int RunPending();
     size_t PendingCount() const;
@@ -80,8 +92,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<std::pair<std::weak_ptr<const void>, std::function<void()>>> queue_;
-    std::thread::id mainThread_;
-    std::shared_ptr<BlockingGate> gate_;
 };
 
 }  // namespace sorvel

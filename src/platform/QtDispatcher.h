@@ -4,25 +4,18 @@
 
 #include <QObject>
 #include <memory>
-#include <thread>
 
 namespace sorvel {
 
-class QtDispatcher final : public IDispatcher {
+class QtDispatcher final : public MainThreadDispatcher {
 public:
     QtDispatcher();  // make it on the main thread, after the QApplication
     // Begins shutdown (releasing waiting workers); calls still queued are dropped.
     ~QtDispatcher() override;
     void Post(std::weak_ptr<const void> receiver, std::function<void()> fn) override;
-    bool InvokeBlocking(std::function<void()> fn) override;
-    bool IsMainThread() const override;
-    void BeginShutdown() override;
-    bool ShuttingDown() const override;
 
 private:
     std::unique_ptr<QObject> context_;  // lives on the main thread; queued calls target it
-    std::thread::id mainThread_;
-    std::shared_ptr<BlockingGate> gate_;
 };
 
 }  // namespace sorvel
