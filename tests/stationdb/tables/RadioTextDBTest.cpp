@@ -172,6 +172,34 @@ TEST(SystemTable, IsNeverCreatedOrWritten)
     EXPECT_EQ(files(), shipped);
 }
 
+// The committed tables of every language hold exactly the stations of their committed lists.
+TEST(SystemTable, ShippedTablesMatchTheirStationLists)
+{
+    for (const char* lang : {"eng", "chs", "cht"}) {
+        SCOPED_TRACE(lang);
+        TRadioTable shipped;
+        shipped.SetTableName(std::string(SORVEL_SOURCE_DIR) + "/data/Data/" + lang + "/data.dat");
+        shipped.SetEncry(true);
+        shipped.Open();
+        ASSERT_TRUE(shipped.Active());
+        TRadioTable listed;
+        int count = 0;
+        const bool read =
+            ReadTextLines(std::string(SORVEL_SOURCE_DIR) + "/stations/stations-" + lang + ".txt",
+                          [&](const std::string& line) {
+                              if (line.empty() || line[0] == '#') return true;
+                              ++count;
+                              listed.ParseStationLine(line);
+                              shipped.ReadStationByID(std::stoi(listed.VID));
+                              EXPECT_EQ(Fields(shipped), Fields(listed));
+                              return true;
+                          });
+        ASSERT_TRUE(read);
+        EXPECT_GT(count, 0);
+        EXPECT_EQ(shipped.RecordCount(), count);
+    }
+}
+
 TEST(UserTable, AddsReadsAndWritesStations)
 {
     TempFolder dir;
