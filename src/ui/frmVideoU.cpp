@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "engines/NullPlayerU.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/LogU.h"
 #include "stationdb/RadioTextDB.h"
@@ -39,33 +40,6 @@ void CopyFields(const TStationFields& f, TRadioTable& t)
     t.VSchedule = f.VSchedule;
     t.VStreamURL = f.VStreamURL;
 }
-
-// The engine of a kind whose player is not available here: it has no control, so every
-// opening fails over at once.
-class TNotReadyPlayer final : public TPlayer {
-public:
-    using TPlayer::TPlayer;
-    void SetBalance(int value) override { Balance = value; }
-    void SetVolume(int value) override { Volume = value; }
-    void SetMute(bool value) override { Mute = value; }
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void Open(const std::string& url) override { URL = url; }
-    int GetBitRate() override { return 0; }
-    int GetBufferingProgress() override { return 0; }
-    int GetVideoHeight() override { return 0; }
-    int GetVideoWidth() override { return 0; }
-    bool GetFullScreen() override { return false; }
-    void SetFullScreen(bool) override {}
-    bool IsPlaying() override { return false; }
-    void Play() override {}
-    void Pause() override {}
-    void Stop() override {}
-    void Next() override {}
-    void Previous() override {}
-    bool IsReady() override { return false; }
-    bool HasVideo() override { return false; }
-};
 
 }  // namespace
 
@@ -117,7 +91,7 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
         case '4':
         case '5':
         case '6':
-            return std::make_unique<TNotReadyPlayer>(&host_, dispatcher_);
+            return std::make_unique<TNullPlayer>(&host_, dispatcher_, false);
         default:
             return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
     }

@@ -1,4 +1,4 @@
-#include "engines/PlayerU.h"
+#include "engines/NullPlayerU.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +9,13 @@ using namespace sorvel;
 
 namespace {
 
-// An engine that does nothing but report.
-class NullEngine final : public TPlayer {
-public:
-    using TPlayer::TPlayer;
-    void SetBalance(int v) override { Balance = v; }
-    void SetVolume(int v) override { Volume = v; }
-    void SetMute(bool v) override { Mute = v; }
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void Open(const std::string& url) override { URL = url; }
-    int GetBitRate() override { return 0; }
-    int GetBufferingProgress() override { return 0; }
-    int GetVideoHeight() override { return 0; }
-    int GetVideoWidth() override { return 0; }
-    bool GetFullScreen() override { return false; }
-    void SetFullScreen(bool) override {}
-    bool IsPlaying() override { return false; }
-    void Play() override {}
-    void Pause() override {}
-    void Stop() override {}
-    void Next() override {}
-    void Previous() override {}
-    bool IsReady() override { return true; }
-    bool HasVideo() override { return false; }
-};
-
 struct PlayerTest : testing::Test {
     ManualDispatcher dispatcher;
     QWidget host;
     std::vector<int> seen;
-    std::unique_ptr<NullEngine> MakeEngine()
+    std::unique_ptr<TNullPlayer> MakeEngine()
     {
-        auto engine = std::make_unique<NullEngine>(&host, dispatcher);
+        auto engine = std::make_unique<TNullPlayer>(&host, dispatcher, true);
         engine->OnStateChange = [this](TPlayer*, int state) { seen.push_back(state); };
         return engine;
     }
@@ -53,7 +27,7 @@ TEST_F(PlayerTest, AFreshEngineIsAHiddenFrameFillingItsHost)
 {
     host.resize(300, 200);
     host.show();
-    NullEngine engine(&host, dispatcher);
+    TNullPlayer engine(&host, dispatcher, true);
     EXPECT_EQ(engine.State, psNone);
     EXPECT_EQ(engine.Volume, 100);
     EXPECT_EQ(engine.Balance, 0);
