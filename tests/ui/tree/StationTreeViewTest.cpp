@@ -15,16 +15,6 @@ using namespace treetest;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "ui_tree_view_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals go at exit and must find the application still there.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // What a desktop delivers for a double-click: press, release, then the second press arriving
 // as a double-click, and its release.
 void DoubleClick(QWidget* w, QPoint at)
@@ -45,8 +35,8 @@ struct Window {
     DataFolder data;
     TfrmPlayList window;
     explicit Window(const std::string& language = "eng")
-        : window((App(), data.WriteStandardTree(),
-                  std::make_unique<TPlayListTree>(data.Options(language))))
+        : window(
+              (data.WriteStandardTree(), std::make_unique<TPlayListTree>(data.Options(language))))
     {
     }
     TPlayListTree& Tree() { return window.Tree(); }
