@@ -72,12 +72,30 @@ void TPartFile::Commit(std::optional<int64_t> modified)
     partName_.clear();
 }
 
-void WriteDownloadedFile(const std::string& fileName, const std::string& suffix,
-                         std::string_view data, std::optional<int64_t> modified)
+uint8_t ReceiveFile(const std::string& fileName, const std::string& suffix, bool viaMemory,
+                    const TFetch& fetch)
 {
+    ForceFileFolder(fileName);
+    std::optional<int64_t> modified;
+    if (viaMemory) {
+        std::string data;
+        const uint8_t result = fetch(
+            [&data](std::string_view bytes) {
+                data.append(bytes);
+                return true;
+            },
+            modified);
+        if (result != drDownloaded) return result;
+        TPartFile part(fileName, suffix);
+        if (!part.Write(data)) throw EWriteError("Cannot write file " + fileName + suffix);
+        part.Commit(modified);
+        return result;
+    }
     TPartFile part(fileName, suffix);
-    if (!part.Write(data)) throw EWriteError("Cannot write file " + fileName + suffix);
-    part.Commit(modified);
+    const uint8_t result =
+        fetch([&part](std::string_view bytes) { return part.Write(bytes); }, modified);
+    if (result == drDownloaded) part.Commit(modified);
+    return result;
 }
 
 }  // namespace sorvel

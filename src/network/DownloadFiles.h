@@ -3,9 +3,12 @@
 // writing a download beside its target so the old file stays whole until the new one is.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "network/CurlSession.h"
 
 namespace sorvel {
 
@@ -43,8 +46,13 @@ private:
     bool failed_ = false;
 };
 
-// Writes data to fileName through fileName + suffix; throws EFileError/EWriteError.
-void WriteDownloadedFile(const std::string& fileName, const std::string& suffix,
-                         std::string_view data, std::optional<int64_t> modified);
+// Runs one download for fileName. fetch sends the body to the sink it is given and returns a
+// TDownloadResult, with the remote time in modified when one is known. The body is received in
+// fileName + suffix (or whole in memory first, when viaMemory) and put in place of fileName only
+// on drDownloaded, so any other result leaves fileName as it was. Makes the folder first; throws
+// EFileError/EWriteError.
+using TFetch = std::function<uint8_t(const TDownloadSink& sink, std::optional<int64_t>& modified)>;
+uint8_t ReceiveFile(const std::string& fileName, const std::string& suffix, bool viaMemory,
+                    const TFetch& fetch);
 
 }  // namespace sorvel

@@ -205,24 +205,14 @@ uint8_t THttpDownloader::DownLoadToFile(const std::string& arg, const std::strin
     try {
         url = PrepareRequest(arg, false);
         if (!force && IsCurrent(url, fileName)) return drCurrent;
-        ForceFileFolder(fileName);
         const std::string logText = "THttpDownloader.DownLoad(" + url + "), Reset!!!";
-        TResponse response;
-        if (viaMemory) {
-            std::string data;
-            auto sink = [&data](std::string_view bytes) {
-                data.append(bytes);
-                return true;
-            };
-            if (!Get(url, logText, sink, response)) return drFailed;
-            WriteDownloadedFile(fileName, ".part", data, response.lastModified);
-        } else {
-            TPartFile part(fileName, ".part");
-            auto sink = [&part](std::string_view bytes) { return part.Write(bytes); };
-            if (!Get(url, logText, sink, response)) return drFailed;
-            part.Commit(response.lastModified);
-        }
-        return drDownloaded;
+        return ReceiveFile(fileName, ".part", viaMemory,
+                           [&](const TDownloadSink& sink, std::optional<int64_t>& modified) {
+                               TResponse response;
+                               if (!Get(url, logText, sink, response)) return drFailed;
+                               modified = response.lastModified;
+                               return drDownloaded;
+                           });
     } catch (const std::exception& e) {
         LogE(std::string(operation) + "(" + url + "), Reset!!!", e);
         ResetHttpClient();

@@ -275,29 +275,12 @@ uint8_t TFtpDownloader::DownLoadToFile(const std::string& url, const std::string
             // A missing copy still asks for the listing: its time dates the new file.
             fileTime = local.modified > 0 ? local.modified : std::time(nullptr);
         }
-        ForceFileFolder(fileName);
-        const auto modified = [&fileTime]() -> std::optional<int64_t> {
-            if (fileTime > 0) return fileTime;
-            return std::nullopt;
-        };
-        if (viaMemory) {
-            std::string data;
-            const uint8_t r = DownLoadFtp(
-                url,
-                [&data](std::string_view bytes) {
-                    data.append(bytes);
-                    return true;
-                },
-                fileTime, localSize);
-            if (r == drDownloaded) WriteDownloadedFile(fileName, ".tmp", data, modified());
-            return r;
-        }
-        TPartFile part(fileName, ".tmp");
-        const uint8_t r = DownLoadFtp(
-            url, [&part](std::string_view bytes) { return part.Write(bytes); }, fileTime,
-            localSize);
-        if (r == drDownloaded) part.Commit(modified());
-        return r;
+        return ReceiveFile(fileName, ".tmp", viaMemory,
+                           [&](const TDownloadSink& sink, std::optional<int64_t>& modified) {
+                               const uint8_t r = DownLoadFtp(url, sink, fileTime, localSize);
+                               if (fileTime > 0) modified = fileTime;
+                               return r;
+                           });
     } catch (const std::exception& e) {
         LogE(std::string(operation) + "(" + url + "), Reset!!!", e);
         ResetHttpClient();
