@@ -2,9 +2,9 @@
 // Fakes for driving the playback controller without engines, windows or station files. Engines
 // answer every Open from a script (per address, a queue of outcomes whose last one repeats) and
 // report through the same hand-run queue as the controller.
-#include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -18,15 +18,6 @@
 #include "ui/VideoController.h"
 
 namespace sorvel::test {
-
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "controller-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)app;
-}
 
 enum class Outcome { Play, Fail, Silent };
 
@@ -99,7 +90,6 @@ public:
     std::vector<std::string> pages;
 
 private:
-    bool appMade_ = (EnsureApplication(), true);  // before the host widget
     IDispatcher& dispatcher_;
     QWidget host_;
     std::map<std::string, std::deque<Outcome>> script_;
