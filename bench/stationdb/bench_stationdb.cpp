@@ -79,6 +79,12 @@ int main()
     TRadioTable t;
     t.SetTableName(userFile);
     t.Open();
+    // A table that did not open would time nothing but failures.
+    if (!sysTable.Active() || !t.Active()) {
+        std::fprintf(stderr, "cannot open the tables in %s\n", dir.c_str());
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
     Report("ReadStationByID, user table", MedianMicros(5000, [&] {
                t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
            }));
