@@ -16,8 +16,13 @@ std::vector<std::string> ReadTreeLines(const std::string& fileName, const std::s
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + fileName + "\"");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError("Cannot read file \"" + fileName + "\"");
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The file buffer reports a failed read by throwing, not through the stream's state.
+        throw EReadError("Cannot read file \"" + fileName + "\"");
+    }
     const std::string text = DecodeText(bytes, codePage);
 
     std::vector<std::string> lines;

@@ -185,7 +185,11 @@ TEST(RadioTreeView, AGroupAppearsInOneStepOrNotAtAll)
     v.Items().AddObserver(&obs);
 
     EXPECT_THROW(v.LoadChildrenFromFile(dir.File("missing.dat"), root, "CP1252"), EFileError);
+    // A regular file whose read fails (EIO) even for root.
+    fs::create_symlink("/proc/self/mem", dir.path / "unreadable.dat");
+    EXPECT_THROW(v.LoadChildrenFromFile(dir.File("unreadable.dat"), root, "CP1252"), EReadError);
     EXPECT_EQ(v.Items().ChildCount(root), 0);
+    EXPECT_EQ(obs.inserts, 0);
 
     std::vector<std::string> lines{"0/-1/-20/G"};
     for (int i = 0; i < 500; ++i) lines.push_back("\t0/-1/" + std::to_string(i) + "/s");
