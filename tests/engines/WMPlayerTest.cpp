@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "engines/StreamUrlParserUnit.h"
@@ -121,12 +122,20 @@ struct WMPlayerTest : testing::Test {
         server.SetRoute("/tone.wav", Route(WavFile(500), "audio/wav"));
         server.SetRoute("/long.wav", Route(WavFile(4000), "audio/wav"));
         server.SetHandler("/station", ServeIcyStation);
+        UsePlayer(Options());
+    }
+    static WmpControlOptions Options()
+    {
         WmpControlOptions options;
         options.ao = "null";
         options.vo = "null";
         options.netSettings = [] { return MpvNetSettings{}; };
         options.fetchText = DefaultUrlTextFetcher();
-        player = std::make_unique<TWMPlayer>(&host, dispatcher, options);
+        return options;
+    }
+    void UsePlayer(WmpControlOptions options)
+    {
+        player = std::make_unique<TWMPlayer>(&host, dispatcher, std::move(options));
         ASSERT_TRUE(player->IsReady());
         player->OnStateChange = [this](TPlayer*, int state) { states.push_back(state); };
     }
@@ -246,6 +255,30 @@ TEST_F(WMPlayerTest, OpeningAnotherAddressReportsNoStopForTheOldOne)
     ASSERT_TRUE(WaitForState(psPlaying));
     const size_t mark = states.size();
     player->Open(server.Url("/tone.wav"));
+    ASSERT_TRUE(WaitForState(psStopped, mark));
+    const std::vector<int> after(states.begin() + mark, states.end());
+    EXPECT_EQ(after, (std::vector<int>{psConnecting, psOpening, psMediaOpen, psBuffering, psPlaying,
+                                       psMediaEnded, psStopped}));
+}
+
+TEST_F(WMPlayerTest, WhileAListIsFetchedTheOldMediaStaysSilent)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WmpControlOptions options = Options();
+    options.fetchText = [released](const std::string& url) {
+        released.wait();
+        return DefaultUrlTextFetcher()(url);
+    };
+    UsePlayer(std::move(options));
+    server.SetRoute("/list.asx",
+                    Route("<asx><entry><ref href=\"tone.wav\"/></entry></asx>", "video/x-ms-asf"));
+    player->Open(server.Url("/tone.wav"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    const size_t mark = states.size();
+    player->Open(server.Url("/list.asx"));
+    Settle(1000);  // longer than the old tone has left to play
+    release.set_value();
     ASSERT_TRUE(WaitForState(psStopped, mark));
     const std::vector<int> after(states.begin() + mark, states.end());
     EXPECT_EQ(after, (std::vector<int>{psConnecting, psOpening, psMediaOpen, psBuffering, psPlaying,

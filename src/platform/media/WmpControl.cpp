@@ -153,8 +153,10 @@ void WmpControl::Open()
         LoadResolved({url_});
         return;
     }
-    // The list is fetched off the main thread; its answer is dropped when another open or a
-    // stop came first, or when the control is gone.
+    // What played before falls silent now: its end must not be reported while the list is
+    // fetched. The list is fetched off the main thread; its answer is dropped when another open
+    // or a stop came first, or when the control is gone.
+    if (core_) core_->Stop();
     const std::string listUrl = url_;
     auto fetch = options_.fetchText;
     auto deliver = [this, attempt, listUrl](const std::string& text) {
