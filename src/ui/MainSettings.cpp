@@ -280,7 +280,8 @@ void ChooseLanguage(const IniFile& user, std::string_view systemLocale)
         code.clear();
     }
     SystemLangID = LangIdForLocale(systemLocale);
-    CurrentLanguage = code.empty() ? LanguageForLocale(systemLocale) : code;
+    // The code names folders and files: a stored value that is not a plain code is not trusted.
+    CurrentLanguage = AcceptLanguageCode(code, LanguageForLocale(systemLocale));
 }
 
 std::vector<TLanguageItem> ListLanguages(const std::string& languagePath, std::string_view current)
@@ -292,6 +293,7 @@ std::vector<TLanguageItem> ListLanguages(const std::string& languagePath, std::s
         const auto path = it->path();
         if (UpperCase(path.extension().string()) != ".INI") continue;
         const std::string code = path.stem().string();
+        if (!IsValidLanguageCode(code)) continue;  // it could not be chosen safely
         const IniFile file(path.string(), CodePageForLanguage(code));
         const std::string name = file.ReadString("Info", "Language", "");
         if (name.empty()) continue;

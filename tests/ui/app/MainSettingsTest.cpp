@@ -292,6 +292,13 @@ TEST(ChooseLanguage, StoredCodeWinsAsWritten)
     EXPECT_EQ(CurrentLanguage, "cht");
     ChooseLanguage(IniFile(dir.File("none.ini")), "fr_FR");
     EXPECT_EQ(CurrentLanguage, "eng");
+
+    // A stored code that is not a plain name never reaches the paths built from it.
+    for (const char* bad : {"../x", "/etc", "a b", "chs.ini"}) {
+        const IniFile evil(dir.Write("Evil.ini", std::string("[Language]\nCurLng=") + bad + "\n"));
+        ChooseLanguage(evil, "zh_CN");
+        EXPECT_EQ(CurrentLanguage, "chs") << bad;
+    }
 }
 
 TEST(ChooseLanguage, MenuListsNamedLanguageFiles)
@@ -301,6 +308,7 @@ TEST(ChooseLanguage, MenuListsNamedLanguageFiles)
     dir.Write("chs.INI", "[Info]\nLanguage=简体中文\n");
     dir.Write("draft.ini", "[Info]\nLanguage=\n");  // unnamed: not offered
     dir.Write("notes.txt", "[Info]\nLanguage=Notes\n");
+    dir.Write("a b.ini", "[Info]\nLanguage=Spaced\n");  // not a plain code: not offered
     fs::create_directories(dir.File("chs"));
     const auto items = ListLanguages(dir.Path(), "CHS");
     ASSERT_EQ(items.size(), 2u);
