@@ -48,10 +48,14 @@ std::string NormalizePath(std::string_view path)
 std::string Escape(std::string_view s)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    // Blanks that end a line would be trimmed when it is read back.
+    const size_t trailing = s.size() - TrimRight(s).size();
     std::string out;
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || c == '%' || c == '"' || c == '=' || c == '[' || c == ']') {
+        if (b < 0x20 || b == 0x7F || c == '%' || c == '"' || c == '=' || c == '[' || c == ']' ||
+            i >= s.size() - trailing) {
             out.push_back('%');
             out.push_back(kHex[b >> 4]);
             out.push_back(kHex[b & 15]);

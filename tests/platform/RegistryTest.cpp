@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/Exception.h"
 #include "platform/TempDir.h"
@@ -85,12 +86,17 @@ TEST(Registry, AnyNameAndTextRoundTrips)
         reg.WriteString("", "default value");  // the key's default value
         reg.WriteString("User-agent: Mozilla/4.0 (compatible; MSIE 6.0)", "");
         reg.WriteString(nasty, nasty);
+        reg.WriteString("Padded", " both ends\t ");
     }
-    Registry reg(store);
+    // Read through a copy: the process keeps what it wrote parsed, so only a file it has not
+    // seen shows what the text on disk holds.
+    std::filesystem::copy_file(store, dir.File("copy.ini"));
+    Registry reg(dir.File("copy.ini"));
     ASSERT_TRUE(reg.OpenKey("post platform", false));
     EXPECT_EQ(reg.ReadString(""), "default value");
     EXPECT_TRUE(reg.ValueExists("user-agent: mozilla/4.0 (compatible; msie 6.0)"));
     EXPECT_EQ(reg.ReadString(nasty), nasty);
+    EXPECT_EQ(reg.ReadString("Padded"), " both ends\t ");
 }
 
 TEST(Registry, DefaultStoreFollowsXdgConfigHome)
