@@ -18,6 +18,7 @@
 
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/QtDispatcher.h"
+#include "platform/media/DetachedTasks.h"
 #include "support/net/LoopbackHttpServer.h"
 
 using namespace sorvel;
@@ -301,6 +302,28 @@ TEST_F(WMPlayerTest, PausesAndResumesAndStops)
     Settle();
     EXPECT_EQ(Count(psStopped), 1);
     EXPECT_EQ(Count(psMediaEnded), 0);
+}
+
+TEST(WmpControlLists, AFetchThatOutlivesTheControlAndItsDispatcherIsDropped)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        QtDispatcher dispatcher;
+        QWidget host;
+        WmpControlOptions options;
+        options.ao = "null";
+        options.vo = "null";
+        options.fetchText = [released](const std::string&) {
+            released.wait();
+            return std::string("<asx><ref href=\"http://127.0.0.1:9/a.wav\"/></asx>");
+        };
+        WmpControl control(&host, dispatcher, options);
+        ASSERT_TRUE(control.Ok());
+        control.setURL("http://127.0.0.1:9/list.asx");
+    }
+    release.set_value();
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
 }
 
 TEST(WMPlayerVideo, ShowsThePictureOnlyWhereItCanBeDrawn)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/PascalStr.h"
@@ -34,6 +35,25 @@ std::string MetadataValue(const MpvSnapshot& s, std::string_view key)
 }
 
 }  // namespace
+
+// Where a worker hands in its result. The control closes it when it dies, so a worker that
+// finishes later never touches the dispatcher, which may be gone by then too.
+struct WmpControl::Mailbox {
+    std::mutex mutex;
+    IDispatcher* dispatcher;
+    std::weak_ptr<const void> receiver;
+
+    void Post(std::function<void()> fn)
+    {
+        std::lock_guard lock(mutex);
+        if (dispatcher) dispatcher->Post(receiver, std::move(fn));
+    }
+    void Close()
+    {
+        std::lock_guard lock(mutex);
+        dispatcher = nullptr;
+    }
+};
 
 class WmpControl::Listener final : public IMpvListener {
 public:
@@ -93,8 +113,11 @@ WmpControl::WmpControl(QWidget* parent, IDispatcher& dispatcher, WmpControlOptio
     : QWidget(parent),
       dispatcher_(dispatcher),
       options_(std::move(options)),
-      listener_(std::make_unique<Listener>(*this))
+      listener_(std::make_unique<Listener>(*this)),
+      mailbox_(std::make_shared<Mailbox>())
 {
+    mailbox_->dispatcher = &dispatcher_;
+    mailbox_->receiver = lifetime_.Token();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -119,6 +142,7 @@ WmpControl::WmpControl(QWidget* parent, IDispatcher& dispatcher, WmpControlOptio
 
 WmpControl::~WmpControl()
 {
+    mailbox_->Close();
     OnOpenStateChange = nullptr;
     OnPlayStateChange = nullptr;
     OnMediaError = nullptr;
@@ -167,15 +191,13 @@ void WmpControl::Open()
         else
             LoadResolved(urls);
     };
-    IDispatcher& dispatcher = dispatcher_;
-    std::weak_ptr<const void> token = lifetime_.Token();
-    StartDetachedTask([listUrl, fetch, deliver, &dispatcher, token] {
+    StartDetachedTask([listUrl, fetch, deliver, mailbox = mailbox_] {
         std::string text;
         if (IsLocal(listUrl))
             text = ReadLocalText(StartsText("file://", listUrl) ? listUrl.substr(7) : listUrl);
         else if (fetch)
             text = fetch(listUrl);
-        dispatcher.Post(token, [deliver, text] { deliver(text); });
+        mailbox->Post([deliver, text] { deliver(text); });
     });
 }
 

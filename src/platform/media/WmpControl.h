@@ -139,6 +139,7 @@ public:
 
 private:
     class Listener;
+    struct Mailbox;
     void Open();
     void LoadResolved(const std::vector<std::string>& urls);
     void SetOpenState(int state);
@@ -149,6 +150,7 @@ private:
     IDispatcher& dispatcher_;
     WmpControlOptions options_;
     std::unique_ptr<Listener> listener_;
+    std::shared_ptr<Mailbox> mailbox_;
     std::unique_ptr<MpvCore> core_;
     std::string url_;
     std::string uiMode_ = "full";
