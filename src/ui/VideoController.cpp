@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
@@ -395,7 +396,9 @@ void TVideoController::OnPlaying()
     hasPlayed_ = true;
     // Retries count per outage: a reconnect that plays again earns the full number back.
     reconnectAttempts_ = 0;
-    attemptPlayed_ = true;
+    // Only the first report of an opening is its connection; a resume after a pause or after
+    // buffering reports playing again but says nothing about how fast the station answered.
+    const bool connected = !std::exchange(attemptPlayed_, true);
     const int attempt = attempt_;
     try {
         s_.sounds.StopSound();
@@ -404,7 +407,7 @@ void TVideoController::OnPlaying()
         // the address now in Urls: its statistics must not be written.
         if (attempt != attempt_) return;
         if (CurrentStation > 0)
-            UpdateStationStats();
+            UpdateStationStats(connected);
         else if (CurrentStation == 0)
             UpdateAdHocInfo();
         if (!isLocalFile_) ShowStationTitle();
@@ -473,18 +476,20 @@ void TVideoController::UpdateAdHocInfo()
     if (!engine_->Copyright.empty()) record_.VSchedule = engine_->Copyright;
 }
 
-void TVideoController::UpdateStationStats()
+void TVideoController::UpdateStationStats(bool connected)
 {
     const int id = UserStationId();
     if (id == 0) return;
     bool changed = false;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(s_.clock.Now() - startTime_).count();
-    std::string mark;
-    SpeedMark(static_cast<int>(seconds), mark);
-    if (mark != record_.VValidity) {
-        record_.VValidity = mark;
-        changed = true;
+    if (connected) {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(s_.clock.Now() - startTime_).count();
+        std::string mark;
+        SpeedMark(static_cast<int>(seconds), mark);
+        if (mark != record_.VValidity) {
+            record_.VValidity = mark;
+            changed = true;
+        }
     }
     const int kbps = engine_ ? engine_->GetBitRate() / 1000 : 0;
     if (kbps > 0) {

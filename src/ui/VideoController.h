@@ -98,7 +98,8 @@ private:
     void PlayListEntry();
     void OnPlaying();
     void UpdateAdHocInfo();
-    void UpdateStationStats();
+    // connected: this report ends an opening, so its connect time gives the speed mark.
+    void UpdateStationStats(bool connected);
     void MarkStationFailed();
     void ShowStationTitle();
     char StationKind() const;

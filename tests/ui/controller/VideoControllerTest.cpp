@@ -248,6 +248,35 @@ TEST(VideoControllerStation, StationThatCannotStartChangesNothing)
     EXPECT_EQ(rig.engines.opened.size(), 1u);
 }
 
+// A stream that plays again after a pause or a stall has not connected anew: its speed mark
+// stays as its connection made it.
+TEST(VideoControllerStation, PlayingAgainKeepsTheConnectMark)
+{
+    for (const bool viaPause : {true, false}) {
+        SCOPED_TRACE(viaPause ? "pause and resume" : "buffering");
+        ControllerRig rig;
+        rig.store.Add(kUser, "2", "http://h/a");
+        rig.engines.Script("http://h/a", {Outcome::Play});
+        rig.ctrl->PlayStation(kUser);
+        rig.Run();
+        ASSERT_EQ(rig.store.stations[kUser].VValidity, "4");
+        rig.clock.Advance(std::chrono::minutes(2));
+        if (viaPause) {
+            rig.ctrl->PlayPause();
+            rig.Run();
+            ASSERT_EQ(rig.Engine()->State, psPaused);
+            rig.ctrl->PlayPause();
+        } else {
+            rig.Engine()->ChangeState(psBuffering);
+            rig.Engine()->ChangeState(psPlaying);
+        }
+        rig.Run();
+        EXPECT_TRUE(rig.ctrl->IsPlaying());
+        EXPECT_EQ(rig.store.stations[kUser].VValidity, "4");
+        EXPECT_EQ(rig.store.writes.size(), 1u);
+    }
+}
+
 // The playing sequence may be re-entered (the window shows itself); the statistics then belong
 // to an opening that is no longer current and are not written.
 TEST(VideoControllerStation, ReenteredPlayingWritesNoStaleStatistics)
