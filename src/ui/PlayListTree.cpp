@@ -31,6 +31,19 @@ int RootLineId(const std::string& line)
                              : TPlayListTree::UserGroupId;
 }
 
+// Runs one step of a load or save; a failure is logged and the caller goes on without it.
+template <typename F>
+bool Logged(const char* where, F&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        LogE(where, e);
+        return false;
+    }
+}
+
 bool CopyFileBytes(const std::string& from, const std::string& to)
 {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -150,14 +163,12 @@ void TPlayListTree::LoadTree()
     for (const char* name : {TreeSysFile, TreeUserFile}) {
         const std::string file = DataPath() + name;
         if (!TreeFileExists(file)) continue;
-        try {
+        // One unreadable root list must not hide the other one's roots.
+        Logged("LoadTree", [&] {
             auto more = ReadTreeLines(file, CodePage());
             lines.insert(lines.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
-        } catch (const std::exception& e) {
-            // One unreadable root list must not hide the other one's roots.
-            LogE("LoadTree", e);
-        }
+        });
     }
     if ((options_.Language ? options_.Language() : CurrentLanguage) == "chs")
         lines.push_back("11/-1/" + IntToStr(UpdateDataNodeId) + "/" + UIStr[144] + "=");
@@ -177,11 +188,7 @@ int TPlayListTree::ReloadTree(int rootIndex, int nodeIndex)
     // place inside that group.
     const NodeHandle root = Items().Child(NoNode, rootIndex);
     if (rootIndex >= 0 && root != NoNode) {
-        try {
-            LoadGroup(root);
-        } catch (const std::exception& e) {
-            LogE("ReloadTree", e);
-        }
+        LoadGroupLogged(root);
         const int inGroup = nodeIndex - rootIndex - 1;
         NodeHandle node = NoNode;
         int position = -1;
@@ -211,7 +218,7 @@ std::vector<NodeHandle> TPlayListTree::SavedRootOrder() const
     return system;
 }
 
-void TPlayListTree::SaveTreeRoots()
+bool TPlayListTree::SaveTreeRoots()
 {
     std::vector<std::string> lines, systemLines, userLines;
     view_.SaveRoots(lines);
@@ -221,34 +228,36 @@ void TPlayListTree::SaveTreeRoots()
         (id < -100 ? userLines : systemLines).push_back(std::move(line));
     }
     // Without system roots the tree did not load; writing would wipe the shipped root list.
-    if (!systemLines.empty()) WriteTreeLines(DataPath() + TreeSysFile, systemLines);
-    WriteTreeLines(DataPath() + TreeUserFile, userLines);
+    const bool system = systemLines.empty() || Logged("SaveTreeRoots", [&] {
+                            WriteTreeLines(DataPath() + TreeSysFile, systemLines);
+                        });
+    const bool user =
+        Logged("SaveTreeRoots", [&] { WriteTreeLines(DataPath() + TreeUserFile, userLines); });
+    return system && user;
+}
+
+void TPlayListTree::DeleteGroupFiles()
+{
+    // A name that a root still carries (a reused or shared file) is that root's data now.
+    const auto named = GroupFileNames();
+    for (const auto& name : groupFilesToDelete_) {
+        if (named.count(LowerCase(name))) continue;
+        if (auto file = ResolveName(DataPath(), name)) std::remove(file->c_str());
+    }
+    groupFilesToDelete_.clear();
 }
 
 void TPlayListTree::SaveTree()
 {
-    if (treeChanged_) {
-        try {
-            SaveTreeRoots();
-        } catch (const std::exception& e) {
-            LogE("SaveTreeRoots", e);
-        }
-        for (const auto& name : groupFilesToDelete_)
-            if (auto file = ResolveName(DataPath(), name)) std::remove(file->c_str());
-        groupFilesToDelete_.clear();
-    }
+    // While a root list on disk may still name a deleted root, its file stays.
+    if (treeChanged_ && SaveTreeRoots()) DeleteGroupFiles();
     for (int i = 0; i < Items().ChildCount(NoNode); ++i) {
         const NodeHandle root = Items().Child(NoNode, i);
         const int id = GetRootID(Items(), root);
         const bool write = (id == RecentGroupId && recentChanged_) ||
                            (id == FavoritesGroupId && favoritesChanged_) ||
                            (treeChanged_ && !IsReadOnlyRoot(root));
-        if (!write) continue;
-        try {
-            SaveGroup(root);
-        } catch (const std::exception& e) {
-            LogE("SaveGroup", e);
-        }
+        if (write) Logged("SaveGroup", [&] { SaveGroup(root); });
     }
     treeChanged_ = recentChanged_ = favoritesChanged_ = false;
 }
@@ -265,6 +274,11 @@ void TPlayListTree::LoadGroup(NodeHandle root)
 void TPlayListTree::EnsureGroupLoaded(NodeHandle node)
 {
     if (Items().IsRoot(node) && !Items().Loaded(node)) LoadGroup(node);
+}
+
+bool TPlayListTree::LoadGroupLogged(NodeHandle node)
+{
+    return Logged("LoadGroup", [&] { EnsureGroupLoaded(node); });
 }
 
 void TPlayListTree::LoadAllGroups()
@@ -293,14 +307,20 @@ void TPlayListTree::SaveGroupOfNode(NodeHandle node)
     SaveGroup(GetRootOf(node));
 }
 
-std::string TPlayListTree::NewUserGroupFileName() const
+std::set<std::string> TPlayListTree::GroupFileNames() const
 {
-    std::set<std::string> used;
+    std::set<std::string> names;
     for (int i = 0; i < Items().ChildCount(NoNode); ++i) {
         std::string name;
         GetRootInfo(Items(), Items().Child(NoNode, i), name);
-        used.insert(LowerCase(name));
+        names.insert(LowerCase(name));
     }
+    return names;
+}
+
+std::string TPlayListTree::NewUserGroupFileName() const
+{
+    const auto used = GroupFileNames();
     for (int n = 1;; ++n) {
         std::string name = "tree_user" + IntToStr(n) + ".dat";
         if (!used.count(name)) return name;
@@ -336,11 +356,7 @@ void TPlayListTree::ExpandParentsOf(NodeHandle node)
 
 NodeHandle TPlayListTree::NextLoading(NodeHandle node)
 {
-    try {
-        EnsureGroupLoaded(node);
-    } catch (const std::exception& e) {
-        LogE("LoadGroup", e);  // the walk passes over a group it cannot read
-    }
+    LoadGroupLogged(node);  // the walk passes over a group it cannot read
     return Items().Next(node);
 }
 
@@ -349,11 +365,7 @@ NodeHandle TPlayListTree::NextLoading(NodeHandle node)
 NodeHandle TPlayListTree::LastLoading(NodeHandle n)
 {
     for (;;) {
-        try {
-            EnsureGroupLoaded(n);
-        } catch (const std::exception& e) {
-            LogE("LoadGroup", e);
-        }
+        LoadGroupLogged(n);
         const int count = Items().ChildCount(n);
         if (count == 0) return n;
         n = Items().Child(n, count - 1);
@@ -466,13 +478,8 @@ void TPlayListTree::AddToRecent(NodeHandle node)
     if (!IsStation(node)) return;
     const NodeHandle recent = FindRoot(RecentGroupId);
     if (recent == NoNode || GetRootOf(node) == recent) return;
-    try {
-        // The group's own entries must be there before the new one goes on top.
-        EnsureGroupLoaded(recent);
-    } catch (const std::exception& e) {
-        LogE("AddToRecent", e);
-        return;
-    }
+    // The group's own entries must be there before the new one goes on top.
+    if (!LoadGroupLogged(recent)) return;
     const int id = GetNodeID(Items(), node);
     for (int i = Items().ChildCount(recent) - 1; i >= 0; --i) {
         const NodeHandle child = Items().Child(recent, i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,8 @@ public:
     // marks the station at nodeIndex as playing. Returns the node count.
     int ReloadTree(int rootIndex, int nodeIndex);
     void SaveTree();
-    void SaveTreeRoots();
+    // Writes both root lists; false when one of them could not be written (logged).
+    bool SaveTreeRoots();
     // Loads a root's group file. A read failure leaves the root unloaded and passes on.
     void LoadGroup(NodeHandle root);
     void EnsureGroupLoaded(NodeHandle node);
@@ -150,6 +152,11 @@ public:
 
 private:
     std::string DataPath() const;
+    // The group file names the roots carry, lower-cased.
+    std::set<std::string> GroupFileNames() const;
+    void DeleteGroupFiles();
+    // EnsureGroupLoaded with a read failure logged: false when the group stays unloaded.
+    bool LoadGroupLogged(NodeHandle node);
     std::string CodePage() const;
     // The file of a root, when its name is a safe relative name; else nullopt.
     std::optional<std::string> GroupFile(NodeHandle root) const;

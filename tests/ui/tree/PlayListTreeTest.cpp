@@ -2,6 +2,8 @@
 
 #include "TreeFixture.h"
 #include "foundation/LanguageU.h"
+#include "foundation/LogU.h"
+#include "platform/Exception.h"
 #include "ui/PlayListStationInfo.h"
 
 using namespace sorvel;
@@ -125,6 +127,89 @@ TEST(PlayListTree, UnsafeGroupNamesAreNeverReadWrittenOrDeleted)
     tree.MarkTreeChanged();
     tree.SaveTree();
     EXPECT_EQ(d.Read("pop.dat"), (Lines{"0/-1/-20/Pop", "\t0/-1/1/s"}));
+}
+
+// A regular file whose read fails (EIO) even for root.
+static void MakeUnreadable(const DataFolder& d, const std::string& name)
+{
+    fs::remove(d.File(name));
+    fs::create_symlink("/proc/self/mem", d.File(name));
+}
+
+TEST(PlayListTree, UnreadableFilesAreNeverSavedOver)
+{
+    DataFolder d;
+    d.WriteStandardTree();
+    MakeUnreadable(d, "treesys.dat");
+    MakeUnreadable(d, "tree_user1.dat");
+    TPlayListTree tree(d.Options());
+    tree.ReloadTree(-1, -1);  // the user roots still load
+    const NodeHandle mine = tree.FindRoot(-101);
+    ASSERT_NE(mine, NoNode);
+    EXPECT_THROW(tree.SetExpanded(mine, true), EReadError);
+    EXPECT_FALSE(tree.Items().Loaded(mine));
+    EXPECT_TRUE(tree.Items().HasChildrenFlag(mine));
+
+    tree.MarkTreeChanged();
+    tree.SaveTree();
+    EXPECT_TRUE(fs::is_symlink(d.File("treesys.dat")));
+    EXPECT_TRUE(fs::is_symlink(d.File("tree_user1.dat")));
+
+    // Once the file reads again, the group loads whole.
+    fs::remove(d.File("tree_user1.dat"));
+    d.Write("tree_user1.dat", {"7/-1/-101/Mine", "\t0/-1/100001/My 1"});
+    tree.SetExpanded(mine, true);
+    EXPECT_EQ(Captions(tree.Items(), mine), Lines{"My 1"});
+}
+
+TEST(PlayListTree, SaveGoesOnPastFilesItCannotWrite)
+{
+    Loaded l;
+    l.tree.LoadAllGroups();
+    const NodeHandle copy = l.tree.CopySubtree(l.Node("Rock"), NoNode);  // tree_user2.dat
+    l.tree.DeleteNode(l.Root(-101));
+    l.tree.AddToRecent(l.Node("Pop 3"));
+    l.tree.AddFavorite(l.Node("Rock 1"));
+    l.tree.MarkTreeChanged();
+    for (const char* name : {"treesys.dat", "fav.dat"}) {
+        fs::remove(l.data.File(name));
+        fs::create_directory(l.data.File(name));  // a file cannot be renamed over it
+    }
+    const auto logSize = [] {
+        std::error_code ec;
+        const auto size = fs::file_size(ProcessLog().ErrorLogFileName(), ec);
+        return ec ? 0 : size;
+    };
+    const auto logBefore = logSize();
+
+    l.tree.SaveTree();
+    EXPECT_GT(logSize(), logBefore);
+    EXPECT_EQ(l.data.Read("treeuser.dat"), Lines{"8/-1/-101/Rock=tree_user2.dat"});
+    EXPECT_EQ(l.data.Read("tree_user2.dat").size(), 3u);
+    EXPECT_EQ(l.data.Read("recent.dat")[1], "\t0/-1/3/Pop 3");
+    // The file of a deleted root waits until both root lists were written without it.
+    EXPECT_TRUE(l.data.Exists("tree_user1.dat"));
+
+    fs::remove(l.data.File("treesys.dat"));
+    l.tree.MarkTreeChanged();
+    l.tree.SaveTree();
+    EXPECT_EQ(l.data.Read("treesys.dat").size(), 4u);
+    EXPECT_FALSE(l.data.Exists("tree_user1.dat"));
+    EXPECT_TRUE(l.T().Exists(copy));
+}
+
+TEST(PlayListTree, AFileStillNamedByARootOutlivesADeletedRoot)
+{
+    DataFolder d;
+    d.Write("treesys.dat", {"0/-1/-20/Pop=pop.dat"});
+    d.Write("treeuser.dat", {"1/-1/-101/A=shared.dat", "1/-1/-102/B=Shared.dat"});
+    d.Write("shared.dat", {"1/-1/-101/A", "\t0/-1/1/s"});
+    TPlayListTree tree(d.Options());
+    tree.ReloadTree(-1, -1);
+    tree.DeleteNode(tree.FindRoot(-101));
+    tree.MarkTreeChanged();
+    tree.SaveTree();
+    EXPECT_EQ(d.Read("shared.dat").size(), 2u);
 }
 
 TEST(PlayListTree, MigratesTheOldTreeFile)
