@@ -336,11 +336,11 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
 
 void TVideoController::ReplaceEngineFor(char kind)
 {
-    if (engine_ && engineKind_ != kind) FreeEngine();
+    // An engine that could not make its control is made anew: the next address may find the
+    // player available.
+    if (engine_ && (engineKind_ != kind || !engine_->IsReady())) FreeEngine();
     if (engine_) return;
     engine_ = s_.engines.CreateEngine(kind);
-    // The kind is recorded at creation, ready or not, so a broken engine is never reused for
-    // another kind.
     engineKind_ = kind;
     engine_->OnStateChange = [this](TPlayer*, int state) {
         if (liveAttempt_ == attempt_) EngineStateChange(state);

@@ -182,15 +182,16 @@ TEST(VideoControllerFailover, KindIsDerivedForEveryAddress)
 {
     ControllerRig rig;
     // Real and web-page engines cannot be made here: those addresses fail through the queue.
-    rig.store.Add(kUser, "0", "rtsp://h/a||http://h/b.mp3||http://h/page");
+    rig.store.Add(kUser, "0", "rtsp://h/a||pnm://h/a||http://h/b.mp3||http://h/page");
     rig.engines.Script("http://h/b.mp3", {Outcome::Fail});
     rig.ctrl->PlayStation(kUser);
     EXPECT_EQ(rig.engines.created.size(), 1u) << "the failure of an engine that is not ready "
                                                  "waits for the queue";
     rig.Run();
-    EXPECT_EQ(rig.engines.created, (std::vector<char>{'1', '2', '6'}));
+    // An engine that was not ready is not kept: the next address of its kind tries a new one.
+    EXPECT_EQ(rig.engines.created, (std::vector<char>{'1', '1', '2', '6'}));
     EXPECT_EQ(rig.engines.opened, std::vector<std::string>{"http://h/b.mp3"});
-    EXPECT_EQ(rig.sounds.Count("error.wav"), 3);
+    EXPECT_EQ(rig.sounds.Count("error.wav"), 4);
     EXPECT_EQ(rig.store.stations[kUser].VValidity, "1");
     EXPECT_FALSE(rig.timer.Enabled()) << "a station that never played is not reconnected";
 
