@@ -1,20 +1,66 @@
 #include "app/PlayerWindows.h"
 
+#include <QPointer>
+
+#include "app/PlayerDisplay.h"
 #include "ui/frmPlayListU.h"
+#include "ui/frmVideoU.h"
 
 namespace sorvel {
+
+namespace {
+
+// The station the tree chose goes to the controller, while the video window exists.
+class TControllerStationPlayer final : public IStationPlayer {
+public:
+    void SetWindow(TfrmSorvelVideo* window) { window_ = window; }
+    void PlayStation(int id) override
+    {
+        if (window_) window_->Controller().PlayStation(id);
+    }
+
+private:
+    QPointer<TfrmSorvelVideo> window_;
+};
+
+struct TPlayerLinks final : TPartnerLinks {
+    explicit TPlayerLinks(TfrmMain& main) : display(main) {}
+    TPlayerDisplay display;
+    TControllerStationPlayer stationPlayer;
+    TRadioTableStationStore treeStore;
+    std::unique_ptr<TPlayListServices> playListServices;
+};
+
+}  // namespace
 
 TMainServices MakeMainServices()
 {
     return TMainServices{};
 }
 
-TMainPartners MakePlayerWindows()
+TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
+                                const WmpControlOptions& engineOptions)
 {
     TMainPartners p;
+    auto links = std::make_unique<TPlayerLinks>(main);
     p.PlayList = std::make_unique<TfrmPlayList>();
-    p.VideoWindow = std::make_unique<QWidget>();
-    p.VideoWindow->setObjectName("frmSorvelVideo");
+    links->playListServices = std::make_unique<TPlayListServices>(*p.PlayList);
+
+    TVideoWindowServices services;
+    services.display = &links->display;
+    services.playList = links->playListServices.get();
+    services.engineOptions = engineOptions;
+    auto video = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
+    video->setObjectName("frmSorvelVideo");
+    frmSorvelVideo = video.get();
+
+    links->display.SetVideoWindow(video.get());
+    links->stationPlayer.SetWindow(video.get());
+    p.PlayList->SetStationPlayer(&links->stationPlayer);
+    p.PlayList->Tree().SetStationStore(&links->treeStore);
+    p.Video = &video->Controller();
+    p.VideoWindow = std::move(video);
+    p.Links = std::move(links);
     return p;
 }
 

@@ -1,16 +1,14 @@
 // Sorvel: program start. A staged copy finishing an update ends at once; a second copy asks the
 // running one to show its main window and ends; the first copy runs the player.
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/ExitSignals.h"
-#include "app/PlayerWindows.h"
+#include "app/PlayerProgram.h"
 #include "app/StartUp.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
-#include "ui/frmMainU.h"
+#include "platform/media/DetachedTasks.h"
 
 int main(int argc, char** argv)
 {
@@ -28,16 +26,14 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     Application::setApplicationName("Sorvel");
     Application::setApplicationDisplayName("Sorvel");
-
-    TfrmMain frmMain(MakeMainServices(), [] { return MakePlayerWindows(); });
-    ExitSignals exitSignals([&frmMain] { frmMain.nExitClick(); });
-    frmMain.FormCreate();
-
-    // The rendezvous lives with the video window, which exists for the whole run.
-    QObject* anchor =
-        frmMain.VideoWindow() ? static_cast<QObject*>(frmMain.VideoWindow()) : &frmMain;
-    auto* server = new InstanceServer(
-        instance.SocketName(), [&frmMain] { frmMain.ShowMainWindow(); }, anchor);
-    server->Listen();
-    return app.exec();
+    int result = 0;
+    {
+        TPlayerOptions options;
+        options.instanceSocket = instance.SocketName();
+        TPlayerProgram program(std::move(options));
+        result = app.exec();
+    }
+    // Players being shut down on their own threads finish before the process ends.
+    WaitForDetachedTasks(5000);
+    return result;
 }

@@ -25,6 +25,8 @@
 
 namespace sorvel {
 
+TfrmMain* frmMain = nullptr;
+
 namespace {
 
 constexpr int kVolumeStep = 10;
@@ -77,7 +79,9 @@ TfrmMain::~TfrmMain()
     partners_.Video = nullptr;
     partners_.VideoWindow.reset();
     partners_.PlayList.reset();
+    partners_.Links.reset();
     GlobalRegistry.reset();
+    if (frmMain == this) frmMain = nullptr;
 }
 
 void TfrmMain::BuildWindow()
@@ -425,12 +429,23 @@ void TfrmMain::SwitchLanguage(const std::string& code)
 
 void TfrmMain::tmrCheckTimer()
 {
+    // The state and title arrive from the controller's display; mute and volume may change from
+    // other windows.
     TVideoController* video = partners_.Video;
     if (!video) return;
-    lblRadioName_->setText(QString::fromStdString(video->GetPlayingName()));
-    lblState_->setText(QString::fromStdString(video->IsPlaying() ? UIStr[33] : UIStr[34]));
     btnMute_->setChecked(video->Mute());
     if (sldVolume_->value() != video->Volume()) sldVolume_->setValue(video->Volume());
+}
+
+void TfrmMain::ShowStateText(const std::string& text)
+{
+    lblState_->setText(QString::fromStdString(text));
+}
+
+void TfrmMain::ShowStationTitle(const std::string& title, const std::string& hint)
+{
+    lblRadioName_->setText(QString::fromStdString(title));
+    lblRadioName_->setToolTip(QString::fromStdString(hint));
 }
 
 void TfrmMain::UpdateVolumeLabel()

@@ -37,9 +37,16 @@ struct TMainServices {
     std::unique_ptr<IMusicList> MusicList = std::make_unique<NullMusicList>();
 };
 
+// What joins the windows to each other (the tree's player, the controller's display); freed
+// after the windows that use it.
+struct TPartnerLinks {
+    virtual ~TPartnerLinks() = default;
+};
+
 // The playlist window and the video window with its controller, made once the language is
 // chosen (their data folder and texts follow it).
 struct TMainPartners {
+    std::unique_ptr<TPartnerLinks> Links;  // first member: freed last
     std::unique_ptr<TfrmPlayList> PlayList;
     std::unique_ptr<QWidget> VideoWindow;
     TVideoController* Video = nullptr;  // lives in VideoWindow
@@ -61,6 +68,9 @@ public:
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow();
     void SetAlwaysOnTop(bool value);
+    // The playback display: the state text and the playing station's title with its description.
+    void ShowStateText(const std::string& text);
+    void ShowStationTitle(const std::string& title, const std::string& hint);
 
     // The language menu's items, by position.
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
@@ -126,5 +136,8 @@ private:
     QAction* nShow_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
 };
+
+// The program's main window, set by the program that makes it.
+extern TfrmMain* frmMain;
 
 }  // namespace sorvel
