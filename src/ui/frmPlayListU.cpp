@@ -23,7 +23,6 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     rtvRadio_->setIndentation(19);
     rtvRadio_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rtvRadio_->setUniformRowHeights(true);
-    rtvRadio_->setExpandsOnDoubleClick(false);
     model_ = std::make_unique<StationTreeModel>(
         tree_->Items(), [this](NodeHandle root) { tree_->EnsureGroupLoaded(root); },
         [this] { return tree_->PlayingNode(); });

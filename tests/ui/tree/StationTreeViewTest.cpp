@@ -102,8 +102,12 @@ TEST(StationTreeModel, DoubleClickOnAStationReachesThePlayer)
     EXPECT_EQ(player.played, std::vector<int>{3});
     EXPECT_EQ(w.Tree().PlayingNode(), StationTreeModel::HandleOf(station));
 
-    // A group row plays nothing; single-click mode plays on one click.
-    DoubleClick(view->viewport(), view->visualRect(pop).center());
+    // A double-click on a group opens it, loading its group, and plays nothing; single-click
+    // mode plays on one click.
+    const NodeHandle mineRoot = w.Tree().FindRoot(-101);
+    DoubleClick(view->viewport(), view->visualRect(w.Index(mineRoot)).center());
+    EXPECT_TRUE(view->isExpanded(w.Index(mineRoot)));
+    EXPECT_EQ(w.Tree().Items().ChildCount(mineRoot), 2);
     EXPECT_EQ(player.played.size(), 1u);
     w.window.SetClickMode(true);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
