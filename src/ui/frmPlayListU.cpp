@@ -31,6 +31,7 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rtvRadio_);
     Wire();
+    tree_->MigrateTreeFile();
 }
 
 TfrmPlayList::~TfrmPlayList()
@@ -116,7 +117,9 @@ void TfrmPlayList::GetRadioMenu(QMenu* menu, std::function<void(int)> onClick)
     if (menu == menuFilled_ && !menu->isEmpty() && before == menuCopy_.Generation &&
         !menuCopy_.Items.empty())
         return;
+    // clear() leaves the sub-menus made by addMenu, which their own actions belong to.
     menu->clear();
+    qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     std::function<void(QMenu*, const std::vector<TRadioMenuItem>&)> fill =
         [&](QMenu* into, const std::vector<TRadioMenuItem>& items) {
             for (const auto& item : items) {

@@ -134,4 +134,14 @@ TEST(StationTreeModel, RadioMenuPlaysByIdAndFollowsChanges)
     w.Tree().DeleteNode(w.Tree().FindRoot(-101));
     w.window.GetRadioMenu(&menu, [&](int id) { clicked.push_back(id); });
     EXPECT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.findChildren<QMenu*>().size(), 2);  // Pop and Rock; the old copies are gone
+}
+
+TEST(StationTreeModel, WindowMovesTheOldTreeFileAtCreation)
+{
+    DataFolder d;
+    d.Write("tree.dat", {"0/-1/-20/Pop=pop.dat"});
+    TfrmPlayList window(std::make_unique<TPlayListTree>(d.Options()));
+    EXPECT_FALSE(d.Exists("tree.dat"));
+    EXPECT_EQ(d.Read("treesys.dat"), std::vector<std::string>{"0/-1/-20/Pop=pop.dat"});
 }
