@@ -122,7 +122,9 @@ Qt::ItemFlags StationTreeModel::flags(const QModelIndex& index) const
 void StationTreeModel::SetIcons(std::vector<QIcon> icons)
 {
     icons_ = std::move(icons);
-    if (rowCount() > 0) emit layoutChanged();
+    if (rowCount() == 0) return;
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
 }
 
 void StationTreeModel::SetPlayingColor(const QColor& color)
