@@ -112,10 +112,17 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     if (!config.ao.empty()) opt("ao", config.ao);
     if (config.windowId != 0)
         mpv_set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
-    if (!config.vo.empty())
+    if (!config.vo.empty()) {
         opt("vo", config.vo);
-    else if (config.windowId == 0)
+    } else if (config.windowId != 0) {
+        // Only these outputs draw into a window they are given; the others libmpv would fall
+        // back to open a window of their own. A software renderer is accepted, as on a desktop
+        // without a graphics driver it is the only one that draws into ours.
+        opt("vo", "gpu,xv,x11");
+        opt("gpu-sw", "yes");
+    } else {
         opt("vid", "no");  // nowhere to show a picture
+    }
     if (mpv_initialize(handle_) < 0) {
         mpv_terminate_destroy(handle_);
         handle_ = nullptr;

@@ -1,0 +1,88 @@
+// The picture of a video stream reaches the control's window on a real X display.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "engines/WMPlayerU.h"
+#include "platform/QtDispatcher.h"
+
+using namespace sorvel;
+
+// The software GL driver and the X connection keep a few blocks until the process ends. The
+// driver is kept loaded so that its blocks can be told apart from ours by name.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libxcb\n";
+}
+
+namespace {
+
+const bool kGlDriverPinned =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The share of pixels that are not near black: the control's own background is black.
+double LitShare(const QImage& image)
+{
+    if (image.isNull()) return 0;
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 40) ++lit;
+    return static_cast<double>(lit) / (image.width() * image.height());
+}
+
+}  // namespace
+
+TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
+{
+    QtDispatcher dispatcher;
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    WmpControlOptions options;
+    options.ao = "null";  // the video output is the default one: into the control's window
+    options.netSettings = [] { return MpvNetSettings{}; };
+    TWMPlayer player(&host, dispatcher, options);
+    ASSERT_TRUE(player.IsReady());
+    player.show();
+    std::vector<int> states;
+    player.OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
+    player.ShowVideo = true;
+    player.Open("av://lavfi:testsrc=size=160x120:rate=10:duration=6");
+    ASSERT_TRUE(WaitFor(
+        [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));
+    ASSERT_TRUE(player.HasVideo());
+
+    WmpControl& control = *player.Control();
+    QImage shot;
+    const bool drawn = WaitFor([&] {
+        shot = QApplication::primaryScreen()->grabWindow(control.winId()).toImage();
+        return LitShare(shot) > 0.5;  // the test picture is mostly bright colour bars
+    });
+    EXPECT_TRUE(drawn) << "lit share " << LitShare(shot) << " of " << shot.width() << "x"
+                       << shot.height();
+    player.OnStateChange = nullptr;
+}
