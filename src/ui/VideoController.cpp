@@ -102,7 +102,7 @@ void TVideoController::PlayListEntry()
         PlayFile(item);
         return;
     }
-    s_.display.SetTitle(ChangeFileExt(ExtractFileName(item), ""), item);
+    s_.display.SetTitle(ExtractFileTitle(item), item);
     StopPlay();
 }
 
@@ -248,8 +248,8 @@ void TVideoController::SetUserUrl(const std::string& s)
 std::string TVideoController::GetPlayingName() const
 {
     if (!record_.VRadioName.empty()) return record_.VRadioName;
-    if (urlIndex_ < 0 || urlIndex_ >= static_cast<int>(urls_.size())) return {};
-    return ExtractFileName(urls_[urlIndex_]);
+    const std::string* url = CurrentUrl();
+    return url ? ExtractFileName(*url) : std::string();
 }
 
 bool TVideoController::VideoWanted() const
@@ -283,13 +283,13 @@ void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
 
 void TVideoController::PlayCurURL()
 {
-    const std::string address = urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size())
-                                    ? urls_[urlIndex_]
-                                    : std::string();
+    const std::string* entry = CurrentUrl();
+    if (!entry) return;
+    const std::string address = *entry;
     if (address.empty()) {
-        // An empty entry of a station's list ("a||b") is an address that fails, so failover
+        // An empty entry of a station's list ("a||||b") is an address that fails, so failover
         // moves on instead of stopping silently.
-        if (urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size())) ReportFailure(++attempt_);
+        ReportFailure(++attempt_);
         return;
     }
     s_.checkTimer.SetEnabled(false);
@@ -520,6 +520,12 @@ void TVideoController::MarkStationFailed()
 
 // ---- titles ----
 
+const std::string* TVideoController::CurrentUrl() const
+{
+    return urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size()) ? &urls_[urlIndex_]
+                                                                        : nullptr;
+}
+
 char TVideoController::StationKind() const
 {
     return record_.VFormat.empty() ? '0' : record_.VFormat[0];
@@ -530,8 +536,7 @@ void TVideoController::ShowStationTitle()
     // The description shows the kind and the address in use, not the stored ones.
     TStationFields shown = record_;
     shown.VFormat = std::string(1, currentKind_);
-    if (urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size()))
-        shown.VStreamURL = urls_[urlIndex_];
+    if (const std::string* url = CurrentUrl()) shown.VStreamURL = *url;
     std::string title = record_.VRadioName;
     if (urls_.size() > 1) title += "(" + IntToStr(urlIndex_ + 1) + ")";
     s_.display.SetTitle(title, s_.playList.StationInfoText(shown));

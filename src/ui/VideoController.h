@@ -102,6 +102,7 @@ private:
     void UpdateStationStats(bool connected);
     void MarkStationFailed();
     void ShowStationTitle();
+    const std::string* CurrentUrl() const;  // Urls[UrlIndex], null when the index is outside
     char StationKind() const;
     int UserStationId() const;  // the record's id when it is a user station, else 0
 

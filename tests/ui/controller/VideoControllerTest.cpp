@@ -345,12 +345,25 @@ TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
 
 TEST(VideoControllerPlayList, EntryThatIsNoFileIsNotPlayed)
 {
+    struct TitleDisplay final : NullVideoDisplay {
+        std::string title, hint;
+        void SetTitle(const std::string& t, const std::string& h) override
+        {
+            title = t;
+            hint = h;
+        }
+    };
     ControllerRig rig;
-    rig.playList.items = {"http://h/x/Some Show.mp3"};
+    TitleDisplay display;
+    rig.display = &display;
+    rig.Make();
+    rig.playList.items = {"http://h/x/Some.Show.mp3"};
     rig.ctrl->PlayPlayListItem();
     rig.Run();
     EXPECT_TRUE(rig.engines.opened.empty());
     EXPECT_TRUE(rig.ctrl->StoppedByUser());
+    EXPECT_EQ(display.title, "Some.Show");
+    EXPECT_EQ(display.hint, "http://h/x/Some.Show.mp3");
 }
 
 TEST(VideoControllerDrop, AddressesPlayOrAskFirst)
