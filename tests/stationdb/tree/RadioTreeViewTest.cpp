@@ -262,3 +262,30 @@ TEST(TreeCore, WalksInTreeOrderAndForgetsDeletedNodes)
     EXPECT_NE(c, a1);  // a handle never names another node
     EXPECT_THROW(t.Caption(a1), std::out_of_range);
 }
+
+TEST(RadioTreeView, ShippedTreesLoadAndSaveBackUnchanged)
+{
+    TempDir out;
+    const auto bytes = [](const std::string& name) {
+        std::ifstream f(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    };
+    for (const char* lang : {"eng", "chs", "cht"}) {
+        const std::string dir = std::string(SORVEL_SOURCE_DIR) + "/data/Data/" + lang + "/";
+        const auto roots = ReadTreeLines(dir + "treesys.dat", "CP1252");
+        TRadioTreeView v;
+        v.LoadRoots(roots);
+        std::vector<std::string> saved;
+        v.SaveRoots(saved);
+        EXPECT_EQ(saved, roots) << lang;
+        for (int i = 0; i < v.Items().ChildCount(NoNode); ++i) {
+            const NodeHandle root = v.Items().Child(NoNode, i);
+            std::string file;
+            GetRootInfo(v.Items(), root, file);
+            const auto lines = ReadTreeLines(dir + file, "CP1252");
+            v.LoadChildren(lines, root);
+            v.SaveSubtreeToFile(out.File(file), root);
+            EXPECT_EQ(bytes(out.File(file)), bytes(dir + file)) << lang << " " << file;
+        }
+    }
+}

@@ -60,6 +60,10 @@ TEST(PlayListTree, LoadsRootsThenGroupsOnDemand)
     EXPECT_TRUE(l.tree.IsStation(l.T().Child(pop, 1)));
     l.tree.EnsureGroupLoaded(pop);  // a second load adds nothing
     EXPECT_EQ(l.T().ChildCount(pop), 2);
+    l.tree.DeleteNode(l.T().Child(pop, 1));
+    l.tree.DeleteNode(l.T().Child(pop, 0));
+    l.tree.LoadAllGroups();  // an emptied group is not read again
+    EXPECT_EQ(l.T().ChildCount(pop), 0);
 
     const NodeHandle empty = l.Root(-21);
     l.tree.LoadGroup(empty);
