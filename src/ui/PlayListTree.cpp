@@ -399,7 +399,8 @@ int TPlayListTree::SelectStation(int mode)
         if (playing_ == NoNode || playing_ == (forward ? t.Last() : t.First())) {
             start = forward ? t.First() : LastNodeLoading();
         } else if (!IsStation(playing_)) {
-            SetExpanded(playing_, true);
+            LoadGroupLogged(playing_);
+            t.SetExpanded(playing_, true);
             start = playing_;
         } else {
             start = forward ? NextLoading(playing_) : PrevLoading(playing_);
@@ -483,7 +484,7 @@ void TPlayListTree::AddToRecent(NodeHandle node)
     const int id = GetNodeID(Items(), node);
     for (int i = Items().ChildCount(recent) - 1; i >= 0; --i) {
         const NodeHandle child = Items().Child(recent, i);
-        if (!Items().IsRoot(child) && GetNodeID(Items(), child) == id) RemoveBranch(child);
+        if (GetNodeID(Items(), child) == id) RemoveBranch(child);
     }
     CopyBranch(node, recent, 0, false);
     while (Items().ChildCount(recent) > MaxRecent)

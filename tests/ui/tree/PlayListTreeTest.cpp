@@ -146,6 +146,8 @@ TEST(PlayListTree, UnreadableFilesAreNeverSavedOver)
     d.WriteStandardTree();
     MakeUnreadable(d, "treesys.dat");
     MakeUnreadable(d, "tree_user1.dat");
+    d.Write("treeuser.dat", {"7/-1/-101/Mine=tree_user1.dat", "8/-1/-102/Other=other.dat"});
+    d.Write("other.dat", {"8/-1/-102/Other", "\t0/-1/100005/Other 1"});
     TPlayListTree tree(d.Options());
     tree.ReloadTree(-1, -1);  // the user roots still load
     const NodeHandle mine = tree.FindRoot(-101);
@@ -153,6 +155,9 @@ TEST(PlayListTree, UnreadableFilesAreNeverSavedOver)
     EXPECT_THROW(tree.SetExpanded(mine, true), EReadError);
     EXPECT_FALSE(tree.Items().Loaded(mine));
     EXPECT_TRUE(tree.Items().HasChildrenFlag(mine));
+    tree.Items().SetSelected(mine);
+    EXPECT_EQ(tree.SelectStation(0), 0);       // the group itself is now what plays
+    EXPECT_EQ(tree.SelectStation(1), 100005);  // next passes over the group it cannot read
 
     tree.MarkTreeChanged();
     tree.SaveTree();
