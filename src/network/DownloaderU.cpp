@@ -32,25 +32,23 @@ int ParseParams(const std::string& s, std::vector<std::string>& list)
 {
     list.clear();
     bool quoted = false;
-    std::optional<size_t> start = 0;
+    bool started = true;  // no token start right after a closing quote
+    size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '"') {
-            if (quoted) {
-                list.push_back(s.substr(*start, i - *start));
-                start.reset();
-            } else {
+            if (quoted)
+                list.push_back(s.substr(start, i - start));
+            else
                 start = i + 1;
-            }
+            started = !quoted;
             quoted = !quoted;
         } else if (s[i] == ' ' && !quoted) {
-            if (start) list.push_back(s.substr(*start, i - *start));
+            if (started) list.push_back(s.substr(start, i - start));
             start = i + 1;
+            started = true;
         }
     }
-    if (quoted)
-        list.push_back(s.substr(*start));
-    else if (start && *start < s.size())
-        list.push_back(s.substr(*start));
+    if (quoted || (started && start < s.size())) list.push_back(s.substr(start));
     return static_cast<int>(list.size());
 }
 
