@@ -1,6 +1,7 @@
 #pragma once
 // A data folder with root lists and group files written by the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,8 @@ public:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = fs::temp_directory_path() /
-                (std::string("sorvel-pltree-") + info->test_suite_name() + "-" + info->name());
+                (std::string("sorvel-pltree-") + std::to_string(::getpid()) + "-" +
+                 info->test_suite_name() + "-" + info->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
