@@ -16,9 +16,9 @@ build: deps $(RELEASE)/build.ninja
 	@cmake --build $(RELEASE) -j $(JOBS) --target Sorvel
 	@bash scripts/layout-program $(RELEASE)/src/app/Sorvel $(PROGRAM)
 
+# $(error) rather than a failing shell line: make then prints the one line and nothing more.
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	    echo "Sorvel needs a desktop: no DISPLAY or WAYLAND_DISPLAY is set." >&2; exit 1; fi
+	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error Sorvel needs a desktop: no DISPLAY or WAYLAND_DISPLAY is set))
 	@$(PROGRAM)/Sorvel
 
 $(ASAN)/build.ninja: | deps
