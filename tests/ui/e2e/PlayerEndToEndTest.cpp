@@ -1,6 +1,8 @@
 // The player as a user meets it: the program's windows made by the same wiring main() uses, over
 // a program folder whose station streams from a loopback server; the station is double-clicked in
 // the tree, plays, and the Exit command saves the settings and the station's statistics.
+#include <dlfcn.h>
+
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
@@ -30,7 +32,17 @@ using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
 namespace fs = std::filesystem;
 
+// The software GL driver behind the video picture and the X connection keep a few blocks until
+// the process ends; the driver stays loaded so its blocks are told apart by name.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libxcb\n";
+}
+
 namespace {
+
+const bool kGlDriverPinned =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
 
 constexpr int kStation = 100001;
 constexpr int kRate = 48000;
@@ -192,6 +204,22 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
     table.ReadStationByID(kStation);
     table.Close();
     EXPECT_EQ(table.VValidity, "4") << "connected within ten seconds";
+}
+
+TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
+{
+    TPlayerOptions options;
+    options.engineOptions.ao = "null";  // the video goes to the control's own X11 window
+    options.engineOptions.netSettings = [] { return MpvNetSettings{}; };
+    options.exitOnSignals = false;
+    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    TVideoController& ctrl = *program->Main().Video();
+    ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
+    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+    EXPECT_TRUE(WaitFor([] { return frmSorvelVideo->isVisible(); }));
+    ctrl.StopPlay();
+    EXPECT_TRUE(WaitFor([] { return !frmSorvelVideo->isVisible(); }));
+    program->Main().close();
 }
 
 }  // namespace
