@@ -185,6 +185,9 @@ void MpvCore::HandleEvent(const mpv_event& event)
             RefreshLoadedInfo();
             if (listener_) listener_->MpvEntryLoaded();
             return;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (entryActive_ && !awaitingStart_ && listener_) listener_->MpvPlaybackStarted();
+            return;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
             if (!end || awaitingStart_ || !entryActive_ ||
@@ -246,7 +249,6 @@ void MpvCore::HandlePropertyChange(const mpv_event& event)
             s.videoBitrate = int64();
             break;
         case MpvProperty::TimePos:
-            s.hasTimePos = has;
             s.timePos = dbl();
             break;
         case MpvProperty::Duration:
@@ -288,7 +290,6 @@ void MpvCore::ResetMediaInfo()
 {
     MpvSnapshot& s = snapshot_;
     s.audioBitrate = s.videoBitrate = 0;
-    s.hasTimePos = false;
     s.timePos = s.duration = 0;
     s.seekable = false;
     s.metadata.clear();

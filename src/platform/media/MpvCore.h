@@ -57,7 +57,6 @@ struct MpvSnapshot {
     int cacheBufferingState = 0;
     int64_t audioBitrate = 0;
     int64_t videoBitrate = 0;
-    bool hasTimePos = false;
     double timePos = 0;
     double duration = 0;
     bool seekable = false;
@@ -71,8 +70,9 @@ struct MpvSnapshot {
 class IMpvListener {
 public:
     virtual ~IMpvListener() = default;
-    virtual void MpvEntryStarted() = 0;  // an entry of the current load begins to open
-    virtual void MpvEntryLoaded() = 0;   // it is open; the snapshot holds its information
+    virtual void MpvEntryStarted() = 0;     // an entry of the current load begins to open
+    virtual void MpvEntryLoaded() = 0;      // it is open; the snapshot holds its information
+    virtual void MpvPlaybackStarted() = 0;  // its sound or picture comes out (again, after a seek)
     virtual void MpvEntryEnded(MpvEndReason reason) = 0;
     virtual void MpvIdle() = 0;  // an entry ended and nothing further of the load plays
     virtual void MpvPropertyChanged(MpvProperty property) = 0;

@@ -62,8 +62,7 @@ public:
     void MpvEntryStarted() override
     {
         c_.loaded_ = false;
-        c_.advancing_ = false;
-        c_.firstPosSeen_ = false;
+        c_.started_ = false;
         c_.failed_ = false;
         c_.SetOpenState(WmpOpenState::MediaOpening);
     }
@@ -71,6 +70,11 @@ public:
     {
         c_.loaded_ = true;
         c_.SetOpenState(WmpOpenState::MediaOpen);
+        c_.UpdatePlayState();
+    }
+    void MpvPlaybackStarted() override
+    {
+        c_.started_ = true;
         c_.UpdatePlayState();
     }
     void MpvEntryEnded(MpvEndReason reason) override
@@ -91,17 +95,7 @@ public:
     }
     void MpvPropertyChanged(MpvProperty property) override
     {
-        const MpvSnapshot& s = c_.core_->Snapshot();
-        if (property == MpvProperty::TimePos && c_.loaded_ && s.hasTimePos) {
-            if (!c_.firstPosSeen_) {
-                c_.firstPosSeen_ = true;
-                c_.firstPos_ = s.timePos;
-            } else if (s.timePos != c_.firstPos_) {
-                c_.advancing_ = true;
-            }
-        }
-        if (property == MpvProperty::TimePos || property == MpvProperty::Pause ||
-            property == MpvProperty::PausedForCache)
+        if (property == MpvProperty::Pause || property == MpvProperty::PausedForCache)
             c_.UpdatePlayState();
     }
 
@@ -170,7 +164,7 @@ void WmpControl::Open()
 {
     const int attempt = ++attempt_;
     active_ = true;
-    loaded_ = advancing_ = firstPosSeen_ = failed_ = false;
+    loaded_ = started_ = failed_ = false;
     SetPlayState(WmpPlayState::Transitioning);
     SetOpenState(WmpOpenState::MediaConnecting);
     if (!IsAsxPlayListUrl(url_)) {
@@ -235,7 +229,7 @@ void WmpControl::UpdatePlayState()
     const MpvSnapshot& s = core_->Snapshot();
     if (s.pause)
         SetPlayState(WmpPlayState::Paused);
-    else if (s.pausedForCache || !advancing_)
+    else if (s.pausedForCache || !started_)
         SetPlayState(WmpPlayState::Buffering);
     else
         SetPlayState(WmpPlayState::Playing);

@@ -162,13 +162,11 @@ private:
     int balance_ = 0;
     int openState_ = WmpOpenState::Undefined;
     int playState_ = WmpPlayState::Undefined;
-    bool loaded_ = false;     // the current entry is open
-    bool advancing_ = false;  // its clock has moved since it opened
-    bool firstPosSeen_ = false;
-    double firstPos_ = 0;
-    bool failed_ = false;  // the current entry ended in an error
-    bool active_ = false;  // from an open until all it plays has ended or was stopped
-    int attempt_ = 0;      // bumped by every open and stop; late list fetches are dropped
+    bool loaded_ = false;   // the current entry is open
+    bool started_ = false;  // its sound or picture has begun to come out
+    bool failed_ = false;   // the current entry ended in an error
+    bool active_ = false;   // from an open until all it plays has ended or was stopped
+    int attempt_ = 0;       // bumped by every open and stop; late list fetches are dropped
     Controls controls_{*this};
     Settings settings_{*this};
     Network network_{*this};
