@@ -1,8 +1,10 @@
 #include "app/PlayerWindows.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/PlayerDisplay.h"
+#include "network/DownloaderUnit.h"
 #include "ui/frmPlayListU.h"
 #include "ui/frmVideoU.h"
 
@@ -50,6 +52,16 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     services.display = &links->display;
     services.playList = links->playListServices.get();
     services.engineOptions = engineOptions;
+    // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
+    // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
+    services.pageFetcher = [](const std::string& url) {
+        std::string text;
+        DownloadUrlText(url, true, text, [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::ExcludeSocketNotifiers);
+        });
+        return text;
+    };
     auto video = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     video->setObjectName("frmSorvelVideo");
     frmSorvelVideo = video.get();

@@ -26,7 +26,10 @@ bool IsExistingFile(const std::string& name)
 
 }  // namespace
 
-TVideoController::TVideoController(Services services) : s_(services) {}
+TVideoController::TVideoController(Services services) : s_(std::move(services))
+{
+    if (!s_.fetchPage) s_.fetchPage = DefaultUrlTextFetcher();
+}
 
 TVideoController::~TVideoController()
 {
@@ -261,7 +264,7 @@ void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
 {
     if (!data.URL.empty()) {
         std::string address = data.URL;
-        if (ParseStreamUrl(address) != '0') {
+        if (ParseStreamUrl(address, s_.fetchPage) != '0') {
             PlayUrl(address, data.Title, '0');
             return;
         }
@@ -313,7 +316,8 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
     if (!isLocalFile_) s_.sounds.PlaySoundFile("waiting.wav", true);
     ShowStationTitle();
 
-    const TPlayAddress resolved = ResolvePlayAddress(address, currentKind_, isLocalFile_);
+    const TPlayAddress resolved =
+        ResolvePlayAddress(address, currentKind_, isLocalFile_, s_.fetchPage);
     currentKind_ = resolved.Kind;
     videoAllowed_ = resolved.VideoAllowed;
 

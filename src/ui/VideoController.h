@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/StreamUrlParserUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "ui/VideoInterfaces.h"
@@ -25,6 +26,8 @@ public:
         IVideoSounds& sounds;
         IPlayListServices& playList;
         IOpenUrlDialog& openUrl;
+        // Fetches the page of a "cf=" address; empty: a plain blocking download.
+        UrlTextFetcher fetchPage = {};
     };
 
     explicit TVideoController(Services services);

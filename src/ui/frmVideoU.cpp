@@ -144,12 +144,12 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
             LogE("TfrmVideo.tmrCheckTimer", e);
         }
     });
-    controller_ = std::make_unique<TVideoController>(
-        TVideoController::Services{store_, *engines_, dispatcher, clock_, *tmrCheck_,
-                                   services.display ? *services.display : nullDisplay_,
-                                   services.sounds ? *services.sounds : nullSounds_,
-                                   services.playList ? *services.playList : nullPlayList_,
-                                   services.openUrl ? *services.openUrl : nullOpenUrl_});
+    controller_ = std::make_unique<TVideoController>(TVideoController::Services{
+        store_, *engines_, dispatcher, clock_, *tmrCheck_,
+        services.display ? *services.display : nullDisplay_,
+        services.sounds ? *services.sounds : nullSounds_,
+        services.playList ? *services.playList : nullPlayList_,
+        services.openUrl ? *services.openUrl : nullOpenUrl_, std::move(services.pageFetcher)});
     dropUrlFiles_->Register([this](const TDroppedData& d) { controller_->dropUrlFilesDrop(d); });
 }
 

@@ -202,13 +202,20 @@ struct ControllerRig {
     RecordingSounds sounds;
     FakePlayList playList;
     NullOpenUrlDialog openUrl;
+    std::vector<std::string> pagesFetched;
+    // No test reaches the network: a "cf=" page comes from here.
+    UrlTextFetcher fetchPage = [this](const std::string& url) {
+        pagesFetched.push_back(url);
+        return std::string("<embed src=\"mms://m.example/live.asx\">");
+    };
     std::unique_ptr<TVideoController> ctrl;
 
     ControllerRig() { Make(); }
     void Make()
     {
-        ctrl = std::make_unique<TVideoController>(TVideoController::Services{
-            store, engines, dispatcher, clock, timer, *display, sounds, playList, openUrl});
+        ctrl = std::make_unique<TVideoController>(
+            TVideoController::Services{store, engines, dispatcher, clock, timer, *display, sounds,
+                                       playList, openUrl, fetchPage});
     }
     void Run() { dispatcher.RunPending(); }
     FakeEngine* Engine() const { return static_cast<FakeEngine*>(ctrl->Engine()); }

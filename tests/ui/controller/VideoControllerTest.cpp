@@ -228,6 +228,15 @@ TEST(VideoControllerFailover, AdHocAddressIsNotRetried)
     EXPECT_EQ(rig.ctrl->GetUserUrl(), "2,http://h/x.mp3");
 }
 
+TEST(VideoControllerFailover, CfPageComesThroughTheGivenFetcher)
+{
+    ControllerRig rig;
+    rig.ctrl->PlayUrl("http://h.example/p.htm&cf=live.asx", "Page", '0');
+    rig.Run();
+    EXPECT_EQ(rig.pagesFetched, std::vector<std::string>{"http://h.example/p.htm"});
+    EXPECT_EQ(rig.engines.opened, std::vector<std::string>{"mms://m.example/live.asx"});
+}
+
 TEST(VideoControllerStation, StationThatCannotStartChangesNothing)
 {
     ControllerRig rig;
