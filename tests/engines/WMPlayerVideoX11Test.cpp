@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "engines/WMPlayerU.h"
 #include "platform/QtDispatcher.h"
+#include "platform/media/DetachedTasks.h"
 
 using namespace sorvel;
 
@@ -65,18 +67,18 @@ TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
     WmpControlOptions options;
     options.ao = "null";  // the video output is the default one: into the control's window
     options.netSettings = [] { return MpvNetSettings{}; };
-    TWMPlayer player(&host, dispatcher, options);
-    ASSERT_TRUE(player.IsReady());
-    player.show();
+    auto player = std::make_unique<TWMPlayer>(&host, dispatcher, options);
+    ASSERT_TRUE(player->IsReady());
+    player->show();
     std::vector<int> states;
-    player.OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
-    player.ShowVideo = true;
-    player.Open("av://lavfi:testsrc=size=160x120:rate=10:duration=6");
+    player->OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
+    player->ShowVideo = true;
+    player->Open("av://lavfi:testsrc=size=160x120:rate=10:duration=6");
     ASSERT_TRUE(WaitFor(
         [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));
-    ASSERT_TRUE(player.HasVideo());
+    ASSERT_TRUE(player->HasVideo());
 
-    WmpControl& control = *player.Control();
+    WmpControl& control = *player->Control();
     QImage shot;
     const bool drawn = WaitFor([&] {
         shot = QApplication::primaryScreen()->grabWindow(control.winId()).toImage();
@@ -84,5 +86,11 @@ TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
     });
     EXPECT_TRUE(drawn) << "lit share " << LitShare(shot) << " of " << shot.width() << "x"
                        << shot.height();
-    player.OnStateChange = nullptr;
+
+    // Freed while the picture is shown: the player lets go of the window before it is gone (an
+    // X error would end this process).
+    player->OnStateChange = nullptr;
+    player.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
 }

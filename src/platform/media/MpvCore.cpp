@@ -110,7 +110,8 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     opt("keep-open", "no");
     opt("volume-max", "100");
     if (!config.ao.empty()) opt("ao", config.ao);
-    if (config.windowId != 0)
+    embedded_ = config.windowId != 0;
+    if (embedded_)
         mpv_set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
     if (!config.vo.empty()) {
         opt("vo", config.vo);
@@ -139,6 +140,9 @@ MpvCore::~MpvCore()
     if (!handle_) return;
     // After this returns no wakeup runs any more (libmpv takes the same lock for both).
     mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+    // The window we were given dies with its owner right after this; the picture must leave it
+    // first, or the output's last calls on it end the whole process with an X error.
+    if (embedded_) mpv_set_property_string(handle_, "vid", "no");
     mpv_handle* handle = handle_;
     StartDetachedTask([handle] { mpv_terminate_destroy(handle); });
 }

@@ -121,6 +121,7 @@ private:
 
     IDispatcher& dispatcher_;
     mpv_handle* handle_ = nullptr;  // shut down by the destructor
+    bool embedded_ = false;         // video is drawn into a window of the caller
     IMpvListener* listener_ = nullptr;
     MpvSnapshot snapshot_;
     std::atomic<bool> drainPosted_{false};
