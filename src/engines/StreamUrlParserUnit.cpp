@@ -2,6 +2,7 @@
 
 #include "network/DownloaderUnit.h"
 #include "platform/PascalStr.h"
+#include "platform/media/AsxPlayList.h"
 
 namespace sorvel {
 namespace {
@@ -20,7 +21,7 @@ bool IsTokenDelimiter(char c)
 }
 
 // Applies a "cf=" directive: removes it, and takes the address from the page the rest names
-// when that page holds a token around the directive's value that looks like an address.
+// when that page holds a token around the directive's value that is a network address.
 void ApplyPageDirective(std::string& url, const UrlTextFetcher& fetch)
 {
     int p = Pos("&cf=", url);
@@ -35,7 +36,8 @@ void ApplyPageDirective(std::string& url, const UrlTextFetcher& fetch)
     const std::string text = fetch ? fetch(url) : std::string();
     if (text.empty()) return;
     const std::string token = ExtractToken(text, value);
-    if (Contains(token, ":")) url = token;
+    // The page is remote: it may name a stream, never a file of this machine.
+    if (Contains(token, ":") && IsNetworkStreamAddress(token)) url = token;
 }
 
 // The extension with a dot on each side. Only "\" and ":" end the search, so an address whose

@@ -64,6 +64,7 @@ TEST(ParseStreamUrl, TakesTheAddressFromThePageOfACfDirective)
         "<embed src=\"mms://m.example/live.asx\" autostart='1'>\n<a href=\"live.asx\">";
     web.pages["http://h.example/q.htm"] = "<p>no stream here</p>";
     web.pages["http://h.example/r.htm"] = "<a href=\"path/live.asx\">";  // no ":" in the token
+    web.pages["http://h.example/f.htm"] = "<embed src=\"file:///home/u/live.asx\">";
 
     struct Case {
         const char* url;
@@ -80,6 +81,8 @@ TEST(ParseStreamUrl, TakesTheAddressFromThePageOfACfDirective)
          '0'},
         {"http://h.example/r.htm&cf=live.asx", "http://h.example/r.htm", "http://h.example/r.htm",
          '0'},
+        {"http://h.example/f.htm&cf=live.asx", "http://h.example/f.htm", "http://h.example/f.htm",
+         '0'},  // a remote page never names a local file
         {"http://h.example/gone.wma&cf=live.asx", "http://h.example/gone.wma",
          "http://h.example/gone.wma", '2'},  // failed fetch: the directive is still removed
         {"http://h.example/p.htm&cf=", "http://h.example/p.htm", "http://h.example/p.htm",

@@ -81,14 +81,21 @@ std::vector<std::string> ReferenceRefs(std::string_view text)
 
 bool IsNetworkScheme(const QString& scheme)
 {
-    static const char* const kSchemes[] = {"http", "https", "mms",   "mmsh", "mmst",
-                                           "rtsp", "rtmp",  "rtmps", "ftp"};
-    for (const char* s : kSchemes)
-        if (scheme.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return !scheme.isEmpty() && IsNetworkStreamAddress(scheme.toStdString() + ":");
 }
 
 }  // namespace
+
+bool IsNetworkStreamAddress(std::string_view address)
+{
+    static constexpr std::string_view kSchemes[] = {"http", "https", "mms",   "mmsh", "mmst",
+                                                    "rtsp", "rtmp",  "rtmps", "ftp"};
+    const size_t colon = address.find(':');
+    if (colon == std::string_view::npos) return false;
+    for (std::string_view s : kSchemes)
+        if (SameText(address.substr(0, colon), s)) return true;
+    return false;
+}
 
 bool IsAsxPlayListUrl(std::string_view url)
 {

@@ -7,6 +7,10 @@
 
 namespace sorvel {
 
+// True when the address starts with a network stream scheme (http, https, mms, rtsp, ...).
+// Addresses that came from the network must pass this before they are played.
+bool IsNetworkStreamAddress(std::string_view address);
+
 // True when the address's path (without query) ends in ".asx", ".wax" or ".wvx".
 bool IsAsxPlayListUrl(std::string_view url);
 
