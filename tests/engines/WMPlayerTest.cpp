@@ -2,24 +2,21 @@
 #include "engines/WMPlayerU.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
+#include "support/media/LiveStation.h"
+#include "support/media/WavTone.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/qt/QtWait.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
@@ -28,88 +25,11 @@ using sorvel::test::LoopbackHttpServer;
 
 namespace {
 
-constexpr int kRate = 8000;  // 16-bit mono
+constexpr int kRate = 8000;
 
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::string WavHeader(uint32_t dataBytes)
-{
-    std::string h = "RIFF";
-    PutLe(h, dataBytes == 0xFFFFFFFFu ? dataBytes : 36 + dataBytes, 4);
-    h += "WAVEfmt ";
-    PutLe(h, 16, 4);
-    PutLe(h, 1, 2);  // PCM
-    PutLe(h, 1, 2);  // mono
-    PutLe(h, kRate, 4);
-    PutLe(h, kRate * 2, 4);
-    PutLe(h, 2, 2);
-    PutLe(h, 16, 2);
-    h += "data";
-    PutLe(h, dataBytes, 4);
-    return h;
-}
-
-std::string Tone(int samples, int& phase)
-{
-    std::string pcm;
-    for (int i = 0; i < samples; ++i, ++phase)
-        PutLe(pcm,
-              static_cast<uint16_t>(
-                  static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * phase / kRate))),
-              2);
-    return pcm;
-}
-
-std::string WavFile(int milliseconds)
-{
-    int phase = 0;
-    const std::string pcm = Tone(kRate * milliseconds / 1000, phase);
-    return WavHeader(static_cast<uint32_t>(pcm.size())) + pcm;
-}
-
-// An endless station: a WAV stream with ICY headers and a stream title every metaint bytes. Like
-// a real server it sends a burst on connect (enough for the player to probe the format), then
-// keeps about real-time pace until the player goes away.
-void ServeIcyStation(HttpExchange& ex)
-{
-    constexpr size_t kMetaInt = 4000;
-    const bool wantsMeta = ex.Request().headers.count("icy-metadata") > 0;
-    std::string head =
-        "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\nicy-name: Loopback FM\r\n"
-        "icy-br: 128\r\n";
-    if (wantsMeta) head += "icy-metaint: " + std::to_string(kMetaInt) + "\r\n";
-    head += "\r\n";
-    if (!ex.Write(head)) return;
-    std::string pending = WavHeader(0xFFFFFFFFu);
-    size_t untilMeta = kMetaInt;
-    int phase = 0;
-    pending += Tone(kRate * 8, phase);
-    while (!ex.Stopping()) {
-        pending += Tone(kRate / 10, phase);
-        std::string out;
-        while (!pending.empty()) {
-            const size_t n = std::min(untilMeta, pending.size());
-            out += pending.substr(0, n);
-            pending.erase(0, n);
-            untilMeta -= n;
-            if (untilMeta == 0 && wantsMeta) {
-                std::string meta = "StreamTitle='Loopback Song';";
-                meta.resize((meta.size() + 15) / 16 * 16, '\0');
-                out.push_back(static_cast<char>(meta.size() / 16));
-                out += meta;
-                untilMeta = kMetaInt;
-            } else if (untilMeta == 0) {
-                untilMeta = kMetaInt;
-            }
-        }
-        if (!ex.Write(out)) return;
-        // server-side pacing, so the player's cache does not swallow a flood
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
+// A station with ICY headers and a stream title. Its burst is 8 s: at this low rate that is the
+// 128 kB the player probes before it plays.
+const test::LiveStation kIcyStation{kRate, 8, "Loopback FM", "Loopback Song"};
 
 struct WMPlayerTest : testing::Test {
     LoopbackHttpServer server;
@@ -120,9 +40,10 @@ struct WMPlayerTest : testing::Test {
 
     void SetUp() override
     {
-        server.SetRoute("/tone.wav", Route(WavFile(500), "audio/wav"));
-        server.SetRoute("/long.wav", Route(WavFile(4000), "audio/wav"));
-        server.SetHandler("/station", ServeIcyStation);
+        server.SetRoute("/tone.wav", Route(test::WavFile(kRate, 500), "audio/wav"));
+        server.SetRoute("/long.wav", Route(test::WavFile(kRate, 4000), "audio/wav"));
+        server.SetHandler("/station",
+                          [](HttpExchange& ex) { test::ServeLiveStation(ex, kIcyStation); });
         UsePlayer(Options());
     }
     static WmpControlOptions Options()
@@ -156,18 +77,9 @@ struct WMPlayerTest : testing::Test {
         return r;
     }
 
-    // Runs the event loop until done() or the deadline.
-    bool WaitFor(const std::function<bool()>& done, int ms = 8000)
+    static bool WaitFor(const std::function<bool()>& done, int ms = 8000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > ms) return false;
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
+        return test::WaitFor(done, ms);
     }
     bool WaitForState(int state, size_t from = 0)
     {
@@ -349,14 +261,9 @@ TEST(WMPlayerVideo, ShowsThePictureOnlyWhereItCanBeDrawn)
         player.ShowVideo = true;
         player.Open(
             "av://lavfi:testsrc=size=160x120:rate=10:duration=3[out0];sine=duration=3[out1]");
-        QElapsedTimer clock;
-        clock.start();
-        while (std::find(states.begin(), states.end(), psPlaying) == states.end() &&
-               clock.elapsed() < 8000) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        test::WaitFor(
+            [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); },
+            8000);
         ASSERT_NE(std::find(states.begin(), states.end(), psPlaying), states.end()) << c.vo;
         EXPECT_EQ(player.GetVideoWidth(), c.width) << c.vo;
         EXPECT_EQ(player.HasVideo(), c.hasVideo) << c.vo;

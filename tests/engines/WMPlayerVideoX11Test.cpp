@@ -1,49 +1,23 @@
 // The picture of a video stream reaches the control's window on a real X display.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 #include "engines/WMPlayerU.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
+#include "support/qt/QtWait.h"
 
 using namespace sorvel;
-
-// The software GL driver and the X connection keep a few blocks until the process ends. The
-// driver is kept loaded so that its blocks can be told apart from ours by name.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libxcb\n";
-}
+using sorvel::test::WaitFor;
 
 namespace {
-
-const bool kGlDriverPinned =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // The share of pixels that are not near black: the control's own background is black.
 double LitShare(const QImage& image)

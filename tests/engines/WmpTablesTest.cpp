@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "engines/PlayerU.h"
 #include "engines/WMPlayerU.h"
 #include "platform/Registry.h"
 #include "platform/media/AsxPlayList.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 
@@ -68,10 +68,8 @@ TEST(AsxPlayList, ARemoteListCannotNameLocalFiles)
 
 TEST(ReadWmpNetSettings, TakesTheGivenProxyAndTheCustomBuffer)
 {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("sorvel-engines-reg-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    Registry registry((dir / "registry.ini").string());
+    test::TempDir dir;
+    Registry registry(dir.File("registry.ini"));
 
     EXPECT_EQ(ReadWmpNetSettings(registry).httpProxy, "");  // nothing stored
     EXPECT_EQ(ReadWmpNetSettings(registry).bufferMs, 0);
@@ -97,5 +95,4 @@ TEST(ReadWmpNetSettings, TakesTheGivenProxyAndTheCustomBuffer)
     net = ReadWmpNetSettings(registry);
     EXPECT_EQ(net.httpProxy, "");
     EXPECT_EQ(net.bufferMs, 0);
-    std::filesystem::remove_all(dir);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/GlobalUnit.h"
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 
@@ -28,7 +28,7 @@ class GetIEProxyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalRegistry = std::make_unique<Registry>(dir_ / "registry.ini");
+        GlobalRegistry = std::make_unique<Registry>(dir_.File("registry.ini"));
         unsetenv("http_proxy");
         unsetenv("HTTP_PROXY");
     }

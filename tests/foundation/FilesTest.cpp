@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "foundation/Funs.h"
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ TEST(GetFileSizeByName, CountsBeyondFourGibibytes)
     const std::string name = dir.Write("sparse.bin", "");
     ASSERT_EQ(truncate(name.c_str(), int64_t{5} << 30), 0);
     EXPECT_EQ(GetFileSizeByName(name), int64_t{5} << 30);
-    EXPECT_EQ(GetFileSizeByName(dir / "missing"), -1);
+    EXPECT_EQ(GetFileSizeByName(dir.File("missing")), -1);
     EXPECT_EQ(GetFileSizeByName(""), -1);
 }
 
@@ -41,8 +41,8 @@ TEST(FileDates, FailuresGiveZeroOrFalse)
     test::TempDir dir;
     const std::string name = dir.Write("f.txt", "x");
     EXPECT_EQ(GetFileDate(name, 3), 0);
-    EXPECT_EQ(GetFileDate(dir / "missing", 2), 0);
-    EXPECT_FALSE(SetFileDate(dir / "missing", 40000));
+    EXPECT_EQ(GetFileDate(dir.File("missing"), 2), 0);
+    EXPECT_FALSE(SetFileDate(dir.File("missing"), 40000));
     EXPECT_FALSE(SetFileDate(dir.Path(), 40000)) << "a folder is not opened for writing";
 }
 
@@ -53,20 +53,20 @@ TEST(DeleteFolderTree, EmptiesTheTreeWithoutFollowingLinksOut)
     dir.Write("tree/a.txt", "a");
     dir.Write("tree/sub/b.txt", "b");
     dir.Write("tree/sub/deeper/c.txt", "c");
-    fs::create_directory_symlink(dir / "outside", dir / "tree/sub/linkdir");
-    fs::create_symlink(outside, dir / "tree/linkfile");
+    fs::create_directory_symlink(dir.File("outside"), dir.File("tree/sub/linkdir"));
+    fs::create_symlink(outside, dir.File("tree/linkfile"));
 
-    EXPECT_TRUE(DeleteFolderTree(dir / "tree"));
-    EXPECT_EQ(test::ReadAll(outside), "precious");
-    EXPECT_TRUE(fs::is_empty(dir / "tree"));
+    EXPECT_TRUE(DeleteFolderTree(dir.File("tree")));
+    EXPECT_EQ(test::ReadBytes(outside), "precious");
+    EXPECT_TRUE(fs::is_empty(dir.File("tree")));
     // The folder itself goes only when it held nothing.
-    EXPECT_TRUE(DeleteFolderTree(dir / "tree"));
-    EXPECT_FALSE(fs::exists(dir / "tree"));
+    EXPECT_TRUE(DeleteFolderTree(dir.File("tree")));
+    EXPECT_FALSE(fs::exists(dir.File("tree")));
 
     EXPECT_FALSE(DeleteFolderTree(""));
-    EXPECT_FALSE(DeleteFolderTree(dir / "tree"));
-    fs::create_directory_symlink(dir / "outside", dir / "link");
-    EXPECT_FALSE(DeleteFolderTree(dir / "link")) << "a link to a folder is not a folder here";
+    EXPECT_FALSE(DeleteFolderTree(dir.File("tree")));
+    fs::create_directory_symlink(dir.File("outside"), dir.File("link"));
+    EXPECT_FALSE(DeleteFolderTree(dir.File("link"))) << "a link to a folder is not a folder here";
     EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -78,26 +78,26 @@ TEST(CopyFolderTree, CopiesFilesAndFoldersButNotHiddenNamesOrLinks)
     dir.Write("src/.hidden", "h");
     dir.Write("src/.git/x", "x");
     dir.Write("src/sub/b.txt", "b");
-    fs::create_symlink(secret, dir / "src/leak.txt");
-    fs::create_directory_symlink(dir.Path(), dir / "src/up");
-    ASSERT_EQ(chmod((dir / "src/sub/b.txt").c_str(), 0444), 0);
+    fs::create_symlink(secret, dir.File("src/leak.txt"));
+    fs::create_directory_symlink(dir.Path(), dir.File("src/up"));
+    ASSERT_EQ(chmod((dir.File("src/sub/b.txt")).c_str(), 0444), 0);
     // A link in the destination is replaced, never written through.
     const std::string victim = dir.Write("victim.txt", "untouched");
-    fs::create_directories(dir / "dst");
-    fs::create_symlink(victim, dir / "dst/a.txt");
+    fs::create_directories(dir.File("dst"));
+    fs::create_symlink(victim, dir.File("dst/a.txt"));
 
-    CopyFolderTree(dir / "src/", dir / "dst/");
-    EXPECT_EQ(test::ReadAll(dir / "dst/a.txt"), "new a");
-    EXPECT_FALSE(fs::is_symlink(dir / "dst/a.txt"));
-    EXPECT_EQ(test::ReadAll(victim), "untouched");
-    EXPECT_EQ(test::ReadAll(dir / "dst/sub/b.txt"), "b");
-    EXPECT_TRUE((fs::status(dir / "dst/sub/b.txt").permissions() & fs::perms::owner_write) !=
+    CopyFolderTree(dir.File("src/"), dir.File("dst/"));
+    EXPECT_EQ(test::ReadBytes(dir.File("dst/a.txt")), "new a");
+    EXPECT_FALSE(fs::is_symlink(dir.File("dst/a.txt")));
+    EXPECT_EQ(test::ReadBytes(victim), "untouched");
+    EXPECT_EQ(test::ReadBytes(dir.File("dst/sub/b.txt")), "b");
+    EXPECT_TRUE((fs::status(dir.File("dst/sub/b.txt")).permissions() & fs::perms::owner_write) !=
                 fs::perms::none);
     for (const char* absent : {"dst/.hidden", "dst/.git", "dst/leak.txt", "dst/up"})
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / absent))) << absent;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File(absent)))) << absent;
 
-    CopyFolderTree(dir / "src/", dir / "made/with/parents/");
-    EXPECT_EQ(test::ReadAll(dir / "made/with/parents/sub/b.txt"), "b");
+    CopyFolderTree(dir.File("src/"), dir.File("made/with/parents/"));
+    EXPECT_EQ(test::ReadBytes(dir.File("made/with/parents/sub/b.txt")), "b");
 }
 
 TEST(ListFolderFiles, ListsFilesOnlyInNameOrder)
@@ -108,9 +108,9 @@ TEST(ListFolderFiles, ListsFilesOnlyInNameOrder)
     dir.Write("Language/.swp", "");
     dir.Write("Language/cht/genre.txt", "");
     std::vector<std::string> list{"kept"};
-    ListFolderFiles(dir / "Language", list);
-    EXPECT_EQ(list, (std::vector<std::string>{"kept", dir / "Language/chs.ini",
-                                              dir / "Language/eng.ini"}));
+    ListFolderFiles(dir.File("Language"), list);
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", dir.File("Language/chs.ini"),
+                                              dir.File("Language/eng.ini")}));
 }
 
 }  // namespace

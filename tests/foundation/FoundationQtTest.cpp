@@ -19,7 +19,7 @@
 #include "foundation/GlobalUnitQt.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/GlobalUnit.h"
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "foundation/TempDir.h"
 #include "platform/Exception.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 using ::testing::MatchesRegex;
@@ -27,7 +27,7 @@ std::string Hex8(long id)
 std::vector<std::string> Lines(const std::string& fileName)
 {
     std::vector<std::string> lines;
-    const std::string text = test::ReadAll(fileName);
+    const std::string text = test::ReadBytes(fileName);
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(text.substr(start, end - start));
@@ -48,7 +48,7 @@ TEST(Log, FilesLieBesideTheProgramFile)
 TEST(Log, ExceptionEntryGoesToBothFilesInTheLineFormat)
 {
     test::TempDir dir;
-    TLogFiles log(dir / "Sorvel");
+    TLogFiles log(dir.File("Sorvel"));
     log.LogE("m", EReadError("x"));
     const std::string pid = Hex8(getpid());
     const std::string line = "\\[" + pid +
@@ -64,7 +64,7 @@ TEST(Log, ExceptionEntryGoesToBothFilesInTheLineFormat)
 TEST(Log, ThreadThatLogsFirstIsTheOneWithoutAnId)
 {
     test::TempDir dir;
-    TLogFiles log(dir / "Sorvel");
+    TLogFiles log(dir.File("Sorvel"));
     std::thread worker([&] { log.WriteLog("from worker", false); });
     worker.join();
     log.WriteLog("from main", false);
@@ -85,10 +85,10 @@ TEST(Log, FileOverFourMebibytesIsDroppedAtTheFirstEntryOfARun)
     const std::string exact(4 * 1024 * 1024, 'y');
     dir.Write("SorvelE.log", big);
     dir.Write("Sorvel.log", exact);
-    TLogFiles log(dir / "Sorvel");
+    TLogFiles log(dir.File("Sorvel"));
     log.WriteLog("fresh", true);
     EXPECT_EQ(Lines(log.ErrorLogFileName()).size(), 1u);
-    const std::string kept = test::ReadAll(log.LogFileName());
+    const std::string kept = test::ReadBytes(log.LogFileName());
     EXPECT_EQ(kept.substr(0, exact.size()), exact);
     EXPECT_THAT(kept.substr(exact.size()), MatchesRegex(".*  fresh\r\n"));
 
@@ -101,8 +101,8 @@ TEST(Log, FileOverFourMebibytesIsDroppedAtTheFirstEntryOfARun)
 TEST(Log, ErrorLogThatCannotBeOpenedCostsBothLines)
 {
     test::TempDir dir;
-    std::filesystem::create_directory(dir / "SorvelE.log");
-    TLogFiles log(dir / "Sorvel");
+    std::filesystem::create_directory(dir.File("SorvelE.log"));
+    TLogFiles log(dir.File("Sorvel"));
     log.WriteLog("lost", true);
     EXPECT_FALSE(std::filesystem::exists(log.LogFileName()));
     log.WriteLog("kept", false);
@@ -112,7 +112,7 @@ TEST(Log, ErrorLogThatCannotBeOpenedCostsBothLines)
 TEST(Log, ManyThreadsLoggingFirstTogetherKeepLinesWhole)
 {
     test::TempDir dir;
-    TLogFiles log(dir / "Sorvel");
+    TLogFiles log(dir.File("Sorvel"));
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&log, t] {

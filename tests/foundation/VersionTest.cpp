@@ -4,7 +4,7 @@
 
 #include "foundation/Funs.h"
 #include "foundation/GlobalUnit.h"
-#include "foundation/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 
@@ -38,7 +38,7 @@ TEST(GetFileVersionStr, FindsTheBlockAnywhereInTheFile)
     const std::string name = dir.Write("prog", file);
     EXPECT_EQ(GetFileVersionStr(name), "2.65535.40.7");
     EXPECT_EQ(GetFileVersionStr(dir.Write("plain", "no version here")), "");
-    EXPECT_EQ(GetFileVersionStr(dir / "missing"), "");
+    EXPECT_EQ(GetFileVersionStr(dir.File("missing")), "");
 }
 
 TEST(CompareFileVersions, ComparesAsUnsignedNumbersMostSignificantFirst)
@@ -50,7 +50,7 @@ TEST(CompareFileVersions, ComparesAsUnsignedNumbersMostSignificantFirst)
     EXPECT_EQ(CompareFileVersions(high, low), 1);
     EXPECT_EQ(CompareFileVersions(low, high), -1);
     EXPECT_EQ(CompareFileVersions(low, low), 0);
-    EXPECT_EQ(CompareFileVersions(none, dir / "missing"), 0);
+    EXPECT_EQ(CompareFileVersions(none, dir.File("missing")), 0);
     EXPECT_EQ(CompareFileVersions(none, low), -1);
 }
 

@@ -142,17 +142,17 @@ TEST(THttpDownloader, CurrentTestComparesSizeAndLastModified)
         LoopbackHttpServer server;
         server.SetRoute("/f.zip", FileRoute(body, c.sendLastModified ? serverTime : 0));
         TempDir dir;
-        const std::string file = dir / "sub/f.zip";
+        const std::string file = dir.File("sub/f.zip");
         if (c.localExists) {
-            std::filesystem::create_directories(dir / "sub");
-            WriteFile(file, c.localBody);
+            std::filesystem::create_directories(dir.File("sub"));
+            WriteBytes(file, c.localBody);
             SetFileTimesUnix(file, serverTime + c.localOffset);
         }
         THttpDownloader d;
         EXPECT_EQ(d.DownLoad2(server.Url("/f.zip"), file, false), c.result);
         EXPECT_EQ(CountMethod(server, "HEAD"), c.localExists ? 1u : 0u);
         EXPECT_EQ(CountMethod(server, "GET"), c.result == drDownloaded ? 1u : 0u);
-        EXPECT_EQ(ReadFile(file), c.result == drCurrent ? c.localBody : body);
+        EXPECT_EQ(ReadBytes(file), c.result == drCurrent ? c.localBody : body);
         if (c.result == drDownloaded && c.sendLastModified) {
             EXPECT_EQ(MTime(file), serverTime);
         }
@@ -174,9 +174,9 @@ TEST(THttpDownloader, RefusedHeadStillDownloads)
             ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
     });
     TempDir dir;
-    WriteFile(dir / "f", "abc");
+    WriteBytes(dir.File("f"), "abc");
     THttpDownloader d;
-    EXPECT_EQ(d.DownLoadM(server.Url("/f"), dir / "f", false), drDownloaded);
+    EXPECT_EQ(d.DownLoadM(server.Url("/f"), dir.File("f"), false), drDownloaded);
     EXPECT_EQ(CountMethod(server, "GET"), 1u);
 }
 
@@ -222,8 +222,8 @@ TEST(THttpDownloader, StopEndsAStalledTransferAtOnceAndRefusesLaterCalls)
     TempDir dir;
     THttpDownloader d;
 
-    auto result = std::async(std::launch::async,
-                             [&] { return d.DownLoad2(server.Url("/stall"), dir / "f", true); });
+    auto result = std::async(
+        std::launch::async, [&] { return d.DownLoad2(server.Url("/stall"), dir.File("f"), true); });
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
     // Give the client a moment to be blocked in the body rather than in the request.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -232,7 +232,7 @@ TEST(THttpDownloader, StopEndsAStalledTransferAtOnceAndRefusesLaterCalls)
     ASSERT_EQ(result.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(result.get(), drFailed);
-    EXPECT_FALSE(Exists(dir / "f"));
+    EXPECT_FALSE(Exists(dir.File("f")));
     EXPECT_FALSE(HasLeftovers(dir));
 
     // Refused without a request and without a log entry.
@@ -240,7 +240,7 @@ TEST(THttpDownloader, StopEndsAStalledTransferAtOnceAndRefusesLaterCalls)
     std::string data = "stale";
     EXPECT_FALSE(d.DownLoad(url, data));
     EXPECT_TRUE(data.empty());
-    EXPECT_EQ(d.DownLoad2(url, dir / "g", true), drFailed);
+    EXPECT_EQ(d.DownLoad2(url, dir.File("g"), true), drFailed);
     EXPECT_FALSE(d.DownLoadText(url, data, false));
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(ErrorLogLines("/after-stop"), 0);
@@ -268,8 +268,8 @@ TEST(THttpDownloader, NotFoundFailsWithOneLogEntryAndNoFile)
     TempDir dir;
     const std::string url = server.Url("/missing-" + std::to_string(std::time(nullptr)));
     THttpDownloader d;
-    EXPECT_EQ(d.DownLoad2(url, dir / "f", false), drFailed);
-    EXPECT_FALSE(Exists(dir / "f"));
+    EXPECT_EQ(d.DownLoad2(url, dir.File("f"), false), drFailed);
+    EXPECT_FALSE(Exists(dir.File("f")));
     EXPECT_FALSE(HasLeftovers(dir));
     EXPECT_EQ(ErrorLogLines(url), 1);
     EXPECT_EQ(ErrorLogLines("THttpDownloader.DownLoad(" + url + "), Reset!!!"), 1);
@@ -293,14 +293,14 @@ TEST(THttpDownloader, FailedDownloadKeepsThePreviousFile)
         for (bool viaMemory : {false, true}) {
             SCOPED_TRACE(std::string(path) + (viaMemory ? " DownLoadM" : " DownLoad2"));
             TempDir dir;
-            WriteFile(dir / "f.dat", previous);
-            SetFileTimesUnix(dir / "f.dat", 1600000000);
+            WriteBytes(dir.File("f.dat"), previous);
+            SetFileTimesUnix(dir.File("f.dat"), 1600000000);
             THttpDownloader d;
-            const uint8_t r = viaMemory ? d.DownLoadM(server.Url(path), dir / "f.dat", true)
-                                        : d.DownLoad2(server.Url(path), dir / "f.dat", true);
+            const uint8_t r = viaMemory ? d.DownLoadM(server.Url(path), dir.File("f.dat"), true)
+                                        : d.DownLoad2(server.Url(path), dir.File("f.dat"), true);
             EXPECT_EQ(r, drFailed);
-            EXPECT_EQ(ReadFile(dir / "f.dat"), previous);
-            EXPECT_EQ(MTime(dir / "f.dat"), 1600000000);
+            EXPECT_EQ(ReadBytes(dir.File("f.dat")), previous);
+            EXPECT_EQ(MTime(dir.File("f.dat")), 1600000000);
             EXPECT_FALSE(HasLeftovers(dir));
         }
     }

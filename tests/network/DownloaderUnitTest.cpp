@@ -66,10 +66,10 @@ TEST(TDownloader, StopRefusesDownloadersMadeAfterwards)
     d.Stop();
     std::string text;
     EXPECT_FALSE(d.DownLoadText(http.Url("/f"), text, false));
-    EXPECT_EQ(d.DownLoad2(http.Url("/f"), dir / "a", true), drFailed);
-    EXPECT_EQ(d.DownLoad2(ftp.Url("f"), dir / "b", true), drFailed);
-    EXPECT_EQ(d.DownLoadM(ftp.Url("f"), dir / "c", false), drFailed);
+    EXPECT_EQ(d.DownLoad2(http.Url("/f"), dir.File("a"), true), drFailed);
+    EXPECT_EQ(d.DownLoad2(ftp.Url("f"), dir.File("b"), true), drFailed);
+    EXPECT_EQ(d.DownLoadM(ftp.Url("f"), dir.File("c"), false), drFailed);
     EXPECT_TRUE(http.Requests().empty());
     EXPECT_TRUE(ftp.Commands().empty());
-    EXPECT_FALSE(Exists(dir / "a") || Exists(dir / "b") || Exists(dir / "c"));
+    EXPECT_FALSE(Exists(dir.File("a")) || Exists(dir.File("b")) || Exists(dir.File("c")));
 }

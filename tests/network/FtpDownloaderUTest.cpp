@@ -106,9 +106,9 @@ TEST(TFtpDownloader, LogsInWithTheAddressCredentialsAndChangesFolderOnce)
     TFtpDownloader d;
     const std::string url =
         "ftp://bob:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/a/b/f.zip";
-    EXPECT_EQ(d.DownLoad2(url, dir / "x/f.zip", false), drDownloaded);
-    EXPECT_EQ(ReadFile(dir / "x/f.zip"), "zip bytes");
-    EXPECT_EQ(MTime(dir / "x/f.zip"), remoteTime);  // dated from the listing
+    EXPECT_EQ(d.DownLoad2(url, dir.File("x/f.zip"), false), drDownloaded);
+    EXPECT_EQ(ReadBytes(dir.File("x/f.zip")), "zip bytes");
+    EXPECT_EQ(MTime(dir.File("x/f.zip")), remoteTime);  // dated from the listing
     EXPECT_EQ(CommandsStartingWith(server, "USER"), std::vector<std::string>{"USER bob"});
     EXPECT_EQ(CommandsStartingWith(server, "PASS"), std::vector<std::string>{"PASS s3cret"});
     const auto cwd = CommandsStartingWith(server, "CWD");
@@ -150,16 +150,18 @@ TEST(TFtpDownloader, CurrentWithinOneMinuteOfTheListing)
         server.SetListStyle(c.style);
         server.AddFile("d/f.bin", "0123456789", remoteTime);
         TempDir dir;
-        WriteFile(dir / "f.bin", "abcdefghij");  // same size, other bytes
-        SetFileTimesUnix(dir / "f.bin", remoteTime + c.offset);
+        WriteBytes(dir.File("f.bin"), "abcdefghij");  // same size, other bytes
+        SetFileTimesUnix(dir.File("f.bin"), remoteTime + c.offset);
         TFtpDownloader d;
         for (bool viaMemory : {false, true}) {
-            const uint8_t r = viaMemory ? d.DownLoadM(server.Url("d/f.bin"), dir / "f.bin", false)
-                                        : d.DownLoad2(server.Url("d/f.bin"), dir / "f.bin", false);
+            const uint8_t r = viaMemory
+                                  ? d.DownLoadM(server.Url("d/f.bin"), dir.File("f.bin"), false)
+                                  : d.DownLoad2(server.Url("d/f.bin"), dir.File("f.bin"), false);
             EXPECT_EQ(r, c.result);
             if (c.result == drDownloaded) break;  // afterwards the copy is current
         }
-        EXPECT_EQ(ReadFile(dir / "f.bin"), c.result == drCurrent ? "abcdefghij" : "0123456789");
+        EXPECT_EQ(ReadBytes(dir.File("f.bin")),
+                  c.result == drCurrent ? "abcdefghij" : "0123456789");
         EXPECT_EQ(CommandsStartingWith(server, "RETR").size(), c.result == drCurrent ? 0u : 1u);
         EXPECT_FALSE(HasLeftovers(dir));
     }
@@ -170,16 +172,16 @@ TEST(TFtpDownloader, FailedDownloadKeepsThePreviousFile)
     LoopbackFtpServer server;
     TempDir dir;
     const std::string previous = "previous\r\n";
-    WriteFile(dir / "f.zip", previous);
-    SetFileTimesUnix(dir / "f.zip", 1600000000);
+    WriteBytes(dir.File("f.zip"), previous);
+    SetFileTimesUnix(dir.File("f.zip"), 1600000000);
     TFtpDownloader d;
     for (bool force : {false, true}) {
-        EXPECT_EQ(d.DownLoad2(server.Url("missing/f.zip"), dir / "f.zip", force), drFailed);
-        EXPECT_EQ(d.DownLoadM(server.Url("f.zip"), dir / "f.zip", force), drFailed);
+        EXPECT_EQ(d.DownLoad2(server.Url("missing/f.zip"), dir.File("f.zip"), force), drFailed);
+        EXPECT_EQ(d.DownLoadM(server.Url("f.zip"), dir.File("f.zip"), force), drFailed);
     }
-    EXPECT_EQ(d.DownLoad2("ftp://127.0.0.1:1/f.zip", dir / "f.zip", true), drFailed);
-    EXPECT_EQ(ReadFile(dir / "f.zip"), previous);
-    EXPECT_EQ(MTime(dir / "f.zip"), 1600000000);
+    EXPECT_EQ(d.DownLoad2("ftp://127.0.0.1:1/f.zip", dir.File("f.zip"), true), drFailed);
+    EXPECT_EQ(ReadBytes(dir.File("f.zip")), previous);
+    EXPECT_EQ(MTime(dir.File("f.zip")), 1600000000);
     EXPECT_FALSE(HasLeftovers(dir));
 }
 
@@ -191,8 +193,9 @@ TEST(TFtpDownloader, StopEndsAStalledRetrieveAtOnce)
     TempDir dir;
     TFtpDownloader d;
 
-    auto result = std::async(std::launch::async,
-                             [&] { return d.DownLoad2(server.Url("f.zip"), dir / "f.zip", true); });
+    auto result = std::async(std::launch::async, [&] {
+        return d.DownLoad2(server.Url("f.zip"), dir.File("f.zip"), true);
+    });
     ASSERT_TRUE(WaitUntil([&] { return !CommandsStartingWith(server, "RETR").empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
@@ -200,6 +203,6 @@ TEST(TFtpDownloader, StopEndsAStalledRetrieveAtOnce)
     ASSERT_EQ(result.wait_for(std::chrono::seconds(6)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(result.get(), drFailed);
-    EXPECT_FALSE(Exists(dir / "f.zip"));
+    EXPECT_FALSE(Exists(dir.File("f.zip")));
     EXPECT_FALSE(HasLeftovers(dir));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the downloader tests share: a temporary folder, whole-file reads and writes,
-// file times, waiting on a condition with a deadline, and counting error-log entries.
+// Small helpers the downloader tests share: file times, waiting on a condition with a deadline, and
+// counting error-log entries.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,40 +14,9 @@
 
 #include "foundation/LogU.h"
 #include "network/DownloadFiles.h"
+#include "support/TempDir.h"
 
 namespace sorvel::test {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "sorvel-net-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-inline void WriteFile(const std::string& name, const std::string& data)
-{
-    std::ofstream(name, std::ios::binary) << data;
-}
-
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 inline bool Exists(const std::string& name)
 {
@@ -74,7 +43,7 @@ inline bool WaitUntil(const std::function<bool()>& done,
 // Lines of the process's error log that mention needle.
 inline int ErrorLogLines(const std::string& needle)
 {
-    std::istringstream log(ReadFile(ProcessLog().ErrorLogFileName()));
+    std::istringstream log(ReadBytes(ProcessLog().ErrorLogFileName()));
     int n = 0;
     for (std::string line; std::getline(log, line);)
         if (line.find(needle) != std::string::npos) ++n;

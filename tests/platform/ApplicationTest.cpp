@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include "platform/Exception.h"
-#include "platform/QtWait.h"
+#include "support/qt/QtWait.h"
 
 using namespace sorvel;
-using sorvel::testing::ProcessEventsUntil;
+using sorvel::test::WaitFor;
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(Application, AnExceptionFromAnEventGoesToTheHandlerAndTheProgramGoesOn)
         &target, [] { throw 42; }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &target, [&] { after = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return after; }));
+    ASSERT_TRUE(WaitFor([&] { return after; }));
     App().SetExceptionHandler(nullptr);
 
     ASSERT_EQ(reports.size(), 2u);
@@ -61,7 +61,7 @@ TEST(Application, WithoutAHandlerTheMessageIsShownInABox)
         &target, [] { throw std::runtime_error("Disk full"); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &target, [&] { after = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return after; }));
+    ASSERT_TRUE(WaitFor([&] { return after; }));
     EXPECT_EQ(title, "Sorvel");
     EXPECT_EQ(text, "Disk full");
 }

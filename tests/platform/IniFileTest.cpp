@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "platform/Exception.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
-using sorvel::testing::ReadBytes;
-using sorvel::testing::TempDir;
-using sorvel::testing::WriteBytes;
+using sorvel::test::ReadBytes;
+using sorvel::test::TempDir;
+using sorvel::test::WriteBytes;
 
 namespace {
 
@@ -207,7 +207,7 @@ TEST(IniFile, WritesAreSeenAtOnceByOtherObjectsAndOtherWriters)
     TempDir dir;
     const std::string file = dir.File("shared.ini");
     IniFile a(file);
-    const IniFile b(dir.Path() + "/./shared.ini");  // another spelling of the same file
+    const IniFile b(dir.Path() + "./shared.ini");  // another spelling of the same file
     a.WriteString("S", "K", "one");
     EXPECT_EQ(b.ReadString("S", "K", ""), "one");
     a.WriteString("S", "K", "two");

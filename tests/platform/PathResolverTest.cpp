@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
-using sorvel::testing::TempDir;
-using sorvel::testing::WriteBytes;
+using sorvel::test::TempDir;
+using sorvel::test::WriteBytes;
 
 TEST(PathResolver, RefusesAbsoluteAndParentNames)
 {
@@ -46,10 +46,11 @@ TEST(PathResolver, FindsNamesIgnoringCase)
     WriteBytes(dir.File("Skins/Default/Main.BMP"), "x");
     WriteBytes(dir.File("Skins/Default/skin.ini"), "x");
     WriteBytes(dir.File("Skins/Default/SKIN.INI"), "x");
-    const std::string root = dir.Path() + "/";
+    const std::string root = dir.Path();
+    const std::string bare = root.substr(0, root.size() - 1);  // the folder without its "/"
 
     EXPECT_EQ(ResolveName(root, "skins\\default\\main.bmp"), root + "Skins/Default/Main.BMP");
-    EXPECT_EQ(FindExisting(dir.Path(), "SKINS/DEFAULT/"), root + "Skins/Default/");
+    EXPECT_EQ(FindExisting(bare, "SKINS/DEFAULT/"), root + "Skins/Default/");
     // An exact match wins over other spellings.
     EXPECT_EQ(FindExisting(root, "Skins/Default/SKIN.INI"), root + "Skins/Default/SKIN.INI");
     // A missing part: the rest as given, so the result can name a file to create.

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <future>
 
-#include "platform/QtWait.h"
+#include "support/qt/QtWait.h"
 
 using namespace sorvel;
 using namespace std::chrono_literals;
-using sorvel::testing::ProcessEventsUntil;
+using sorvel::test::WaitFor;
 
 TEST(QtDispatcher, PostsRunOnTheMainThreadWhileTheReceiverLives)
 {
@@ -30,7 +30,7 @@ TEST(QtDispatcher, PostsRunOnTheMainThreadWhileTheReceiverLives)
     });
     worker.join();
     gone.reset();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ran != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ran != 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -56,8 +56,7 @@ TEST(QtDispatcher, BlockingCallFromAWorker)
     auto result = std::async(std::launch::async, [&] {
         return d.InvokeBlocking([&] { ranOn = std::this_thread::get_id(); });
     });
-    ASSERT_TRUE(
-        ProcessEventsUntil([&] { return result.wait_for(0s) == std::future_status::ready; }));
+    ASSERT_TRUE(WaitFor([&] { return result.wait_for(0s) == std::future_status::ready; }));
     EXPECT_TRUE(result.get());
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/Exception.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
-using sorvel::testing::TempDir;
+using sorvel::test::TempDir;
 
 TEST(Registry, ValuesPersistAndKeyPathsIgnoreCase)
 {
@@ -50,7 +50,7 @@ TEST(Registry, OpenWithoutCreateLeavesTheOpenKey)
     EXPECT_FALSE(reg.KeyExists("A\\Missing"));
 
     // A store that cannot be written: no key opens, and a write says so.
-    sorvel::testing::WriteBytes(dir.File("plain"), "x");
+    sorvel::test::WriteBytes(dir.File("plain"), "x");
     Registry broken(dir.File("plain/registry.ini"));
     EXPECT_FALSE(broken.OpenKey("A", true));
     EXPECT_EQ(broken.CurrentPath(), "");

@@ -13,7 +13,7 @@
 #include "support/stationdb/StationTableBuilder.h"
 
 using namespace sorvel;
-using namespace sorvel::testing;
+using namespace sorvel::test;
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
             }
         }
     }
-    TempFolder dir;
+    TempDir dir;
     const std::string data = dir.File("data.dat");
     ASSERT_TRUE(WriteStationTable(data, lines, true));
     const std::string files =
@@ -130,8 +130,8 @@ TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
 // or change any of its files.
 TEST(SystemTable, IsNeverCreatedOrWritten)
 {
-    TempFolder dir;
-    SetAppPathForTesting(dir.File(""));
+    TempDir dir;
+    SetAppPathForTesting(dir.Path());
     CurrentLanguage = "eng";
     std::filesystem::create_directories(GetDataPath());
     const auto files = [] {
@@ -202,7 +202,7 @@ TEST(SystemTable, ShippedTablesMatchTheirStationLists)
 
 TEST(UserTable, AddsReadsAndWritesStations)
 {
-    TempFolder dir;
+    TempDir dir;
     TRadioTable t;
     t.SetTableName(dir.File("datauser.dat"));
     t.Open();
@@ -228,7 +228,7 @@ TEST(UserTable, AddsReadsAndWritesStations)
 
 TEST(UserTable, FindsStationsByNameAndAddress)
 {
-    TempFolder dir;
+    TempDir dir;
     const std::string data = dir.File("datauser.dat");
     WriteBytes(data, StationLine(100001, "Jazz Cafe", "http://JAZZ.example/Live") + "\r\n" +
                          StationLine(100002, "Rock", "http://rock.example/") + "\r\n" +
@@ -266,8 +266,8 @@ TEST(UserTable, FindsStationsByNameAndAddress)
 
 TEST(UserTable, StationIdChoosesTheTable)
 {
-    TempFolder dir;
-    SetAppPathForTesting(dir.File(""));
+    TempDir dir;
+    SetAppPathForTesting(dir.Path());
     CurrentLanguage = "eng";
     TRadioTable t;
     t.SelectTableForId(UserStationIdBase);

@@ -1,43 +1,15 @@
 #pragma once
-// File helpers for the table tests: a temporary folder, whole-file reads and writes, and
+// File helpers for the table tests: the shared temporary folder and file reads and writes, and
 // moving a file's last-write time as another program's edit would.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-namespace sorvel::testing {
+#include "support/TempDir.h"
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "sorvel-tables-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadBytes(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
+namespace sorvel::test {
 
 // Moves the file's last-write time by the given seconds, so its index stamp no longer matches
 // even when the edit fell in the same clock tick as the table's last write.
@@ -50,4 +22,4 @@ inline void ShiftWriteTime(const std::string& name, int seconds)
     ::utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
-}  // namespace sorvel::testing
+}  // namespace sorvel::test

@@ -14,7 +14,7 @@
 #include "TableFiles.h"
 
 using namespace sorvel;
-using namespace sorvel::testing;
+using namespace sorvel::test;
 
 namespace {
 
@@ -83,7 +83,7 @@ protected:
         ShiftWriteTime(data, 5);
     }
 
-    TempFolder dir;
+    TempDir dir;
     std::string data, idp, idi;
     TTextTable table;
 };

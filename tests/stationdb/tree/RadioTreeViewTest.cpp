@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,8 +6,10 @@
 #include "platform/Exception.h"
 #include "stationdb/RadioTreeViewU.h"
 #include "stationdb/TreeFiles.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
+using sorvel::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,15 +31,6 @@ public:
     int inserts = 0, removes = 0;
     void RowsInserted(NodeHandle, int, int) override { ++inserts; }
     void RowsRemoved(NodeHandle, int, int) override { ++removes; }
-};
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("sorvel-tree-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
 }  // namespace
@@ -186,7 +178,7 @@ TEST(RadioTreeView, AGroupAppearsInOneStepOrNotAtAll)
 
     EXPECT_THROW(v.LoadChildrenFromFile(dir.File("missing.dat"), root, "CP1252"), EFileError);
     // A regular file whose read fails (EIO) even for root.
-    fs::create_symlink("/proc/self/mem", dir.path / "unreadable.dat");
+    fs::create_symlink("/proc/self/mem", dir.File("unreadable.dat"));
     EXPECT_THROW(v.LoadChildrenFromFile(dir.File("unreadable.dat"), root, "CP1252"), EReadError);
     EXPECT_EQ(v.Items().ChildCount(root), 0);
     EXPECT_EQ(obs.inserts, 0);

@@ -3,45 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "foundation/GlobalUnit.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
+using sorvel::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        path_ = fs::temp_directory_path() /
-                ("sorvel-settings-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(File(name), std::ios::binary) << text;
-        return File(name);
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string Path() const { return path_.string() + "/"; }
-
-private:
-    fs::path path_;
-    static inline int next_ = 0;
-};
 
 const TBounds kWorkArea{0, 0, 1920, 1040};
 
@@ -49,7 +19,7 @@ const TBounds kWorkArea{0, 0, 1920, 1040};
 
 TEST(MainSettings, ReadsEveryKindOfValueWithItsFallback)
 {
-    TempFolder dir;
+    TempDir dir;
     IniFile ini(
         dir.Write("User.ini",
                   "[Player]\r\nCurPlayID=0x1F\r\nVolume=abc\r\nCurUserUrl=2,http://a/b,c\r\n"
@@ -89,7 +59,7 @@ TEST(MainSettings, ReadsEveryKindOfValueWithItsFallback)
 
 TEST(MainSettings, SaveThenLoadGivesTheSameValues)
 {
-    TempFolder dir;
+    TempDir dir;
     TMainSettings out;
     out.Player = {2, 7, 3, 0, "2,http://radio.example/live", 40, -20};
     out.Options.AlwaysOnTop = true;
@@ -150,7 +120,7 @@ TEST(MainSettings, CloseToTrayIsWrittenOnlyWhenItDiffersFromTheFile)
         {"0", false, "0"},
     };
     for (const auto& c : cases) {
-        TempFolder dir;
+        TempDir dir;
         IniFile ini(dir.Write(
             "User.ini",
             c.stored ? std::string("[Options]\nCloseToTray=") + c.stored + "\n" : std::string()));
@@ -168,7 +138,7 @@ TEST(MainSettings, CloseToTrayIsWrittenOnlyWhenItDiffersFromTheFile)
 
 TEST(MainSettings, StoredAddressIsKeptWhileAStationPlays)
 {
-    TempFolder dir;
+    TempDir dir;
     IniFile ini(dir.Write("User.ini", "[Player]\nCurUserUrl=1,rtsp://old\n"));
     TMainSettings s;
     s.Player.CurPlayID = 42;
@@ -182,7 +152,7 @@ TEST(MainSettings, StoredAddressIsKeptWhileAStationPlays)
 
 TEST(MainSettings, UnwritableFileIsReportedNotThrown)
 {
-    TempFolder dir;
+    TempDir dir;
     IniFile ini(dir.File("missing-folder/User.ini"));
     TMainSettings s;
     EXPECT_FALSE(s.Save(ini, "eng"));
@@ -190,7 +160,7 @@ TEST(MainSettings, UnwritableFileIsReportedNotThrown)
 
 TEST(MainSettings, UpdateKeysAreSeededFromTheShippedFile)
 {
-    TempFolder dir;
+    TempDir dir;
     const IniFile shipped(dir.Write("Sorvel.ini", "[Update]\ndata_eng=2024.1\nbin=1.0\n"));
     IniFile user(dir.Write("User.ini", "[Update]\nbin=2.0\n"));
     TMainSettings::CopyUpdateKeys(shipped, user, "eng");
@@ -281,7 +251,7 @@ TEST(ChooseLanguage, MapsTheSystemLocale)
 
 TEST(ChooseLanguage, StoredCodeWinsAsWritten)
 {
-    TempFolder dir;
+    TempDir dir;
     const IniFile stored(dir.Write("User.ini", "[Language]\nCurLng=CHS\n"));
     ChooseLanguage(stored, "en_US");
     EXPECT_EQ(CurrentLanguage, "CHS");
@@ -303,7 +273,7 @@ TEST(ChooseLanguage, StoredCodeWinsAsWritten)
 
 TEST(ChooseLanguage, MenuListsNamedLanguageFiles)
 {
-    TempFolder dir;
+    TempDir dir;
     dir.Write("eng.ini", "[Info]\nLanguage=English\n");
     dir.Write("chs.INI", "[Info]\nLanguage=简体中文\n");
     dir.Write("draft.ini", "[Info]\nLanguage=\n");  // unnamed: not offered

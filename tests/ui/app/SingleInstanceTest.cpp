@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -13,31 +12,19 @@
 #include <functional>
 
 #include "app/StartUp.h"
+#include "support/TempDir.h"
+#include "support/qt/QtWait.h"
 
 using namespace sorvel;
+using sorvel::test::WaitFor;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs the event loop until done() or the deadline.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("sorvel-instance-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "runtime");
         fs::permissions(dir_ / "runtime", fs::perms::owner_all);
         // The program runs from its own folder (its settings land there), found by its path.
@@ -46,7 +33,6 @@ protected:
         fs::create_hard_link(SORVEL_EXE, dir_ / "program" / "Sorvel", ec);
         if (ec) fs::copy_file(SORVEL_EXE, dir_ / "program" / "Sorvel");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Runtime() const { return (dir_ / "runtime").string(); }
 
@@ -63,8 +49,8 @@ protected:
         return p;
     }
 
-    fs::path dir_;
-    static inline int next_ = 0;
+    test::TempDir tmp_;
+    const fs::path dir_{tmp_.Path()};
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "ControllerFakes.h"
+#include "support/TempDir.h"
 
 using namespace sorvel;
 using namespace sorvel::test;
@@ -317,14 +316,9 @@ TEST(VideoControllerStation, ReenteredPlayingWritesNoStaleStatistics)
 
 TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
 {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("controller-list-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    TempDir dir;
     std::vector<std::string> files;
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
-        files.push_back((dir / name).string());
-        std::ofstream(files.back()) << "x";
-    }
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(dir.Write(name, "x"));
     struct Case {
         const char* name;
         Outcome first;
@@ -349,7 +343,6 @@ TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
         EXPECT_EQ(rig.ctrl->CurrentStation, -1);
         EXPECT_EQ(rig.playList.items, files);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(VideoControllerPlayList, EntryThatIsNoFileIsNotPlayed)

@@ -1,84 +1,45 @@
 // The video window's controller over the real station tables and the Windows Media engine
 // (libmpv with null outputs), playing from a loopback HTTP server.
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
 #include "stationdb/RadioTextDB.h"
+#include "support/TempDir.h"
+#include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/qt/QtWait.h"
 #include "ui/frmVideoU.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
+using sorvel::test::WaitFor;
 
 namespace {
 
-constexpr int kRate = 48000;  // 16-bit mono: the player probes about 128 kB before it plays
 constexpr int kStation = 100001;
 
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A WAV header of unknown length, as a live stream sends it, followed by seconds of tone.
-std::string WavStream(double seconds)
-{
-    std::string s = "RIFF";
-    PutLe(s, 0xFFFFFFFFu, 4);
-    s += "WAVEfmt ";
-    for (auto [v, n] :
-         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {kRate, 4}, {kRate * 2u, 4}, {2u, 2}, {16u, 2}})
-        PutLe(s, v, n);
-    s += "data";
-    PutLe(s, 0xFFFFFFFFu, 4);
-    for (int i = 0; i < static_cast<int>(kRate * seconds); ++i)
-        PutLe(s,
-              static_cast<uint16_t>(
-                  static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / kRate))),
-              2);
-    return s;
-}
-
-// A station that sends a burst and then, at about real-time pace, more tone; with endAfter it
-// hangs up after that many bursts (the stream drops).
+// A live station; with endAfter it hangs up after that many pieces (the stream drops).
 void ServeStation(HttpExchange& ex, int endAfter)
 {
-    if (!ex.Write("HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\n\r\n") ||
-        !ex.Write(WavStream(1.5)))
-        return;
-    const std::string more = WavStream(0.1).substr(44);
-    for (int i = 0; !ex.Stopping() && (endAfter == 0 || i < endAfter); ++i) {
-        if (!ex.Write(more)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    test::LiveStation station;
+    station.endAfterPieces = endAfter;
+    test::ServeLiveStation(ex, station);
 }
 
 struct VideoRealPlaybackTest : testing::Test {
-    std::filesystem::path dir;
+    test::TempDir dir;
     LoopbackHttpServer server;
     QtDispatcher dispatcher;
     std::unique_ptr<TfrmSorvelVideo> window;
 
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("controller-real-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        SetAppPathForTesting(dir.string());
+        SetAppPathForTesting(dir.Path());
         CurrentLanguage = "eng";
         std::filesystem::create_directories(GetDataPath());
         TVideoWindowServices services;
@@ -87,11 +48,7 @@ struct VideoRealPlaybackTest : testing::Test {
         services.engineOptions.netSettings = [] { return MpvNetSettings{}; };
         window = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     }
-    void TearDown() override
-    {
-        window.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { window.reset(); }
 
     void AddUserStation(const std::string& urls)
     {
@@ -119,19 +76,6 @@ struct VideoRealPlaybackTest : testing::Test {
         int n = 0;
         for (const auto& r : server.Requests()) n += r.target == path;
         return n;
-    }
-    // Runs the event loop until done() or the deadline.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > ms) return false;
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
     }
 };
 

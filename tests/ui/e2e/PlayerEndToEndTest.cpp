@@ -1,20 +1,14 @@
 // The player as a user meets it: the program's windows made by the same wiring main() uses, over
 // a program folder whose station streams from a loopback server; the station is double-clicked in
 // the tree, plays, and the Exit command saves the settings and the station's statistics.
-#include <dlfcn.h>
-
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/PlayerProgram.h"
 #include "engines/PlayerU.h"
@@ -22,7 +16,10 @@
 #include "foundation/LanguageU.h"
 #include "platform/IniFile.h"
 #include "stationdb/RadioTextDB.h"
+#include "support/TempDir.h"
+#include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/qt/QtWait.h"
 #include "ui/VideoController.h"
 #include "ui/frmMainU.h"
 #include "ui/frmVideoU.h"
@@ -32,58 +29,9 @@ using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
 namespace fs = std::filesystem;
 
-// The software GL driver behind the video picture and the X connection keep a few blocks until
-// the process ends; the driver stays loaded so its blocks are told apart by name.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libxcb\n";
-}
-
 namespace {
 
-const bool kGlDriverPinned =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-
 constexpr int kStation = 100001;
-constexpr int kRate = 48000;
-
-void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// 16-bit mono tone of the given length, with a WAV header of unknown length first when asked.
-std::string Tone(double seconds, bool header)
-{
-    std::string s;
-    if (header) {
-        s = "RIFF";
-        PutLe(s, 0xFFFFFFFFu, 4);
-        s += "WAVEfmt ";
-        for (auto [v, n] :
-             {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {kRate, 4}, {kRate * 2u, 4}, {2u, 2}, {16u, 2}})
-            PutLe(s, v, n);
-        s += "data";
-        PutLe(s, 0xFFFFFFFFu, 4);
-    }
-    for (int i = 0; i < static_cast<int>(kRate * seconds); ++i)
-        PutLe(s,
-              static_cast<uint16_t>(
-                  static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / kRate))),
-              2);
-    return s;
-}
-
-// An endless live station: a burst, then tone at about real-time pace until the server stops.
-void ServeLiveStation(HttpExchange& ex)
-{
-    if (!ex.Write("HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\n\r\n") ||
-        !ex.Write(Tone(1.5, true)))
-        return;
-    const std::string more = Tone(0.1, false);
-    while (!ex.Stopping() && ex.Write(more))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
 
 void WriteLines(const fs::path& file, const std::vector<std::string>& lines)
 {
@@ -91,15 +39,10 @@ void WriteLines(const fs::path& file, const std::vector<std::string>& lines)
     for (const auto& l : lines) f << l << "\r\n";
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+// The whole program starts and plays under the sanitizers: more time than a single unit needs.
+bool WaitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return test::WaitFor(done, 15000);
 }
 
 QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,
@@ -112,17 +55,16 @@ QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,
 }
 
 struct PlayerEndToEndTest : testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("sorvel-e2e-" + std::to_string(::getpid()));
+    test::TempDir tmp;
     LoopbackHttpServer server;
 
     void SetUp() override
     {
-        fs::remove_all(dir);
-        SetAppPathForTesting(dir.string());
+        SetAppPathForTesting(tmp.Path());
         CurrentLanguage = "eng";
         const fs::path data = GetDataPath();
         fs::create_directories(data);
-        server.SetHandler("/live", ServeLiveStation);
+        server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
 
         TRadioTable table;
         table.SelectTableForId(kStation);
@@ -141,9 +83,9 @@ struct PlayerEndToEndTest : testing::Test {
         WriteLines(data / "loop.dat",
                    {"5/-1/-20/Loopback", "\t0/-1/" + std::to_string(kStation) + "/Loopback FM"});
         // Single clicks do not play here, so the double-click is what starts the station.
-        WriteLines(dir / "User.ini", {"[Language]", "CurLng=eng", "[frmPlayList]", "ClickMode=0"});
+        WriteLines(tmp.File("User.ini"),
+                   {"[Language]", "CurLng=eng", "[frmPlayList]", "ClickMode=0"});
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)

@@ -1,14 +1,12 @@
 #pragma once
 // A data folder with root lists and group files written by the test.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "ui/PlayListTree.h"
 
 namespace treetest {
@@ -17,29 +15,18 @@ namespace fs = std::filesystem;
 
 class DataFolder {
 public:
-    DataFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                (std::string("sorvel-pltree-") + std::to_string(::getpid()) + "-" +
-                 info->test_suite_name() + "-" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~DataFolder() { fs::remove_all(path_); }
-
-    std::string Path() const { return path_.string() + "/"; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    bool Exists(const std::string& name) const { return fs::exists(path_ / name); }
+    std::string Path() const { return dir_.Path(); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    bool Exists(const std::string& name) const { return fs::exists(File(name)); }
 
     void Write(const std::string& name, const std::vector<std::string>& lines) const
     {
-        std::ofstream f(path_ / name, std::ios::binary);
+        std::ofstream f(File(name), std::ios::binary);
         for (const auto& l : lines) f << l << "\r\n";
     }
     std::vector<std::string> Read(const std::string& name) const
     {
-        std::ifstream f(path_ / name, std::ios::binary);
+        std::ifstream f(File(name), std::ios::binary);
         std::vector<std::string> lines;
         for (std::string l; std::getline(f, l);) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -69,7 +56,7 @@ public:
     }
 
 private:
-    fs::path path_;
+    sorvel::test::TempDir dir_;
 };
 
 inline std::vector<std::string> Captions(const sorvel::TTreeCore& t, sorvel::NodeHandle parent)
