@@ -375,7 +375,11 @@ void TVideoController::EngineStateChange(int state)
 {
     // Reports arrive from the event loop, which no exception may reach.
     try {
+        const int attempt = attempt_;
         s_.display.ShowEngineState(state, engine_.get(), isLocalFile_);
+        // Should the display have started another opening, this report no longer describes what
+        // plays: acting on it would skip the new station's first address.
+        if (attempt != attempt_) return;
         switch (state) {
             case psStopped:
             case psError:

@@ -31,12 +31,13 @@ public:
     }
     char Kind() const { return kind_; }
     int BitRate = 128000;
+    int Position = 0;
 
     void SetBalance(int v) override { Balance = v; }
     void SetVolume(int v) override { Volume = v; }
     void SetMute(bool v) override { Mute = v; }
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
+    int GetPosition() override { return Position; }
+    void SetPosition(int position) override { Position = position; }
     void Open(const std::string& url) override;
     int GetBitRate() override { return BitRate; }
     int GetBufferingProgress() override { return 0; }
@@ -161,16 +162,18 @@ public:
     std::vector<std::string> played;
 };
 
-// The local play list: entries stepped forward, wrapping; the tree is never in use.
+// The local play list: entries stepped forward, wrapping. The tree answers treeStation for next
+// and previous; 0 (no tree) sends next to the play list.
 class FakePlayList final : public IPlayListServices {
 public:
-    int PlayNext(int) override
+    int PlayNext(int mode) override
     {
+        if (mode >= 0 && treeStation != 0) return treeStation;
         if (items.empty()) return 0;
         current = (current + 1) % static_cast<int>(items.size());
         return -1;
     }
-    int PlayPrevious() override { return 0; }
+    int PlayPrevious() override { return treeStation; }
     std::string StationInfoText(const TStationFields& f) override { return f.VStreamURL; }
     std::string GetListItem() override
     {
@@ -188,6 +191,7 @@ public:
 
     std::vector<std::string> items;
     int current = 0;
+    int treeStation = 0;
 };
 
 // One controller over fakes, with every collaborator reachable by the test.

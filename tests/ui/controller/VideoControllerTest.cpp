@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "ControllerFakes.h"
 #include "support/TempDir.h"
 
@@ -286,32 +289,164 @@ TEST(VideoControllerStation, PlayingAgainKeepsTheConnectMark)
     }
 }
 
-// The playing sequence may be re-entered (the window shows itself); the statistics then belong
-// to an opening that is no longer current and are not written.
-TEST(VideoControllerStation, ReenteredPlayingWritesNoStaleStatistics)
+// The display may re-enter the controller (the window shows itself, a report's display starts
+// another station); the report being handled then no longer describes what plays: no statistics
+// are written for it and no failover moves the new station past its first address.
+TEST(VideoControllerStation, ReenteredReportActsOnlyForTheCurrentOpening)
 {
     struct ReenteringDisplay final : NullVideoDisplay {
-        std::function<void()> onVisibility;
+        int onState = 0;  // the report whose display re-enters; 0: the playing window's display
+        std::function<void()> reenter;
+        void ShowEngineState(int state, TPlayer*, bool) override
+        {
+            if (state == onState) Fire();
+        }
         void UpdateVideoVisibility(TPlayer*, bool) override
         {
-            if (auto f = std::exchange(onVisibility, nullptr)) f();
+            if (onState == 0) Fire();
+        }
+        void Fire()
+        {
+            if (auto f = std::exchange(reenter, nullptr)) f();
         }
     };
-    ControllerRig rig;
-    ReenteringDisplay display;
-    rig.display = &display;
-    rig.Make();
-    rig.store.Add(kUser, "2", "http://h/a1||http://h/a2");
-    rig.store.Add(kUser + 1, "2", "http://h/b1");
-    rig.engines.Script("http://h/a1", {Outcome::Fail});
-    rig.engines.Script("http://h/a2", {Outcome::Play});
-    rig.engines.Script("http://h/b1", {Outcome::Silent});
-    display.onVisibility = [&] { rig.ctrl->PlayStation(kUser + 1); };
-    rig.ctrl->PlayStation(kUser);
-    rig.Run();
-    EXPECT_EQ(rig.ctrl->CurrentStation, kUser + 1);
-    EXPECT_TRUE(rig.store.writes.empty());
-    EXPECT_EQ(rig.ctrl->Urls(), std::vector<std::string>{"http://h/b1"});
+    struct Case {
+        const char* name;
+        int onState;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"while playing", 0, {"http://h/a1", "http://h/a2", "http://h/b1"}},
+        {"while failing", psError, {"http://h/a1", "http://h/b1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        ReenteringDisplay display;
+        display.onState = c.onState;
+        rig.display = &display;
+        rig.Make();
+        rig.store.Add(kUser, "2", "http://h/a1||http://h/a2");
+        rig.store.Add(kUser + 1, "2", "http://h/b1||http://h/b2");
+        rig.engines.Script("http://h/a1", {Outcome::Fail});
+        rig.engines.Script("http://h/a2", {Outcome::Play});
+        rig.engines.Script("http://h/b1", {Outcome::Silent});
+        display.reenter = [&] { rig.ctrl->PlayStation(kUser + 1); };
+        rig.ctrl->PlayStation(kUser);
+        rig.Run();
+        EXPECT_EQ(rig.engines.opened, c.opened);
+        EXPECT_EQ(rig.ctrl->CurrentStation, kUser + 1);
+        EXPECT_EQ(rig.ctrl->UrlIndex(), 0);
+        EXPECT_TRUE(rig.store.writes.empty());
+    }
+}
+
+TEST(VideoControllerStation, SystemStationsAreNeverWritten)
+{
+    for (const int id : {42, 100000}) {
+        SCOPED_TRACE(id);
+        ControllerRig rig;
+        rig.store.Add(id, "2", "http://h/a||http://h/b");
+        rig.engines.Script("http://h/a", {Outcome::Fail});
+        rig.engines.Script("http://h/b", {Outcome::Play, Outcome::Fail});
+        rig.ctrl->PlayStation(id);
+        rig.Run();
+        ASSERT_TRUE(rig.ctrl->HasPlayed());
+        rig.Engine()->ChangeState(psError);  // the stream drops and every address fails
+        rig.Run();
+        EXPECT_TRUE(rig.store.writes.empty());
+        EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 3) << "a system station reconnects all the same";
+    }
+}
+
+// The play button, next and previous open what was chosen last, or step on from it.
+TEST(VideoControllerStation, PlayAndStepsOpenWhatWasChosen)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a.mp3", "x");
+    struct Case {
+        const char* name;
+        std::function<void(ControllerRig&)> act;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"play after a stop opens the station again",
+         [](ControllerRig& r) {
+             r.ctrl->PlayStation(42);
+             r.Run();
+             r.ctrl->StopPlay();
+             r.Run();
+             r.ctrl->PlayPause();
+         },
+         {"http://h/s", "http://h/s"}},
+        {"play at start opens the address kept from the last run",
+         [](ControllerRig& r) {
+             r.ctrl->SetUserUrl("2,http://h/k");
+             r.ctrl->PlayPause();
+         },
+         {"http://h/k"}},
+        {"play of the play list",
+         [&file](ControllerRig& r) {
+             r.playList.items = {file};
+             r.ctrl->CurrentStation = -1;
+             r.ctrl->StartPlay();
+         },
+         {file}},
+        {"next station of the tree",
+         [](ControllerRig& r) {
+             r.playList.treeStation = 42;
+             r.ctrl->PlayNext(0);
+         },
+         {"http://h/s"}},
+        {"no previous station", [](ControllerRig& r) { r.ctrl->PlayPrevious(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.store.Add(42, "2", "http://h/s");
+        for (const std::string& url : {std::string("http://h/s"), std::string("http://h/k"), file})
+            rig.engines.Script(url, {Outcome::Play});
+        c.act(rig);
+        rig.Run();
+        EXPECT_EQ(rig.engines.opened, c.opened);
+        EXPECT_EQ(rig.ctrl->IsPlaying(), !c.opened.empty());
+        EXPECT_FALSE(rig.ctrl->StoppedByUser());
+    }
+}
+
+// An address that plays describes itself; its title names what the recorder writes.
+TEST(VideoControllerStation, AddressTakesTheStreamsOwnDescription)
+{
+    struct Case {
+        const char* title;
+        const char* streamTitle;
+        int bitRate;
+        const char* playingName;
+        const char* speed;
+    };
+    const Case cases[] = {
+        {"Dropped", "Song FM", 128000, "Song FM", "128K"},
+        {"Dropped", "", 0, "Dropped", "0K"},
+        {"", "", 64999, "live.mp3", "64K"},  // no title at all: the address's file name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playingName);
+        ControllerRig rig;
+        EXPECT_EQ(rig.ctrl->GetPlayingName(), "");
+        rig.engines.Script("http://h/x/live.mp3", {Outcome::Silent});
+        rig.ctrl->PlayUrl("http://h/x/live.mp3", c.title, '0');
+        rig.Run();
+        rig.Engine()->Title = c.streamTitle;
+        rig.Engine()->Author = "Author";
+        rig.Engine()->BitRate = c.bitRate;
+        rig.Engine()->ChangeState(psPlaying);
+        rig.Run();
+        EXPECT_EQ(rig.ctrl->GetPlayingName(), c.playingName);
+        EXPECT_EQ(rig.ctrl->Record().VSpeed, c.speed);
+        EXPECT_EQ(rig.ctrl->Record().VHomepage, "Author");
+        EXPECT_EQ(rig.ctrl->Record().VSchedule, "");
+        EXPECT_TRUE(rig.store.writes.empty());
+    }
 }
 
 TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
@@ -458,4 +593,43 @@ TEST(VideoControllerSettings, EveryCallIsSafeWithoutAnEngine)
     EXPECT_EQ(rig.Engine()->Volume, 100);
     EXPECT_EQ(rig.Engine()->Balance, -20);
     EXPECT_TRUE(rig.Engine()->Mute);
+}
+
+// The position slider: dragging shows the time only; letting go seeks; the bar follows a file
+// that plays and rests at 0 otherwise.
+TEST(VideoControllerSettings, SeekingAndThePositionBar)
+{
+    struct PositionDisplay final : NullVideoDisplay {
+        std::string elapsed;
+        double progress = -1;
+        void ShowElapsed(const std::string& text) override { elapsed = text; }
+        void SetProgressPosition(double fraction) override { progress = fraction; }
+    };
+    ControllerRig rig;
+    PositionDisplay display;
+    rig.display = &display;
+    rig.Make();
+    rig.engines.Script("http://h/f.mp3", {Outcome::Play});
+    rig.ctrl->PlayUrl("http://h/f.mp3", "F", '0');
+    rig.Run();
+    FakeEngine& engine = *rig.Engine();
+    engine.Duration = 10001;
+    EXPECT_TRUE(rig.ctrl->HasDuration());
+
+    rig.ctrl->Seeking = true;
+    rig.ctrl->SeekFraction(0.45);  // 4.5 s, to the nearest second
+    EXPECT_EQ(display.elapsed, "00:00:05");
+    EXPECT_EQ(engine.Position, 0);
+    rig.ctrl->Seeking = false;
+    rig.ctrl->SeekFraction(0.5);  // 5000.5 ms
+    EXPECT_EQ(engine.Position, 5001);
+    rig.ctrl->UpdatePositionBar();
+    EXPECT_NEAR(display.progress, 0.5, 1e-4);
+
+    rig.ctrl->Pause();
+    rig.Run();
+    rig.ctrl->UpdatePositionBar();
+    EXPECT_EQ(display.progress, 0);
+    engine.Duration = 0;  // a live stream
+    EXPECT_FALSE(rig.ctrl->HasDuration());
 }
