@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "engines/WMPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
 #include "stationdb/RadioTextDB.h"
@@ -78,6 +79,23 @@ struct VideoRealPlaybackTest : testing::Test {
         return n;
     }
 };
+
+// The Windows Media engine plays every kind but the RealPlayer, Flash and web-page ones, which
+// have no player here: their engines are not ready, so their addresses fail over.
+TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
+{
+    WmpControlOptions options;
+    options.ao = "null";
+    options.vo = "null";
+    TVideoEngineFactory factory(*window->pnlStretch, dispatcher, options);
+    for (const char kind : std::string("0123456x")) {
+        SCOPED_TRACE(kind);
+        const auto engine = factory.CreateEngine(kind);
+        const bool media = std::string("02x").find(kind) != std::string::npos;
+        EXPECT_EQ(dynamic_cast<TWMPlayer*>(engine.get()) != nullptr, media);
+        EXPECT_EQ(engine->IsReady(), media);
+    }
+}
 
 TEST_F(VideoRealPlaybackTest, MissingFirstAddressFailsOverAndTheRecordIsReordered)
 {
