@@ -82,6 +82,16 @@ std::string TPlayListTree::CodePage() const
     return CodePageForLanguage(options_.Language ? options_.Language() : CurrentLanguage);
 }
 
+std::string TPlayListTree::TreeFolder() const
+{
+    return treeFolder_.empty() ? DataPath() : treeFolder_;
+}
+
+std::string TPlayListTree::TreeCodePage() const
+{
+    return treeCodePage_.empty() ? CodePage() : treeCodePage_;
+}
+
 // ---- node tests
 
 int TPlayListTree::IdOf(NodeHandle node) const
@@ -133,7 +143,7 @@ std::optional<std::string> TPlayListTree::GroupFile(NodeHandle root) const
     GetRootInfo(Items(), root, name);
     // A name from the root list stays inside the data folder; an empty one names no file.
     if (!IsSafeRelativeName(name)) return std::nullopt;
-    return ResolveName(DataPath(), name);
+    return ResolveName(TreeFolder(), name);
 }
 
 void TPlayListTree::MigrateTreeFile()
@@ -159,6 +169,8 @@ void TPlayListTree::MigrateTreeFile()
 
 void TPlayListTree::LoadTree()
 {
+    treeFolder_ = DataPath();
+    treeCodePage_ = CodePage();
     std::vector<std::string> lines;
     for (const char* name : {TreeSysFile, TreeUserFile}) {
         const std::string file = DataPath() + name;
@@ -229,10 +241,10 @@ bool TPlayListTree::SaveTreeRoots()
     }
     // Without system roots the tree did not load; writing would wipe the shipped root list.
     const bool system = systemLines.empty() || Logged("SaveTreeRoots", [&] {
-                            WriteTreeLines(DataPath() + TreeSysFile, systemLines);
+                            WriteTreeLines(TreeFolder() + TreeSysFile, systemLines);
                         });
     const bool user =
-        Logged("SaveTreeRoots", [&] { WriteTreeLines(DataPath() + TreeUserFile, userLines); });
+        Logged("SaveTreeRoots", [&] { WriteTreeLines(TreeFolder() + TreeUserFile, userLines); });
     return system && user;
 }
 
@@ -242,7 +254,7 @@ void TPlayListTree::DeleteGroupFiles()
     const auto named = GroupFileNames();
     for (const auto& name : groupFilesToDelete_) {
         if (named.count(LowerCase(name))) continue;
-        if (auto file = ResolveName(DataPath(), name)) std::remove(file->c_str());
+        if (auto file = ResolveName(TreeFolder(), name)) std::remove(file->c_str());
     }
     groupFilesToDelete_.clear();
 }
@@ -266,7 +278,7 @@ void TPlayListTree::LoadGroup(NodeHandle root)
 {
     if (!Items().IsRoot(root) || Items().Loaded(root)) return;
     const auto file = GroupFile(root);
-    if (file && TreeFileExists(*file)) view_.LoadChildrenFromFile(*file, root, CodePage());
+    if (file && TreeFileExists(*file)) view_.LoadChildrenFromFile(*file, root, TreeCodePage());
     Items().SetLoaded(root, true);
     Items().SetHasChildrenFlag(root, Items().ChildCount(root) > 0);
 }

@@ -151,13 +151,18 @@ public:
     bool FavoritesChanged() const { return favoritesChanged_; }
 
 private:
+    // The data folder of the current language.
     std::string DataPath() const;
+    // The folder the tree was read from, and its code page: the tree's files go back there
+    // even after a language switch moved the data folder, until the tree is loaded anew.
+    std::string TreeFolder() const;
+    std::string TreeCodePage() const;
     // The group file names the roots carry, lower-cased.
     std::set<std::string> GroupFileNames() const;
     void DeleteGroupFiles();
     // EnsureGroupLoaded with a read failure logged: false when the group stays unloaded.
     bool LoadGroupLogged(NodeHandle node);
-    std::string CodePage() const;
+    std::string CodePage() const;  // of the current language
     // The file of a root, when its name is a safe relative name; else nullopt.
     std::optional<std::string> GroupFile(NodeHandle root) const;
     // Roots in the order the root lists are written and read back: system roots, then user
@@ -187,6 +192,8 @@ private:
     bool favoritesChanged_ = false;
     bool treeVisible_ = true;
     std::vector<std::string> groupFilesToDelete_;
+    std::string treeFolder_;
+    std::string treeCodePage_;
 };
 
 }  // namespace sorvel

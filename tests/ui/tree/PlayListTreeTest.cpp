@@ -133,6 +133,32 @@ TEST(PlayListTree, UnsafeGroupNamesAreNeverReadWrittenOrDeleted)
     EXPECT_EQ(d.Read("pop.dat"), (Lines{"0/-1/-20/Pop", "\t0/-1/1/s"}));
 }
 
+TEST(PlayListTree, ATreeGoesBackToTheFolderItCameFrom)
+{
+    // A language switch moves the data folder before the tree is reloaded; the pending changes
+    // of the old tree belong to the old folder.
+    DataFolder eng, chs;
+    eng.WriteStandardTree();
+    chs.Write("treesys.dat", {"3/-1/-99/Shoucang=fav.dat"});
+    chs.Write("fav.dat", {"3/-1/-99/Shoucang", "\t0/-1/50/Zhan"});
+    std::string folder = eng.Path(), language = "eng";
+    TPlayListTree tree({[&] { return folder; }, [&] { return language; }, 12});
+    tree.ReloadTree(-1, -1);
+    tree.LoadAllGroups();
+    tree.AddFavorite(FindCaption(tree.Items(), "Pop 3"));
+    tree.MarkTreeChanged();
+
+    folder = chs.Path();
+    language = "chs";
+    tree.ReloadTree(-1, -1);
+    EXPECT_EQ(eng.Read("fav.dat").back(), "\t0/-1/3/Pop 3");
+    EXPECT_EQ(chs.Read("treesys.dat"), Lines{"3/-1/-99/Shoucang=fav.dat"});
+    EXPECT_EQ(chs.Read("fav.dat"), (Lines{"3/-1/-99/Shoucang", "\t0/-1/50/Zhan"}));
+    EXPECT_FALSE(chs.Exists("treeuser.dat"));
+    tree.LoadAllGroups();
+    EXPECT_EQ(Captions(tree.Items(), tree.FindRoot(-99)), Lines{"Zhan"});
+}
+
 // A regular file whose read fails (EIO) even for root.
 static void MakeUnreadable(const DataFolder& d, const std::string& name)
 {
@@ -283,7 +309,9 @@ TEST(PlayListTree, RecentGroupKeepsTheNewestHundredFirst)
     EXPECT_EQ(l.T().Caption(l.T().Child(r, 0)), "Pop 3");
 
     for (int i = 0; i < 120; ++i) {
-        const NodeHandle s = l.T().Insert(mine, -1, {"S" + std::to_string(i), 0, 0, -1});
+        std::string caption = "S";
+        caption += std::to_string(i);  // "S" + to_string trips GCC 12's -Wrestrict
+        const NodeHandle s = l.T().Insert(mine, -1, {caption, 0, 0, -1});
         SetNodeID(l.T(), s, 200000 + i);
         l.tree.AddToRecent(s);
     }
