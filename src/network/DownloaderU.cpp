@@ -109,8 +109,8 @@ std::string THttpDownloader::PrepareRequest(const std::string& arg, bool autoRef
     return url;
 }
 
-THttpDownloader::TResponse THttpDownloader::Request(const std::string& url, bool head,
-                                                    const TDownloadSink& sink)
+CURLcode THttpDownloader::Send(const std::string& url, bool head, const TDownloadSink& sink,
+                               TResponse& response)
 {
     CURL* c = session_.NewTransfer();
     CurlHeaderList list;
@@ -136,14 +136,23 @@ THttpDownloader::TResponse THttpDownloader::Request(const std::string& url, bool
     curl_easy_setopt(c, CURLOPT_NOBODY, head ? 1L : 0L);
 
     const CURLcode rc = session_.Perform(sink);
-    if (rc != CURLE_OK) throw EDownloadError(session_.ErrorText(rc));
-    TResponse response;
+    if (rc != CURLE_OK) return rc;
+    response = TResponse{};
     curl_off_t length = -1;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         response.contentLength = length;
     curl_off_t fileTime = -1;
     if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
         response.lastModified = fileTime;
+    return CURLE_OK;
+}
+
+THttpDownloader::TResponse THttpDownloader::Request(const std::string& url,
+                                                    const TDownloadSink& sink)
+{
+    TResponse response;
+    const CURLcode rc = Send(url, false, sink, response);
+    if (rc != CURLE_OK) throw EDownloadError(session_.ErrorText(rc));
     return response;
 }
 
@@ -153,7 +162,7 @@ bool THttpDownloader::Get(const std::string& url, const std::string& logText,
     if (Stopped() || url.empty()) return false;
     TBusyScope busy(busyCount_);
     try {
-        response = Request(url, false, sink);
+        response = Request(url, sink);
         return true;
     } catch (const std::exception& e) {
         LogE(logText, e);
@@ -184,12 +193,12 @@ bool THttpDownloader::IsCurrent(const std::string& url, const std::string& fileN
     const TLocalFileInfo local = GetLocalFileInfo(fileName);
     if (!local.exists) return false;
     TResponse remote;
-    try {
-        remote = Request(url, true, {});
-    } catch (const std::exception&) {
-        // A server that refuses HEAD (405, 501) still serves GET; the GET reports real failures.
-        return false;
-    }
+    const CURLcode rc = Send(url, true, {}, remote);
+    // A server that refuses HEAD (405, 501) may still serve GET; the GET reports its own errors.
+    if (rc == CURLE_HTTP_RETURNED_ERROR) return false;
+    // Any other failure (no connection, no answer, stopped) ends the download here: a GET
+    // would only fail or wait again.
+    if (rc != CURLE_OK) throw EDownloadError(session_.ErrorText(rc));
     return remote.contentLength >= 0 && remote.lastModified && remote.contentLength == local.size &&
            std::llabs(*remote.lastModified - local.modified) <= kCurrentToleranceSeconds;
 }

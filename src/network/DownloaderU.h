@@ -62,8 +62,11 @@ private:
     // Applies the argument's header block (and the automatic Referer); returns the request URL.
     std::string PrepareRequest(const std::string& arg, bool autoReferer);
     void ApplyHeaderBlock(const std::string& block);
-    // One request; throws EDownloadError on any failure.
-    TResponse Request(const std::string& url, bool head, const TDownloadSink& sink);
+    // One request; the response is filled when it succeeded.
+    CURLcode Send(const std::string& url, bool head, const TDownloadSink& sink,
+                  TResponse& response);
+    // One GET; throws EDownloadError on any failure.
+    TResponse Request(const std::string& url, const TDownloadSink& sink);
     // GET with the logging of DownLoad: false after a logged failure.
     bool Get(const std::string& url, const std::string& logText, const TDownloadSink& sink,
              TResponse& response);

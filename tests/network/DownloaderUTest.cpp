@@ -164,20 +164,42 @@ TEST(THttpDownloader, CurrentTestComparesSizeAndLastModified)
     }
 }
 
-TEST(THttpDownloader, RefusedHeadStillDownloads)
+TEST(THttpDownloader, RefusedHeadStillDownloadsButNoAnswerEndsTheDownload)
 {
     LoopbackHttpServer server;
-    server.SetHandler("/f", [](HttpExchange& ex) {
-        if (ex.Request().method == "HEAD")
-            ex.Write("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
-        else
-            ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
-    });
-    TempDir dir;
-    WriteBytes(dir.File("f"), "abc");
-    THttpDownloader d;
-    EXPECT_EQ(d.DownLoadM(server.Url("/f"), dir.File("f"), false), drDownloaded);
-    EXPECT_EQ(CountMethod(server, "GET"), 1u);
+    struct Case {
+        const char* path;
+        const char* headAnswer;  // "": the connection closes without an answer
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {"/405", "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n", drDownloaded},
+        {"/501", "HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n", drDownloaded},
+        {"/hang-up", "", drFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string headAnswer = c.headAnswer;
+        server.SetHandler(c.path, [headAnswer](HttpExchange& ex) {
+            if (ex.Request().method != "HEAD")
+                ex.Write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nnew");
+            else if (!headAnswer.empty())
+                ex.Write(headAnswer);
+        });
+        server.ClearRequests();
+        TempDir dir;
+        WriteBytes(dir.File("f"), "old");
+        const std::string url = server.Url(c.path);
+        const std::string logText = "THttpDownloader.DownLoadM(" + url + "), Reset!!!";
+        const int linesBefore = ErrorLogLines(url), ownBefore = ErrorLogLines(logText);
+        THttpDownloader d;
+        EXPECT_EQ(d.DownLoadM(url, dir.File("f"), false), c.result);
+        EXPECT_EQ(CountMethod(server, "GET"), c.result == drDownloaded ? 1u : 0u);
+        EXPECT_EQ(ReadBytes(dir.File("f")), c.result == drDownloaded ? "new" : "old");
+        const int logged = c.result == drDownloaded ? 0 : 1;
+        EXPECT_EQ(ErrorLogLines(url) - linesBefore, logged);
+        EXPECT_EQ(ErrorLogLines(logText) - ownBefore, logged);
+    }
 }
 
 TEST(THttpDownloader, InflatesCompressedBodiesAndFollowsRedirects)
@@ -224,9 +246,8 @@ TEST(THttpDownloader, StopEndsAStalledTransferAtOnceAndRefusesLaterCalls)
 
     auto result = std::async(
         std::launch::async, [&] { return d.DownLoad2(server.Url("/stall"), dir.File("f"), true); });
-    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
-    // Give the client a moment to be blocked in the body rather than in the request.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The headers are out and the body is held back.
+    ASSERT_TRUE(WaitUntil([&] { return server.StallCount() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     d.Stop();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(3)), std::future_status::ready);

@@ -124,6 +124,7 @@ struct LoopbackHttpServer::Impl {
     std::map<std::string, HttpRoute> routes;
     std::map<std::string, HttpHandler> handlers;
     std::vector<HttpRequestRecord> requests;
+    std::atomic<size_t> stalls{0};
     net::ConnectionSet connections;
     std::thread acceptThread;
 
@@ -241,6 +242,7 @@ void LoopbackHttpServer::Impl::AnswerRoute(int fd, const HttpRequestRecord& req,
     if (!net::SendAll(fd, head, stop)) return;
 
     if (route.stallAfterHeaders) {
+        ++stalls;
         net::WaitForPeerOrStop(fd, stop, -1);
         return;
     }
@@ -309,6 +311,11 @@ void LoopbackHttpServer::ClearRequests()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
+}
+
+size_t LoopbackHttpServer::StallCount() const
+{
+    return impl_->stalls.load();
 }
 
 }  // namespace sorvel::test

@@ -14,8 +14,8 @@
 namespace sorvel::test {
 
 struct HttpRequestRecord {
-    std::string method;   // "GET", "HEAD"
-    std::string target;   // path with query, as sent
+    std::string method;                          // "GET", "HEAD"
+    std::string target;                          // path with query, as sent
     std::map<std::string, std::string> headers;  // names lower-cased
 };
 
@@ -62,6 +62,8 @@ public:
     // Unknown paths answer 404.
     std::vector<HttpRequestRecord> Requests() const;
     void ClearRequests();
+    // Answers that sent their headers and now hold back the body (stallAfterHeaders).
+    size_t StallCount() const;
 
 private:
     struct Impl;
