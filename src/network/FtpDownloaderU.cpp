@@ -107,13 +107,6 @@ std::optional<int64_t> ParseDosEntry(const std::vector<std::string>& tokens)
     return UtcTime(year, std::atoi(date[0].c_str()) - 1, std::atoi(date[1].c_str()), hour, minute);
 }
 
-// Connection and log-in failures end an FTP download silently.
-bool IsConnectFailure(CURLcode rc)
-{
-    return rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
-           rc == CURLE_LOGIN_DENIED || rc == CURLE_WEIRD_SERVER_REPLY;
-}
-
 // Each part of the path escaped for the curl URL, the "/" between them kept.
 std::string EscapePath(CURL* curl, const std::string& path)
 {
@@ -222,7 +215,10 @@ uint8_t TFtpDownloader::DownLoadFtp(const std::string& url, const TDownloadSink&
             curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
             const CURLcode sizeRc = session_.Perform();
             connectTimeoutMs_ = 20000;
-            if (IsConnectFailure(sizeRc) || Stopped()) {
+            // Only a refused SIZE lets the operation go on. Any other failure means there is no
+            // session (no connection, log-in, folder or answer): trying again would only wait
+            // again.
+            if (sizeRc != CURLE_OK && sizeRc != CURLE_REMOTE_FILE_NOT_FOUND) {
                 session_.Disconnect();
                 return drFailed;
             }

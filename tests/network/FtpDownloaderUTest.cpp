@@ -1,6 +1,7 @@
 #include "network/FtpDownloaderU.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "network/NetTestUtil.h"
 #include "support/net/LoopbackFtpServer.h"
+#include "support/net/SocketUtil.h"
 
 using namespace sorvel;
 using namespace sorvel::test;
@@ -185,6 +187,34 @@ TEST(TFtpDownloader, FailedDownloadKeepsThePreviousFile)
     EXPECT_FALSE(HasLeftovers(dir));
 }
 
+TEST(TFtpDownloader, EndsAtTheFirstFailureOfTheSession)
+{
+    // A folder the server does not have: changed into once, nothing listed or retrieved.
+    LoopbackFtpServer server;
+    server.AddFile("a/f.zip", "new", RecentMinute());
+    TempDir dir;
+    WriteBytes(dir.File("f.zip"), "old");
+    TFtpDownloader d;
+    EXPECT_EQ(d.DownLoad2(server.Url("b/f.zip"), dir.File("f.zip"), false), drFailed);
+    EXPECT_EQ(CommandsStartingWith(server, "CWD").size(), 1u);
+    EXPECT_TRUE(CommandsStartingWith(server, "LIST").empty());
+    EXPECT_TRUE(CommandsStartingWith(server, "RETR").empty());
+
+    // A server that takes the connection and never greets costs one wait, not one per step.
+    net::Listener silent;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(d.DownLoad2("ftp://127.0.0.1:" + std::to_string(silent.Port()) + "/f.zip",
+                          dir.File("f.zip"), false),
+              drFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    net::StopSignal never;
+    int connections = 0;
+    for (int fd; (fd = silent.Accept(never, 0)) >= 0; ++connections) close(fd);
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(ReadBytes(dir.File("f.zip")), "old");
+    EXPECT_FALSE(HasLeftovers(dir));
+}
+
 TEST(TFtpDownloader, StopEndsAStalledRetrieveAtOnce)
 {
     LoopbackFtpServer server;
@@ -196,8 +226,8 @@ TEST(TFtpDownloader, StopEndsAStalledRetrieveAtOnce)
     auto result = std::async(std::launch::async, [&] {
         return d.DownLoad2(server.Url("f.zip"), dir.File("f.zip"), true);
     });
-    ASSERT_TRUE(WaitUntil([&] { return !CommandsStartingWith(server, "RETR").empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Half of the file is out and the rest is held back.
+    ASSERT_TRUE(WaitUntil([&] { return server.StallCount() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     d.Stop();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(6)), std::future_status::ready);

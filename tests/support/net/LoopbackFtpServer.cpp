@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <ctime>
 #include <map>
@@ -86,6 +87,7 @@ struct LoopbackFtpServer::Impl {
     ListStyle listStyle = ListStyle::Unix;
     bool stallRetr = false;
     std::vector<std::string> commands;
+    std::atomic<size_t> stalls{0};
     net::ConnectionSet connections;
     std::thread acceptThread;
 
@@ -160,6 +162,7 @@ void LoopbackFtpServer::Impl::Serve(int fd)
             stall ? std::string_view(data).substr(0, data.size() / 2) : std::string_view(data);
         bool complete = net::SendAll(dfd, sent, stop);
         if (stall) {
+            ++stalls;
             net::WaitForPeerOrStop(dfd, stop, -1);
             complete = false;
         }
@@ -308,6 +311,11 @@ void LoopbackFtpServer::ClearCommands()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->commands.clear();
+}
+
+size_t LoopbackFtpServer::StallCount() const
+{
+    return impl_->stalls.load();
 }
 
 }  // namespace sorvel::test

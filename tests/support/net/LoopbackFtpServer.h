@@ -2,6 +2,7 @@
 // A small FTP server on 127.0.0.1 (ephemeral port) for the tests: a virtual tree of files with
 // modification times, passive data connections (PASV; EPSV is refused), one thread per control
 // connection, and a log of every command received.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ public:
     // Every command line received, in order ("USER bob", "CWD a/b", "RETR f.zip").
     std::vector<std::string> Commands() const;
     void ClearCommands();
+    // Retrieves that sent half of their file and now hold back the rest (SetStallRetr).
+    size_t StallCount() const;
 
 private:
     struct Impl;
