@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/PascalStr.h"
+#include "platform/PathResolver.h"
 
 namespace sorvel {
 
@@ -80,7 +81,9 @@ std::string GetSoundPath()
 }
 std::string GetDataPath()
 {
-    return AppPath + "Data/" + CurrentLanguage + "/";
+    // The folder as spelled on disk: a code stored as "CHS" still finds Data/chs/.
+    const auto folder = ResolveName(AppPath + "Data/", CurrentLanguage);
+    return (folder ? *folder : AppPath + "Data/" + CurrentLanguage) + "/";
 }
 std::string GetSysDataFileName()
 {
