@@ -23,8 +23,9 @@ namespace {
 
 // Every block move goes through one buffer of this size.
 constexpr int64_t kMoveBlock = 2048;
-// Chunk of index entries or offsets handled at once when walking an index file.
-constexpr int64_t kChunk = 256;
+// Walks over an index file read and write up to this many entries or offsets at a time: few
+// system calls for a long index, a small buffer for a short one.
+constexpr int64_t kChunk = 8192;
 constexpr int64_t kMaxOffset = INT32_MAX;
 // FILETIME counts from 1601-01-01; Unix time from 1970-01-01.
 constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
@@ -130,6 +131,13 @@ bool InsertBytes(int fd, int64_t at, int64_t count)
     return ::ftruncate(fd, size + count) == 0 && MoveBlockUp(fd, at, size, count);
 }
 
+// A damaged index may point past the data: such a record is never read, nor room made for it.
+bool WithinFile(int fd, int64_t end)
+{
+    const int64_t size = FdSize(fd);
+    return size >= 0 && end <= size;
+}
+
 bool HasLineBreak(const std::string& text)
 {
     return text.find_first_of("\r\n") != std::string::npos;
@@ -137,12 +145,28 @@ bool HasLineBreak(const std::string& text)
 
 }  // namespace
 
-uint64_t GetFileWriteTime(const std::string& fileName)
+uint64_t GetFileTimeOf(const std::string& fileName, TFileTimeKind kind)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return 0;
-    return static_cast<uint64_t>(st.st_mtim.tv_sec + kFileTimeEpochSeconds) * 10000000ULL +
-           static_cast<uint64_t>(st.st_mtim.tv_nsec / 100);
+    int64_t seconds = 0;
+    int64_t nanos = 0;
+    if (kind == TFileTimeKind::Creation) {
+        // Only statx reports the birth time, and only where the file system keeps it.
+        struct statx st {};
+        if (::statx(AT_FDCWD, fileName.c_str(), 0, STATX_BTIME, &st) != 0 ||
+            !(st.stx_mask & STATX_BTIME))
+            return 0;
+        seconds = st.stx_btime.tv_sec;
+        nanos = st.stx_btime.tv_nsec;
+    } else {
+        struct stat st {};
+        if (::stat(fileName.c_str(), &st) != 0) return 0;
+        const timespec& t = kind == TFileTimeKind::LastAccess ? st.st_atim : st.st_mtim;
+        seconds = t.tv_sec;
+        nanos = t.tv_nsec;
+    }
+    if (seconds + kFileTimeEpochSeconds < 0) return 0;
+    return static_cast<uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000ULL +
+           static_cast<uint64_t>(nanos / 100);
 }
 
 bool ReadTextLines(const std::string& fileName,
@@ -300,7 +324,7 @@ int64_t TTextTable::GetOffset(int n)
 
 bool TTextTable::WriteFileTime(int recordCount)
 {
-    storedTime_ = GetFileWriteTime(tableName_);
+    storedTime_ = GetFileTimeOf(tableName_, TFileTimeKind::LastWrite);
     const int64_t at = 4 * (static_cast<int64_t>(recordCount) + 1);
     return ::ftruncate(idp_, at + 8) == 0 && PWrite(idp_, &storedTime_, 8, at);
 }
@@ -320,7 +344,7 @@ bool TTextTable::CheckIndex()
     const int64_t size = IdpSize();
     uint64_t stored = 0;
     const bool haveStamp = size >= 8 && PRead(idp_, &stored, 8, size - 8);
-    const uint64_t now = GetFileWriteTime(tableName_);
+    const uint64_t now = GetFileTimeOf(tableName_, TFileTimeKind::LastWrite);
     if (haveStamp && now != 0 && stored == now) {
         storedTime_ = stored;
         return true;
@@ -402,7 +426,7 @@ bool TTextTable::WriteEntries(int64_t first, int64_t count, const TIndexEntry* i
     return count == 0 || PWrite(idi_, in, 8 * count, 8 * first);
 }
 
-int64_t TTextTable::UpperBound(int32_t id) const
+int64_t TTextTable::FindIndexPos(int32_t id) const
 {
     int64_t lo = 0, hi = IdiCount();
     while (lo < hi) {
@@ -434,15 +458,15 @@ int64_t TTextTable::LowerBound(int32_t id) const
 
 bool TTextTable::RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta)
 {
-    int32_t buf[kChunk];
+    std::vector<int32_t> buf(static_cast<size_t>(std::clamp<int64_t>(last - first, 0, kChunk)));
     const auto rewrite = [&](int64_t from, int64_t n) {
-        if (!PRead(idp_, buf, 4 * n, 4 * from)) return false;
+        if (!PRead(idp_, buf.data(), 4 * n, 4 * from)) return false;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t v = buf[i] + delta;
             if (v < 0 || v > kMaxOffset) return false;
             buf[i] = static_cast<int32_t>(v);
         }
-        return PWrite(idp_, buf, 4 * n, 4 * (from + move));
+        return PWrite(idp_, buf.data(), 4 * n, 4 * (from + move));
     };
     if (move > 0) {  // back to front, so no slot is overwritten before it is read
         for (int64_t stop = last; stop > first; stop -= kChunk) {
@@ -458,7 +482,7 @@ bool TTextTable::RewriteOffsets(int64_t first, int64_t last, int move, int64_t d
 
 bool TTextTable::AddIndexEntry(TIndexEntry entry)
 {
-    const int64_t p = UpperBound(entry.ID);
+    const int64_t p = FindIndexPos(entry.ID);
     return p >= 0 && InsertBytes(idi_, 8 * p, 8) && WriteEntries(p, 1, &entry);
 }
 
@@ -468,9 +492,11 @@ bool TTextTable::MoveIndexEntry(int32_t oldID, TIndexEntry entry)
     // Several records may share an id: the entry to move is the one of this record.
     const int64_t count = IdiCount();
     int64_t q = -1;
-    TIndexEntry buf[kChunk];
-    for (int64_t from = LowerBound(oldID); from >= 0 && from < count && q < 0; from += kChunk) {
-        const int64_t n = std::min(kChunk, count - from);
+    // Few records share an id: a small buffer is enough.
+    constexpr int64_t kStep = 64;
+    TIndexEntry buf[kStep];
+    for (int64_t from = LowerBound(oldID); from >= 0 && from < count && q < 0; from += kStep) {
+        const int64_t n = std::min(kStep, count - from);
         if (!ReadEntries(from, n, buf)) return false;
         for (int64_t i = 0; i < n; ++i) {
             if (buf[i].ID != oldID) return false;
@@ -482,7 +508,7 @@ bool TTextTable::MoveIndexEntry(int32_t oldID, TIndexEntry entry)
     }
     if (q < 0) return false;
 
-    const int64_t upper = UpperBound(entry.ID);
+    const int64_t upper = FindIndexPos(entry.ID);
     if (upper < 0) return false;
     const int64_t t = oldID < entry.ID ? upper - 1 : upper;  // position once q is taken out
     if (t < q && !MoveBlockUp(idi_, 8 * t, 8 * q, 8)) return false;
@@ -493,12 +519,12 @@ bool TTextTable::MoveIndexEntry(int32_t oldID, TIndexEntry entry)
 bool TTextTable::RemoveIndexEntry(int n)
 {
     const int64_t count = IdiCount();
-    TIndexEntry buf[kChunk];
+    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
     int64_t kept = 0;
     bool found = false;
     for (int64_t from = 0; from < count; from += kChunk) {
         const int64_t got = std::min(kChunk, count - from);
-        if (!ReadEntries(from, got, buf)) return false;
+        if (!ReadEntries(from, got, buf.data())) return false;
         int64_t out = 0;
         for (int64_t i = 0; i < got; ++i) {
             if (!found && buf[i].RecNo == n) {
@@ -509,19 +535,40 @@ bool TTextTable::RemoveIndexEntry(int n)
             buf[out++] = buf[i];
         }
         // Written at or before where this chunk was read: nothing unread is overwritten.
-        if (!WriteEntries(kept, out, buf)) return false;
+        if (!WriteEntries(kept, out, buf.data())) return false;
         kept += out;
     }
     return found && ::ftruncate(idi_, 8 * kept) == 0;
 }
 
+bool TTextTable::ShiftOffsets(int n, int64_t delta, int count)
+{
+    return delta == 0 || RewriteOffsets(n, count + 1, 0, delta);
+}
+
+bool TTextTable::RemoveOffset(int n, int64_t length, int count)
+{
+    return RewriteOffsets(n + 1, count + 1, -1, -length);
+}
+
+bool TTextTable::InsertOffset(int n, int64_t length, int count)
+{
+    // Slot n-1 keeps the start of the new record; everything from there moves up one slot.
+    return RewriteOffsets(n - 1, count + 1, +1, length);
+}
+
+bool TTextTable::InsertIndexEntry(TIndexEntry entry, int count)
+{
+    return (entry.RecNo > count || RenumberFrom(entry.RecNo)) && AddIndexEntry(entry);
+}
+
 bool TTextTable::RenumberFrom(int n)
 {
     const int64_t count = IdiCount();
-    TIndexEntry buf[kChunk];
+    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
     for (int64_t from = 0; from < count; from += kChunk) {
         const int64_t got = std::min(kChunk, count - from);
-        if (!ReadEntries(from, got, buf)) return false;
+        if (!ReadEntries(from, got, buf.data())) return false;
         bool changed = false;
         for (int64_t i = 0; i < got; ++i) {
             if (buf[i].RecNo >= n) {
@@ -529,7 +576,7 @@ bool TTextTable::RenumberFrom(int n)
                 changed = true;
             }
         }
-        if (changed && !WriteEntries(from, got, buf)) return false;
+        if (changed && !WriteEntries(from, got, buf.data())) return false;
     }
     return true;
 }
@@ -548,6 +595,7 @@ std::string TTextTable::ReadRecord(int n)
     TFile data(::open(tableName_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!data.Ok())
         throw EFileError("Cannot open file \"" + tableName_ + "\". " + std::strerror(errno));
+    if (!WithinFile(data.Fd(), o2)) return {};
     std::string text(static_cast<size_t>(o2 - o1 - 2), '\0');
     if (!PRead(data.Fd(), text.data(), std::ssize(text), o1)) return {};
     return text;
@@ -573,11 +621,11 @@ int TTextTable::NextFreeID(int start)
     if (!CheckIndex() || !active_) return -1;
     int64_t v = start;
     const int64_t count = IdiCount();
-    TIndexEntry buf[kChunk];
+    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
     bool gap = false;
-    for (int64_t from = UpperBound(start); from >= 0 && from < count && !gap; from += kChunk) {
+    for (int64_t from = FindIndexPos(start); from >= 0 && from < count && !gap; from += kChunk) {
         const int64_t n = std::min(kChunk, count - from);
-        if (!ReadEntries(from, n, buf)) return -1;
+        if (!ReadEntries(from, n, buf.data())) return -1;
         for (int64_t i = 0; i < n && !gap; ++i) {
             if (buf[i].ID == v + 1)
                 v = buf[i].ID;
@@ -632,10 +680,12 @@ bool TTextTable::ModifyAt(int n, const std::string& text)
     const int64_t diff = newLen - oldLen;
     if (o1 < 0 || oldLen < 0 || end < o2 || end + diff > kMaxOffset) return false;
 
-    std::string old(static_cast<size_t>(oldLen), '\0');
+    std::string old;
     {
         TFile data(::open(tableName_.c_str(), O_RDWR | O_CLOEXEC));
-        if (!data.Ok() || !PRead(data.Fd(), old.data(), oldLen, o1)) return false;
+        if (!data.Ok() || !WithinFile(data.Fd(), end)) return false;
+        old.resize(static_cast<size_t>(oldLen));
+        if (!PRead(data.Fd(), old.data(), oldLen, o1)) return false;
         bool written;
         if (diff > 0)
             written =
@@ -650,7 +700,7 @@ bool TTextTable::ModifyAt(int n, const std::string& text)
             return false;
         }
     }
-    const bool indexed = (diff == 0 || RewriteOffsets(n, count + 1, 0, diff)) &&
+    const bool indexed = ShiftOffsets(n, diff, count) &&
                          MoveIndexEntry(IDOfLine(old), {IDOfLine(text), n}) && WriteFileTime(count);
     if (!indexed) InvalidateFileTime();
     return indexed;
@@ -673,8 +723,8 @@ bool TTextTable::DeleteAt(int n)
             return false;
         }
     }
-    const bool indexed = RewriteOffsets(n + 1, count + 1, -1, -len) && RemoveIndexEntry(n) &&
-                         WriteFileTime(count - 1);
+    const bool indexed =
+        RemoveOffset(n, len, count) && RemoveIndexEntry(n) && WriteFileTime(count - 1);
     if (!indexed) InvalidateFileTime();
     return indexed;
 }
@@ -698,9 +748,8 @@ bool TTextTable::InsertAt(int n, const std::string& text)
             return false;
         }
     }
-    const bool indexed = RewriteOffsets(n - 1, count + 1, +1, len) &&
-                         (n > count || RenumberFrom(n)) && AddIndexEntry({IDOfLine(text), n}) &&
-                         WriteFileTime(count + 1);
+    const bool indexed = InsertOffset(n, len, count) &&
+                         InsertIndexEntry({IDOfLine(text), n}, count) && WriteFileTime(count + 1);
     if (!indexed) InvalidateFileTime();
     return indexed;
 }

@@ -13,9 +13,11 @@
 
 namespace sorvel {
 
-// The last-write time of a file as a FILETIME (100-ns intervals since 1601-01-01 UTC); 0 when
-// the file cannot be found.
-uint64_t GetFileWriteTime(const std::string& fileName);
+enum class TFileTimeKind { Creation = 0, LastAccess = 1, LastWrite = 2 };
+
+// One of a file's times as a FILETIME (100-ns intervals since 1601-01-01 UTC); 0 when the file
+// cannot be found or its file system keeps no such time.
+uint64_t GetFileTimeOf(const std::string& fileName, TFileTimeKind kind);
 
 // Reads a file as text: a line ends at LF or CR LF, a CR not followed by LF is dropped, and a
 // byte 26 (Ctrl-Z) as the very last byte of the file is not text. onLine returns false to stop.
@@ -106,16 +108,25 @@ private:
 
     bool ReadEntries(int64_t first, int64_t count, TIndexEntry* out) const;
     bool WriteEntries(int64_t first, int64_t count, const TIndexEntry* in) const;
-    // Index of the first .idi entry whose ID is above id (below: at or above id).
-    int64_t UpperBound(int32_t id) const;
+    // Index of the first .idi entry whose ID is above id: just after the entries with that id,
+    // or where an entry with that id keeps the order. -1 when the file cannot be read.
+    int64_t FindIndexPos(int32_t id) const;
+    // Index of the first .idi entry whose ID is at or above id.
     int64_t LowerBound(int32_t id) const;
 
     // Rewrites offsets [first, last) into the slots `move` (-1, 0 or +1) places away, adding delta.
     bool RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta);
+    // The offsets after an edit of record n in a table of count records: record n changed
+    // length by delta, was removed (length bytes), or was inserted (length bytes).
+    bool ShiftOffsets(int n, int64_t delta, int count);
+    bool RemoveOffset(int n, int64_t length, int count);
+    bool InsertOffset(int n, int64_t length, int count);
     bool AddIndexEntry(TIndexEntry entry);
+    // Records from entry.RecNo on move up by one, then the entry is placed.
+    bool InsertIndexEntry(TIndexEntry entry, int count);
+    bool RenumberFrom(int n);
     bool MoveIndexEntry(int32_t oldID, TIndexEntry entry);
     bool RemoveIndexEntry(int n);
-    bool RenumberFrom(int n);
     // An edit of this text may go ahead: the table is writable and open, the index usable.
     bool Writable(const std::string& text);
     bool InsertAt(int n, const std::string& text);

@@ -126,6 +126,28 @@ TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
               files);
 }
 
+// A damaged shipped index must not make a read take the room its offsets claim.
+TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
+{
+    TempDir dir;
+    const std::string data = dir.File("data.dat");
+    ASSERT_TRUE(
+        WriteStationTable(data, {StationLine(7, "A", "u"), StationLine(9, "B", "v")}, true));
+    std::string idp = ReadBytes(dir.File("data.idp"));
+    idp.replace(8, 4, std::string("\x00\xff\xff\x7f", 4));  // end of record 2: near 2 GiB
+    WriteBytes(dir.File("data.idp"), idp);
+
+    TRadioTable t;
+    t.SetTableName(data);
+    t.SetEncry(true);
+    t.Open();
+    ASSERT_TRUE(t.Active());
+    t.ReadStationByID(9);
+    EXPECT_EQ(Fields(t), std::vector<std::string>(15));
+    t.ReadStationByID(7);
+    EXPECT_EQ(t.VRadioName, "A");
+}
+
 // The system table is shipped and replaced whole: reading it, or failing to, must never create
 // or change any of its files.
 TEST(SystemTable, IsNeverCreatedOrWritten)

@@ -38,7 +38,7 @@ std::string ExpectedIdp(const std::vector<std::string>& lines, const std::string
     std::string idp = Int32(0);
     int64_t offset = 0;
     for (const auto& l : lines) idp += Int32(offset += static_cast<int64_t>(l.size()) + 2);
-    const uint64_t t = GetFileWriteTime(dataFile);
+    const uint64_t t = GetFileTimeOf(dataFile, TFileTimeKind::LastWrite);
     return idp + Int32(static_cast<int64_t>(t & 0xFFFFFFFFu)) +
            Int32(static_cast<int64_t>(t >> 32));
 }
@@ -81,6 +81,19 @@ protected:
     {
         WriteBytes(data, bytes);
         ShiftWriteTime(data, 5);
+    }
+
+    // The data file holds exactly these lines, and both index files are what a rebuild writes.
+    void ExpectFilesMatch(const std::vector<std::string>& model)
+    {
+        ASSERT_EQ(ReadBytes(data), Join(model));
+        ASSERT_EQ(ReadBytes(idp), ExpectedIdp(model, data));
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (size_t i = 0; i < model.size(); ++i)
+            expected.emplace_back(TTextTable::IDOfLine(model[i]), static_cast<int32_t>(i + 1));
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(IdiEntries(idi), expected);
+        ASSERT_EQ(table.RecordCount(), static_cast<int>(model.size()));
     }
 
     TempDir dir;
@@ -127,16 +140,9 @@ TEST_F(TextTableTest, EditsKeepFileAndIndexEqualToModel)
             model.push_back(line);
         }
 
-        ASSERT_EQ(ReadBytes(data), Join(model));
-        ASSERT_EQ(ReadBytes(idp), ExpectedIdp(model, data));
-        std::vector<std::pair<int32_t, int32_t>> expected;
-        for (size_t i = 0; i < model.size(); ++i)
-            expected.emplace_back(TTextTable::IDOfLine(model[i]), static_cast<int32_t>(i + 1));
-        std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(IdiEntries(idi), expected);
-
-        ASSERT_EQ(table.RecordCount(), static_cast<int>(model.size()));
-        for (const auto& [id, recNo] : expected) {
+        ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch(model));
+        for (const std::string& stored : model) {
+            const int id = TTextTable::IDOfLine(stored);
             const int found = table.RecNoOfID(id);
             ASSERT_GE(found, 1);
             ASSERT_EQ(TTextTable::IDOfLine(model[found - 1]), id);
@@ -146,6 +152,31 @@ TEST_F(TextTableTest, EditsKeepFileAndIndexEqualToModel)
     const std::string idpBefore = ReadBytes(idp);
     ASSERT_TRUE(table.RebuildIndex());
     EXPECT_EQ(ReadBytes(idp), idpBefore);
+}
+
+// Index walks go through the files in pieces; edits near both ends of a long table must keep
+// every offset and entry across the piece boundaries.
+TEST_F(TextTableTest, EditsOfLongTableKeepIndexInStep)
+{
+    std::vector<std::string> model;
+    for (int i = 0; i < 20000; ++i)
+        model.push_back(std::to_string(i % 7000) + "\tr" + std::to_string(i));
+    OpenOver(Join(model));
+    ASSERT_EQ(table.RecordCount(), 20000);
+
+    const std::vector<std::pair<int, std::string>> inserts = {
+        {1, "5\tfirst"}, {20002, "9\tlast"}, {8193, "70000\tmiddle"}};
+    for (const auto& [n, line] : inserts) {
+        ASSERT_TRUE(table.InsertRecord(n, line)) << n;
+        model.insert(model.begin() + (n - 1), line);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch(model));
+    ASSERT_TRUE(table.ModifyRecord(2, "6999\ta longer record than before"));
+    model[1] = "6999\ta longer record than before";
+    ASSERT_TRUE(table.DeleteRecord(1));
+    model.erase(model.begin());
+    ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch(model));
+    EXPECT_EQ(table.ReadRecordByID(70000), "70000\tmiddle");
 }
 
 TEST_F(TextTableTest, NewTableStartsEmpty)
@@ -288,6 +319,20 @@ TEST_F(TextTableTest, FailedNormalisationFailsTheCheck)
 
     std::filesystem::remove(data + ".tmp");
     EXPECT_EQ(table.RecordCount(), 2);
+}
+
+// The stamp in the .idp is the data file's FILETIME; a missing file has none.
+TEST(FileTimes, AreFileTimesOfTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.Write("f.dat", "x");
+    const timespec times[2] = {{1, 2300}, {86400, 0}};  // access, last write (Unix time)
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(GetFileTimeOf(file, TFileTimeKind::LastAccess), 116444736000000000ULL + 10000023);
+    EXPECT_EQ(GetFileTimeOf(file, TFileTimeKind::LastWrite),
+              116444736000000000ULL + 86400ULL * 10000000);
+    for (auto kind : {TFileTimeKind::Creation, TFileTimeKind::LastAccess, TFileTimeKind::LastWrite})
+        EXPECT_EQ(GetFileTimeOf(dir.File("missing"), kind), 0u);
 }
 
 TEST(TextTableIds, IdIsTheNumberBeforeTheFirstTab)

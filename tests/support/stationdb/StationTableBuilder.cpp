@@ -58,7 +58,7 @@ bool WriteStationTable(const std::string& dataFile, const std::vector<std::strin
         PutInt32(idi, e.RecNo);
     }
     if (!WriteFile(dataFile, data)) return false;
-    const uint64_t stamp = GetFileWriteTime(dataFile);
+    const uint64_t stamp = GetFileTimeOf(dataFile, TFileTimeKind::LastWrite);
     PutInt32(idp, static_cast<int64_t>(stamp & 0xFFFFFFFFu));
     PutInt32(idp, static_cast<int64_t>(stamp >> 32));
     return WriteFile(ChangeFileExt(dataFile, ".idp"), idp) &&
