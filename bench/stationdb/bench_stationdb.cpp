@@ -73,9 +73,6 @@ int main()
     sysTable.SetTableName(sysFile);
     sysTable.SetEncry(true);
     sysTable.Open();
-    Report("ReadStationByID, system table (deciphered)",
-           MedianMicros(5000, [&] { sysTable.ReadStationByID(1 + rng() % kRecords); }));
-
     TRadioTable t;
     t.SetTableName(userFile);
     t.Open();
@@ -85,6 +82,9 @@ int main()
         std::filesystem::remove_all(dir);
         return 1;
     }
+
+    Report("ReadStationByID, system table (deciphered)",
+           MedianMicros(5000, [&] { sysTable.ReadStationByID(1 + rng() % kRecords); }));
     Report("ReadStationByID, user table", MedianMicros(5000, [&] {
                t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
            }));
