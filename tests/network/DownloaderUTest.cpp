@@ -233,6 +233,21 @@ TEST(THttpDownloader, InflatesCompressedBodiesAndFollowsRedirects)
         EXPECT_TRUE(d.DownLoadText(server.Url(path), got, false)) << path;
         EXPECT_EQ(got, text) << path;
     }
+
+    // A chain of redirects is followed for at most fifteen steps.
+    server.SetRoute("/hop0", FileRoute("landed", 0));
+    for (int i = 1; i <= 16; ++i) {
+        HttpRoute hop;
+        hop.status = 302;
+        hop.location = "/hop" + std::to_string(i - 1);
+        server.SetRoute("/hop" + std::to_string(i), hop);
+    }
+    THttpDownloader d;
+    std::string got;
+    EXPECT_TRUE(d.DownLoadText(server.Url("/hop15"), got, false));
+    EXPECT_EQ(got, "landed");
+    EXPECT_FALSE(d.DownLoadText(server.Url("/hop16"), got, false));
+    EXPECT_EQ(got, "");
 }
 
 TEST(THttpDownloader, StopEndsAStalledTransferAtOnceAndRefusesLaterCalls)
