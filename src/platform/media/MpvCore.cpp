@@ -80,12 +80,14 @@ std::string MpvBalanceFilter(int balance)
     if (balance == 0) return {};
     const double left = balance > 0 ? (100 - balance) / 100.0 : 1.0;
     const double right = balance < 0 ? (100 + balance) / 100.0 : 1.0;
-    char text[160];
-    // Mono sources are made stereo first so that the two gains always have two channels.
-    std::snprintf(
-        text, sizeof text,
-        "@balance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.2f*c0|c1=%.2f*c1]", left,
-        right);
+    char text[200];
+    // Sources of more channels are mixed down to stereo first. A mono source stays mono and its
+    // one channel goes to both sides at full level, as the sound server would spread it: a
+    // conversion to stereo would lower it by 3 dB the moment the balance leaves the centre.
+    std::snprintf(text, sizeof text,
+                  "@balance:lavfi=[aformat=channel_layouts=mono|stereo,"
+                  "pan=stereo|FL=%.2f*FL+%.2f*FC|FR=%.2f*FR+%.2f*FC]",
+                  left, left, right, right);
     return text;
 }
 
@@ -110,6 +112,7 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     opt("keep-open", "no");
     opt("volume-max", "100");
     if (!config.ao.empty()) opt("ao", config.ao);
+    for (const auto& [name, value] : config.options) opt(name.c_str(), value);
     embedded_ = config.windowId != 0;
     if (embedded_)
         mpv_set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));

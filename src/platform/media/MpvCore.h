@@ -23,6 +23,8 @@ struct MpvConfig {
     // A native window the video is drawn into; 0 for none. With no window and no vo, video is
     // not decoded at all.
     int64_t windowId = 0;
+    // Further options, set before the player starts (such as where a file output writes).
+    std::vector<std::pair<std::string, std::string>> options;
 };
 
 // Read at every open: the network settings of the player.
