@@ -2,6 +2,8 @@
 
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/des_my.h"
 #include "support/stationdb/Encipher.h"
@@ -64,4 +66,26 @@ TEST(DecryStr, RoundTripsArbitraryBytes)
         if (!text.empty() && text.back() == '\0') text.back() = 'z';
         EXPECT_EQ(DecryptText(EncryptText(text)), text);
     }
+}
+
+// The station reader and an update job decipher at the same time, each with its own key.
+TEST(DecryStr, DeciphersOnTwoThreadsAtOnce)
+{
+    const std::string keys[2] = {"first key", "other"};
+    const std::string text = "http://stream.example/live||http://backup.example/live";
+    bool same[2] = {true, true};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string cipher = EncryStr(text, keys[i]);
+            std::string plain;
+            for (int round = 0; round < 2000 && same[i]; ++round) {
+                DecryStr(cipher, keys[i], plain);
+                same[i] = plain == text;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
 }
