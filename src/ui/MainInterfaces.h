@@ -30,6 +30,8 @@ class ITrayService {
 public:
     virtual ~ITrayService() = default;
     virtual void SetVisible(bool visible) = 0;
+    // True while the icon is really there to bring the windows back.
+    virtual bool IsShown() const = 0;
     virtual void SetHint(const std::string& hint) = 0;
     virtual void SetAnimateEnabled(bool on) = 0;
     // Detaches the click handlers and the menu and hides the icon, for good.
@@ -99,6 +101,7 @@ public:
 class NullTrayService : public ITrayService {
 public:
     void SetVisible(bool) override {}
+    bool IsShown() const override { return false; }
     void SetHint(const std::string&) override {}
     void SetAnimateEnabled(bool) override {}
     void Shutdown() override {}

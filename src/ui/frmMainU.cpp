@@ -19,6 +19,7 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
+#include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "ui/VideoController.h"
 #include "ui/frmPlayListU.h"
@@ -49,6 +50,19 @@ TBounds PrimaryWorkArea()
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? ToBounds(s->availableGeometry()) : TBounds{0, 0, 1024, 768};
 }
+
+// The application's hint switch: while it is off, no widget's hint appears.
+class THintFilter final : public QObject {
+public:
+    THintFilter(const bool& enabled, QObject* parent) : QObject(parent), enabled_(enabled) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::ToolTip && !enabled_;
+    }
+
+private:
+    const bool& enabled_;
+};
 
 // The first start makes the user's settings from the shipped ones; a read-only copy would be
 // unwritable, so the copy is made writable for its owner.
@@ -266,39 +280,20 @@ void TfrmMain::LoadSettings()
     } catch (const std::exception&) {
         // A settings file that cannot be written leaves the update keys to their defaults.
     }
-    TVideoController* video = partners_.Video;
-    TfrmPlayList* list = partners_.PlayList.get();
-    if (video) {
+    if (TVideoController* video = partners_.Video) {
         settings_.Player.Volume = video->Volume();
         settings_.Player.Balance = video->Balance();
     }
     settings_.Load(user, PrimaryWorkArea(), frameGeometry().width(), frameGeometry().height());
+    try {
+        ApplySettings();
+    } catch (const std::exception& e) {
+        // The program always starts; what was applied before the failure stays.
+        LogE("LoadSettings", e);
+    }
 
     const auto& o = settings_.Options;
-    if (video) {
-        video->CurrentStation = settings_.Player.CurPlayID;
-        video->SetUserUrl(settings_.Player.CurUserUrl);
-        video->SetVolume(settings_.Player.Volume);
-        video->SetBalance(settings_.Player.Balance);
-        video->ReconnectEnabled = o.Reconnect;
-        video->RetryCount = o.RetryNum;
-        video->RetryDelay = o.RetryDelay;
-        video->VideoFormVisible = o.VideoFormVisible;
-        sldVolume_->setValue(video->Volume());
-        UpdateVolumeLabel();
-    }
-    nAlwaysOnTop_->setChecked(o.AlwaysOnTop);
-    services_.Tray->SetAnimateEnabled(o.EnabledAnimate);
-    services_.Tray->SetVisible(o.TrayIconVisible);
-
-    std::string loaded;
-    skinLoaded_ = services_.Skin->ApplySkin(settings_.SkinName, loaded);
-    CurrentSkin = loaded;
-    ApplyWindowPlaces();
-    playListVisible_ = settings_.PlayList.Visible;
-    if (list) list->SetClickMode(settings_.PlayList.ClickMode);
-    services_.Hotkeys->LoadHotkeys();
-
+    TfrmPlayList* list = partners_.PlayList.get();
     if (list &&
         list->ReloadTree(settings_.Player.RootNodeIndex, settings_.Player.SelectNodeIndex) < 2)
         services_.Updates->StartDataJob();
@@ -316,7 +311,39 @@ void TfrmMain::LoadSettings()
     }
     services_.Channels->ShowChannelPage(1);
     services_.Channels->RefreshChannelLabels();
+    FirstUpdateCheckPending = true;
+    LastUpdateCheck = NowLocal() - 0.5 + EncodeTime(0, 0, 2);
     tmrCheck_->start(1000);
+}
+
+void TfrmMain::ApplySettings()
+{
+    const auto& o = settings_.Options;
+    if (TVideoController* video = partners_.Video) {
+        video->CurrentStation = settings_.Player.CurPlayID;
+        video->SetUserUrl(settings_.Player.CurUserUrl);
+        video->SetVolume(settings_.Player.Volume);
+        video->SetBalance(settings_.Player.Balance);
+        video->ReconnectEnabled = o.Reconnect;
+        video->RetryCount = o.RetryNum;
+        video->RetryDelay = o.RetryDelay;
+        video->VideoFormVisible = o.VideoFormVisible;
+        sldVolume_->setValue(video->Volume());
+        UpdateVolumeLabel();
+    }
+    nAlwaysOnTop_->setChecked(o.AlwaysOnTop);
+    SetShowHint(o.ShowHint);
+    services_.Tray->SetAnimateEnabled(o.EnabledAnimate);
+    services_.Tray->SetVisible(o.TrayIconVisible);
+
+    std::string loaded;
+    skinLoaded_ = services_.Skin->ApplySkin(settings_.SkinName, loaded);
+    CurrentSkin = loaded;
+    ApplyWindowPlaces();
+    playListVisible_ = settings_.PlayList.Visible;
+    if (TfrmPlayList* list = partners_.PlayList.get())
+        list->SetClickMode(settings_.PlayList.ClickMode);
+    services_.Hotkeys->LoadHotkeys();
 }
 
 void TfrmMain::ApplyWindowPlaces()
@@ -355,6 +382,7 @@ void TfrmMain::GatherSettings()
         settings_.Options.VideoFormVisible = video->VideoFormVisible;
     }
     settings_.Options.AlwaysOnTop = nAlwaysOnTop_->isChecked();
+    settings_.Options.ShowHint = showHint_;
     settings_.SkinName = CurrentSkin;
 }
 
@@ -411,6 +439,15 @@ void TfrmMain::SetAlwaysOnTop(bool value)
     if (wasVisible) show();
 }
 
+void TfrmMain::SetShowHint(bool value)
+{
+    showHint_ = value;
+    if (!hintFilter_) {
+        hintFilter_ = new THintFilter(showHint_, this);
+        qApp->installEventFilter(hintFilter_);
+    }
+}
+
 void TfrmMain::ShowMainWindow()
 {
     nShowClick();
@@ -423,8 +460,10 @@ void TfrmMain::SwitchLanguage(const std::string& code)
     LoadLanguageStrings();
     for (QWidget* w : QApplication::topLevelWidgets()) ApplyLanguage(w);
     SetApplicationTitle();
-    if (partners_.PlayList && partners_.PlayList->ReloadTree(-1, -1) < 2)
+    if (partners_.PlayList && partners_.PlayList->ReloadTree(-1, -1) < 2) {
+        LastUpdateCheck = NowLocal();
         services_.Updates->StartDataJob();
+    }
 }
 
 void TfrmMain::tmrCheckTimer()
@@ -513,7 +552,8 @@ void TfrmMain::nHideClick()
 {
     nShow_->setVisible(true);
     if (partners_.PlayList) partners_.PlayList->hide();
-    if (settings_.Options.TrayIconVisible)
+    // Hidden without an icon to click, the windows could only come back by a second start.
+    if (settings_.Options.TrayIconVisible && services_.Tray->IsShown())
         hide();
     else
         showMinimized();

@@ -68,6 +68,9 @@ public:
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow();
     void SetAlwaysOnTop(bool value);
+    // The application's hint switch: off, no widget shows its hint.
+    void SetShowHint(bool value);
+    bool ShowHint() const { return showHint_; }
     // The playback display: the state text and the playing station's title with its description.
     void ShowStateText(const std::string& text);
     void ShowStationTitle(const std::string& title, const std::string& hint);
@@ -81,6 +84,10 @@ public:
     TVideoController* Video() const { return partners_.Video; }
     const TMainSettings& Settings() const { return settings_; }
     bool SkinLoaded() const { return skinLoaded_; }
+
+    // The scheduler's update check: the first comes about 2 seconds after start.
+    TDateTime LastUpdateCheck = 0;
+    bool FirstUpdateCheckPending = false;
 
     // Commands of the main menu and the buttons.
     void nPlayClick();
@@ -108,6 +115,7 @@ private:
     void ApplyTranslation();
     void ApplyWindowPlaces();
     void tmrCheckTimer();
+    void ApplySettings();
     void GatherSettings();
     void UpdateVolumeLabel();
     std::string CurrentSystemLocale() const;
@@ -120,6 +128,8 @@ private:
     bool playListVisible_ = true;
     bool showAtStart_ = false;
     bool closedDown_ = false;
+    bool showHint_ = true;
+    QObject* hintFilter_ = nullptr;
     std::vector<std::string> languageCodes_;
 
     QLabel* lblRadioName_ = nullptr;
