@@ -285,3 +285,21 @@ TEST_F(WMPlayerTest, AVolumeSetWhileMutedIsAppliedOnUnmute)
     EXPECT_FALSE(settings.mute());
     EXPECT_EQ(settings.volume(), 30);
 }
+
+TEST_F(WMPlayerTest, FullScreenIsTheWindowsAndTurnsStretchingOff)
+{
+    WmpControl& control = *player->Control();
+    host.setWindowState(Qt::WindowMaximized);
+    player->SetFullScreen(true);
+    EXPECT_TRUE(host.isFullScreen());
+    EXPECT_TRUE(player->GetFullScreen());
+    EXPECT_FALSE(control.stretchToFit());
+    player->SetFullScreen(false);
+    EXPECT_FALSE(player->GetFullScreen());
+    EXPECT_TRUE(control.stretchToFit());
+    EXPECT_TRUE(host.isMaximized()) << "the window's state before full screen comes back";
+
+    player->SetFullScreen(true);
+    host.setWindowState(host.windowState() & ~Qt::WindowFullScreen);  // ended by the desktop
+    EXPECT_FALSE(player->GetFullScreen());
+}

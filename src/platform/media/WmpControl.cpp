@@ -241,15 +241,19 @@ void WmpControl::setStretchToFit(bool value)
     if (core_) core_->SetUnscaled(!value);
 }
 
+bool WmpControl::fullScreen() const
+{
+    return fullScreen_ && window()->isFullScreen();
+}
+
 void WmpControl::setFullScreen(bool value)
 {
-    if (value == fullScreen_) return;
     fullScreen_ = value;
     QWidget* top = window();
-    if (value)
-        top->showFullScreen();
-    else
-        top->showNormal();
+    // Only the full-screen flag changes: a window not shown yet takes it when it is shown, and
+    // a maximised one is maximised again afterwards.
+    top->setWindowState(value ? top->windowState() | Qt::WindowFullScreen
+                              : top->windowState() & ~Qt::WindowFullScreen);
 }
 
 // --- controls

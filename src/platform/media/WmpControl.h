@@ -64,8 +64,10 @@ public:
     void setUiMode(const std::string& mode) { uiMode_ = mode; }
     bool stretchToFit() const { return stretchToFit_; }
     void setStretchToFit(bool value);
-    bool fullScreen() const { return fullScreen_; }
-    void setFullScreen(bool value);  // the window holding the control fills the screen
+    // The window holding the control fills the screen. Read back from that window, so a full
+    // screen the desktop ended is not reported any more.
+    bool fullScreen() const;
+    void setFullScreen(bool value);
     int openState() const { return openState_; }
     int playState() const { return playState_; }
 
