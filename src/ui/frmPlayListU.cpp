@@ -1,11 +1,13 @@
 #include "ui/frmPlayListU.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "foundation/CommonUQt.h"
 #include "ui/PlayListStationInfo.h"
 #include "ui/StationTreeModel.h"
 
@@ -14,7 +16,7 @@ namespace sorvel {
 TfrmPlayList::TfrmPlayList() : TfrmPlayList(std::make_unique<TPlayListTree>()) {}
 
 TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
-    : QWidget(parent), tree_(std::move(tree))
+    : QWidget(parent), tree_(std::move(tree)), openUrl_(OpenURL)
 {
     setObjectName("frmPlayList");
     rtvRadio_ = new QTreeView(this);
@@ -31,6 +33,15 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rtvRadio_);
     Wire();
+    AddTreeAction("nPlay", {Qt::Key_Return, Qt::Key_Enter}, &TfrmPlayList::nPlayClick);
+    // Both on Ctrl+O: only the one offered for the selected node is active.
+    nAddFavorite_ = AddTreeAction("nAddFavorite", {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                  &TfrmPlayList::nAddFavoriteClick);
+    nDelFavorite_ = AddTreeAction("nDelFavorite", {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                  &TfrmPlayList::nDelFavoriteClick);
+    AddTreeAction("nProgramList", {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                  &TfrmPlayList::nProgramListClick);
+    UpdateFavoriteActions();
     tree_->MigrateTreeFile();
 }
 
@@ -50,8 +61,9 @@ void TfrmPlayList::Wire()
         tree_->SetExpanded(StationTreeModel::HandleOf(i), false);
     });
     connect(rtvRadio_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [&core](const QModelIndex& current) {
+            [this, &core](const QModelIndex& current) {
                 core.SetSelected(StationTreeModel::HandleOf(current));
+                UpdateFavoriteActions();
             });
     connect(model_.get(), &StationTreeModel::expandRequested, this,
             [this](const QModelIndex& i, bool on) {
@@ -59,6 +71,7 @@ void TfrmPlayList::Wire()
             });
     connect(model_.get(), &StationTreeModel::selectRequested, this, [this](const QModelIndex& i) {
         if (rtvRadio_->currentIndex() != i) rtvRadio_->setCurrentIndex(i);
+        UpdateFavoriteActions();
     });
     connect(model_.get(), &StationTreeModel::scrollRequested, this,
             [this](const QModelIndex& i) { rtvRadio_->scrollTo(i); });
@@ -86,7 +99,54 @@ void TfrmPlayList::rtvRadioDblClick(const QModelIndex& index)
 
 void TfrmPlayList::rtvRadioClick(const QModelIndex& index)
 {
-    if (clickMode_) rtvRadioDblClick(index);
+    if (!clickMode_) return;
+    // Auto-expand: a click opens a closed group, where a double-click would otherwise.
+    if (model_->hasChildren(index) && !rtvRadio_->isExpanded(index)) rtvRadio_->expand(index);
+    rtvRadioDblClick(index);
+}
+
+QAction* TfrmPlayList::AddTreeAction(const char* name, const QList<QKeySequence>& keys,
+                                     void (TfrmPlayList::*click)())
+{
+    auto* action = new QAction(rtvRadio_);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    rtvRadio_->addAction(action);
+    connect(action, &QAction::triggered, this, click);
+    return action;
+}
+
+void TfrmPlayList::nPlayClick()
+{
+    tree_->PlaySelected();
+}
+
+void TfrmPlayList::nAddFavoriteClick()
+{
+    tree_->AddFavorite(tree_->Items().Selected());
+}
+
+void TfrmPlayList::nDelFavoriteClick()
+{
+    tree_->RemoveFavorite(tree_->Items().Selected());
+}
+
+void TfrmPlayList::nProgramListClick()
+{
+    const std::string url = tree_->GetProgramListUrl(tree_->Items().Selected());
+    if (!url.empty() && openUrl_) openUrl_(url);
+}
+
+void TfrmPlayList::UpdateFavoriteActions()
+{
+    const NodeHandle selected = tree_->Items().Selected();
+    const bool inFavorites =
+        tree_->GetRootOf(selected) == tree_->FindRoot(TPlayListTree::FavoritesGroupId) &&
+        selected != NoNode;
+    nAddFavorite_->setVisible(!inFavorites);
+    nDelFavorite_->setVisible(inFavorites);
+    nDelFavorite_->setEnabled(tree_->IsEditable(selected));
 }
 
 int TfrmPlayList::ReloadTree(int rootIndex, int nodeIndex)
@@ -108,6 +168,8 @@ void TfrmPlayList::SetClickMode(bool on)
     // Hot tracking: the row under the pointer is highlighted while single clicks play.
     rtvRadio_->setMouseTracking(on);
     rtvRadio_->setAttribute(Qt::WA_Hover, on);
+    // The click already opened the group; the double-click must not close it again.
+    rtvRadio_->setExpandsOnDoubleClick(!on);
 }
 
 void TfrmPlayList::GetRadioMenu(QMenu* menu, std::function<void(int)> onClick)

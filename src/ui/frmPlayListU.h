@@ -10,6 +10,7 @@
 #include "ui/PlayListTree.h"
 #include "ui/VideoInterfaces.h"
 
+class QAction;
 class QMenu;
 class QTreeView;
 
@@ -29,6 +30,11 @@ public:
     StationTreeModel& Model() { return *model_; }
 
     void SetStationPlayer(IStationPlayer* player) { tree_->SetStationPlayer(player); }
+    // Opens a station's programme page; the desktop's handler unless replaced.
+    void SetUrlOpener(std::function<void(const std::string&)> opener)
+    {
+        openUrl_ = std::move(opener);
+    }
 
     // The tree services other windows call.
     int ReloadTree(int rootIndex, int nodeIndex);
@@ -57,6 +63,15 @@ private:
     void Wire();
     void rtvRadioDblClick(const QModelIndex& index);
     void rtvRadioClick(const QModelIndex& index);
+    // The tree's commands on the selected node, with the keys the tree answers to.
+    QAction* AddTreeAction(const char* name, const QList<QKeySequence>& keys,
+                           void (TfrmPlayList::*click)());
+    void nPlayClick();
+    void nAddFavoriteClick();
+    void nDelFavoriteClick();
+    void nProgramListClick();
+    // Offers removing for a node of the favourites, adding for any other.
+    void UpdateFavoriteActions();
 
     // The model observes the tree, so it goes first; the view (a child widget) is told when
     // its model is gone.
@@ -64,6 +79,9 @@ private:
     std::unique_ptr<StationTreeModel> model_;
     QTreeView* rtvRadio_;  // child widget
     bool clickMode_ = false;
+    QAction* nAddFavorite_ = nullptr;
+    QAction* nDelFavorite_ = nullptr;
+    std::function<void(const std::string&)> openUrl_;
     TRadioMenu menuCopy_;
     QMenu* menuFilled_ = nullptr;
 };

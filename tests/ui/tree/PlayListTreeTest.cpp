@@ -34,17 +34,6 @@ struct Loaded {
     }
 };
 
-class FakeStore : public IStationStore {
-public:
-    TStationFields fields;
-    bool ReadStation(int, TStationFields& out) override
-    {
-        out = fields;
-        return true;
-    }
-    bool WriteUserStation(int, const TStationFields&) override { return false; }
-};
-
 }  // namespace
 
 TEST(PlayListTree, LoadsRootsThenGroupsOnDemand)

@@ -112,6 +112,51 @@ TEST(StationTreeModel, DoubleClickOnAStationReachesThePlayer)
     w.window.SetClickMode(true);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(player.played, (std::vector<int>{3, 3}));
+    // There a click opens a group, and a double-click leaves it open.
+    const QModelIndex fav = w.Index(w.Tree().FindRoot(-99));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fav).center());
+    EXPECT_TRUE(view->isExpanded(fav));
+    DoubleClick(view->viewport(), view->visualRect(fav).center());
+    EXPECT_TRUE(view->isExpanded(fav));
+    EXPECT_EQ(player.played.size(), 2u);
+}
+
+TEST(StationTreeModel, TreeKeysActOnTheSelectedNode)
+{
+    Window w;
+    RecordingPlayer player;
+    FakeStore store;
+    store.fields.VHomepage = "www.example.org";
+    std::vector<std::string> opened;
+    w.window.SetStationPlayer(&player);
+    w.Tree().SetStationStore(&store);
+    w.window.SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+    w.window.ReloadTree(-1, -1);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QTreeView* view = w.window.rtvRadio();
+    view->setFocus();
+
+    const NodeHandle pop = w.Tree().FindRoot(-20), fav = w.Tree().FindRoot(-99);
+    view->expand(w.Index(pop));
+    view->setCurrentIndex(w.Index(w.Tree().Items().Child(pop, 1)));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(player.played, std::vector<int>{3});
+    QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://www.example.org"});
+
+    // Ctrl+O adds outside the favourites and removes inside them.
+    QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Captions(w.Tree().Items(), fav), (std::vector<std::string>{"Fav A", "Pop 3"}));
+    view->expand(w.Index(fav));
+    view->setCurrentIndex(w.Index(w.Tree().Items().Child(fav, 1)));
+    QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Captions(w.Tree().Items(), fav), std::vector<std::string>{"Fav A"});
+    view->setCurrentIndex(w.Index(fav));
+    QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);  // never the group itself
+    EXPECT_TRUE(w.Tree().Items().Exists(fav));
+    EXPECT_EQ(Captions(w.Tree().Items(), fav), std::vector<std::string>{"Fav A"});
 }
 
 TEST(StationTreeModel, RadioMenuPlaysByIdAndFollowsChanges)

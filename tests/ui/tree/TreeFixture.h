@@ -59,6 +59,18 @@ private:
     sorvel::test::TempDir dir_;
 };
 
+// Every station reads as the same record.
+class FakeStore : public sorvel::IStationStore {
+public:
+    sorvel::TStationFields fields;
+    bool ReadStation(int, sorvel::TStationFields& out) override
+    {
+        out = fields;
+        return true;
+    }
+    bool WriteUserStation(int, const sorvel::TStationFields&) override { return false; }
+};
+
 inline std::vector<std::string> Captions(const sorvel::TTreeCore& t, sorvel::NodeHandle parent)
 {
     std::vector<std::string> out;
