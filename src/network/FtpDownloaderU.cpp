@@ -1,5 +1,6 @@
 #include "network/FtpDownloaderU.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -129,6 +130,9 @@ bool ParseFtpUrl(const std::string& url, TFtpUrl& out)
     out = TFtpUrl{};
     static constexpr std::string_view scheme = "ftp://";
     if (!StartsText(scheme, url)) return false;
+    // The parts become command lines: a line break in them would send commands of its own.
+    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; }))
+        return false;
     const std::string rest = url.substr(scheme.size());
     const size_t hostEnd = rest.find('/');
     if (hostEnd == std::string::npos) return false;

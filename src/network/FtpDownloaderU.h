@@ -19,7 +19,8 @@ struct TFtpUrl {
     std::string folder;  // with its trailing "/"; empty: no change of folder
     std::string fileName;
 };
-// False when the address does not start with "ftp://" (any case) or has no "/" after the host.
+// False when the address does not start with "ftp://" (any case), has no "/" after the host or
+// holds a control character.
 bool ParseFtpUrl(const std::string& url, TFtpUrl& out);
 
 // The modification time (Unix seconds, read as UTC) of the first entry of a LIST answer in the

@@ -49,6 +49,9 @@ TEST(ParseFtpUrl, SplitsCredentialsHostPortFolderAndFile)
         // An "@" in the path is no user part.
         {"ftp://h/dir/x@y/f.zip", true, {"anonymous", "", "h", 21, "dir/x@y/", "f.zip"}},
         {"ftp://h", false, {}},
+        // A line break would smuggle a command of its own onto the control connection.
+        {"ftp://u\r\nDELE f@h/f", false, {}},
+        {"ftp://h/f\nDELE f", false, {}},
         {"http://h/f.zip", false, {}},
     };
     for (const Case& c : cases) {
