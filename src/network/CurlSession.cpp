@@ -96,7 +96,8 @@ CURLcode CurlSession::Perform(const TDownloadSink& sink)
 
 std::string CurlSession::ErrorText(CURLcode code) const
 {
-    if (code == CURLE_ABORTED_BY_CALLBACK && Stopped()) return "stopped";
+    // A stopped transfer ends in whatever step it was in (a refused write, an aborted poll).
+    if (Stopped()) return "stopped";
     if (errorBuffer_[0]) return errorBuffer_;
     return curl_easy_strerror(code);
 }
