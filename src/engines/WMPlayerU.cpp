@@ -3,10 +3,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
-#include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
+#include "network/DownloaderUnit.h"
 #include "platform/PascalStr.h"
 #include "platform/Registry.h"
 
@@ -66,6 +67,21 @@ int WmpPlayStateToPlayerState(int playState)
     }
 }
 
+UrlTextFetcher PlayListTextFetcher(int timeoutMs)
+{
+    return [timeoutMs](const std::string& url) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        TDownloader downloader;
+        downloader.SetIdleHook([&] {
+            if (std::chrono::steady_clock::now() > deadline) downloader.Stop();
+        });
+        std::string text;
+        downloader.DownLoadText(url, true, text);
+        return text;
+    };
+}
+
 MpvNetSettings ReadWmpNetSettings(Registry& registry)
 {
     MpvNetSettings net;
@@ -93,7 +109,7 @@ TWMPlayer::TWMPlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOptions 
         options.netSettings = [] {
             return GlobalRegistry ? ReadWmpNetSettings(*GlobalRegistry) : MpvNetSettings{};
         };
-    if (!options.fetchText) options.fetchText = DefaultUrlTextFetcher();
+    if (!options.fetchText) options.fetchText = PlayListTextFetcher();
     auto control = std::make_unique<WmpControl>(this, dispatcher, std::move(options));
     if (control->Ok()) {
         control_ = std::move(control);

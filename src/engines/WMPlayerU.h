@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engines/PlayerU.h"
+#include "engines/StreamUrlParserUnit.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
@@ -13,6 +14,12 @@ class Registry;
 int WmpOpenStateToPlayerState(int openState);
 int WmpPlayStateToPlayerState(int playState);
 
+// Fetches the text of a play list through the program's downloader. A list is a few lines: a
+// transfer still running after timeoutMs is a stream under a list's name, and is given up ("")
+// so that the address fails instead of filling memory while it shows connecting for ever.
+constexpr int kPlayListFetchMs = 15000;
+UrlTextFetcher PlayListTextFetcher(int timeoutMs = kPlayListFetchMs);
+
 // The player's proxy and buffer as the options dialog stores them (HTTP proxy with style 2, the
 // custom buffer time unless the default is chosen).
 MpvNetSettings ReadWmpNetSettings(Registry& registry);
@@ -20,7 +27,7 @@ MpvNetSettings ReadWmpNetSettings(Registry& registry);
 class TWMPlayer : public TPlayer {
 public:
     // options: test hooks (null outputs); by default the settings come from GlobalRegistry and
-    // play lists are fetched through DownloadUrlText.
+    // play lists are fetched through PlayListTextFetcher.
     TWMPlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOptions options = {});
     ~TWMPlayer() override;
 

@@ -10,7 +10,6 @@
 #include <functional>
 #include <future>
 
-#include "engines/StreamUrlParserUnit.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
 #include "support/media/LiveStation.h"
@@ -52,7 +51,7 @@ struct WMPlayerTest : testing::Test {
         options.ao = "null";
         options.vo = "null";
         options.netSettings = [] { return MpvNetSettings{}; };
-        options.fetchText = DefaultUrlTextFetcher();
+        options.fetchText = PlayListTextFetcher();
         return options;
     }
     void UsePlayer(WmpControlOptions options)
@@ -181,7 +180,7 @@ TEST_F(WMPlayerTest, WhileAListIsFetchedTheOldMediaStaysSilent)
     WmpControlOptions options = Options();
     options.fetchText = [released](const std::string& url) {
         released.wait();
-        return DefaultUrlTextFetcher()(url);
+        return PlayListTextFetcher()(url);
     };
     UsePlayer(std::move(options));
     server.SetRoute("/list.asx",
@@ -214,6 +213,20 @@ TEST_F(WMPlayerTest, PausesAndResumesAndStops)
     Settle();
     EXPECT_EQ(Count(psStopped), 1);
     EXPECT_EQ(Count(psMediaEnded), 0);
+}
+
+TEST_F(WMPlayerTest, AStreamUnderAListsNameFailsOnceInsteadOfConnectingForEver)
+{
+    WmpControlOptions options = Options();
+    options.fetchText = PlayListTextFetcher(1000);
+    UsePlayer(std::move(options));
+    server.SetHandler("/live.asx",
+                      [](HttpExchange& ex) { test::ServeLiveStation(ex, kIcyStation); });
+    player->Open(server.Url("/live.asx"));
+    ASSERT_TRUE(WaitForState(psError));
+    Settle();
+    EXPECT_EQ(Count(psError), 1);
+    EXPECT_EQ(Count(psStopped) + Count(psPlaying), 0);
 }
 
 TEST(WmpControlLists, AFetchThatOutlivesTheControlAndItsDispatcherIsDropped)
