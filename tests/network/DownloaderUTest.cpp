@@ -99,6 +99,9 @@ TEST(THttpDownloader, AutoRefererIsTheSiteOfTheAddress)
         ASSERT_TRUE(d.DownLoadText(server.Url("/dir/page.html"), text, true));
         auto h = server.Requests().at(0).headers;
         EXPECT_EQ(h["referer"], server.Url("/"));
+        // The Referer found first stays for the later requests of the same downloader.
+        d.DownLoadText("https://127.0.0.1:1/b/c.html", text, true);
+        EXPECT_EQ(d.RequestHeaders().referer, server.Url("/"));
     }
     // The site ends at the first "/" after "://", whatever the scheme's length.
     struct Case {
