@@ -151,9 +151,12 @@ TEST_F(WMPlayerTest, PlayListsPlayTheirEntry)
                                        "</entry></asx>",
                                        "video/x-ms-asf"));
     server.SetRoute("/ref.wax", Route("[Reference]\r\nRef1=" + entry + "\r\n", "audio/x-ms-wax"));
-    for (const char* list : {"/list.m3u", "/list.asx", "/ref.wax"}) {
+    // A list named by a Windows Media address is fetched over HTTP from the same server.
+    const std::string mmsList = "mms://" + server.Url("/list.asx").substr(7);
+    for (const std::string& list :
+         {server.Url("/list.m3u"), server.Url("/list.asx"), server.Url("/ref.wax"), mmsList}) {
         states.clear();
-        player->Open(server.Url(list));
+        player->Open(list);
         ASSERT_TRUE(WaitForState(psStopped)) << list;
         EXPECT_EQ(Count(psPlaying), 1) << list;
         EXPECT_EQ(Count(psMediaEnded), 1) << list;

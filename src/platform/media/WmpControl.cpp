@@ -27,6 +27,15 @@ bool IsLocal(const std::string& url)
     return url.find("://") == std::string::npos || StartsText("file://", url);
 }
 
+// Where a list's text is fetched from. A Windows Media server answers its own protocol and HTTP
+// on the same address, and a list is fetched over HTTP as the player would roll over to it.
+std::string ListFetchAddress(const std::string& url)
+{
+    for (const char* scheme : {"mms://", "mmsh://", "mmst://"})
+        if (StartsText(scheme, url)) return "http://" + url.substr(std::string_view(scheme).size());
+    return url;
+}
+
 std::string MetadataValue(const MpvSnapshot& s, std::string_view key)
 {
     for (const auto& [k, v] : s.metadata)
@@ -175,7 +184,8 @@ void WmpControl::Open()
     // fetched. The list is fetched off the main thread; its answer is dropped when another open
     // or a stop came first, or when the control is gone.
     if (core_) core_->Stop();
-    const std::string listUrl = url_;
+    // Relative entries are resolved against where the text came from.
+    const std::string listUrl = ListFetchAddress(url_);
     auto fetch = options_.fetchText;
     auto deliver = [this, attempt, listUrl](const std::string& text) {
         if (attempt != attempt_) return;
