@@ -64,6 +64,8 @@ TEST(ParseStreamUrl, TakesTheAddressFromThePageOfACfDirective)
         "<embed src=\"mms://m.example/live.asx\" autostart='1'>\n<a href=\"live.asx\">";
     web.pages["http://h.example/q.htm"] = "<p>no stream here</p>";
     web.pages["http://h.example/r.htm"] = "<a href=\"path/live.asx\">";  // no ":" in the token
+    web.pages["http://h.example/p.htm -headers \"Referer: r\""] =
+        web.pages["http://h.example/p.htm"];
     web.pages["http://h.example/f.htm"] = "<embed src=\"file:///home/u/live.asx\">";
 
     struct Case {
@@ -87,6 +89,9 @@ TEST(ParseStreamUrl, TakesTheAddressFromThePageOfACfDirective)
          "http://h.example/gone.wma", '2'},  // failed fetch: the directive is still removed
         {"http://h.example/p.htm&cf=", "http://h.example/p.htm", "http://h.example/p.htm",
          '0'},  // an empty value never matches
+        // the value ends at a blank; what follows stays for the fetch (its request headers)
+        {"http://h.example/p.htm?cf=live.asx -headers \"Referer: r\"",
+         "http://h.example/p.htm -headers \"Referer: r\"", "mms://m.example/live.asx", '2'},
     };
     for (const auto& c : cases) {
         web.fetched.clear();
