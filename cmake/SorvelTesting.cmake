@@ -25,9 +25,18 @@ function(sorvel_add_test name)
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QTWEBENGINE_DISABLE_SANDBOX=1"
-        "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime")
+        "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
+        # The program's registry store and data live here, not in the user's own folders: a
+        # test neither reads the user's settings (a proxy, say) nor writes them.
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
+        "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data")
+    # Loopback servers are reached directly, never through a proxy named by the environment.
+    set(proxies http_proxy HTTP_PROXY https_proxy HTTPS_PROXY ftp_proxy FTP_PROXY all_proxy
+        ALL_PROXY)
+    list(TRANSFORM proxies APPEND "=unset:")
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "${env}")
+        ENVIRONMENT "${env}"
+        ENVIRONMENT_MODIFICATION "${proxies}")
 endfunction()
