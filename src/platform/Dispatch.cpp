@@ -74,6 +74,11 @@ MainThreadDispatcher::MainThreadDispatcher()
 {
 }
 
+MainThreadDispatcher::~MainThreadDispatcher()
+{
+    gate_->BeginShutdown();
+}
+
 bool MainThreadDispatcher::InvokeBlocking(std::function<void()> fn)
 {
     if (gate_->ShuttingDown()) return false;

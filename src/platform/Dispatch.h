@@ -66,6 +66,8 @@ private:
 // blocking call goes through Post and waits at the gate. Subclasses say how Post queues.
 class MainThreadDispatcher : public IDispatcher {
 public:
+    // Begins shutdown: a worker still waiting for a call that will now never run is released.
+    ~MainThreadDispatcher() override;
     bool InvokeBlocking(std::function<void()> fn) override;
     bool IsMainThread() const override;
     void BeginShutdown() override;

@@ -111,3 +111,17 @@ TEST(ManualDispatcher, ShutdownReleasesAWaitingWorkerAndTheCallNeverRuns)
                  }).get());
     EXPECT_FALSE(ran);
 }
+
+TEST(ManualDispatcher, ADispatcherThatGoesReleasesAWaitingWorker)
+{
+    auto d = std::make_unique<ManualDispatcher>();
+    std::atomic<bool> ran{false};
+    ManualDispatcher& ref = *d;
+    auto result =
+        std::async(std::launch::async, [&] { return ref.InvokeBlocking([&] { ran = true; }); });
+    ASSERT_TRUE(WaitForPending(*d));
+    d.reset();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(ran);
+}
