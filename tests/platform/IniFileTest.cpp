@@ -236,10 +236,14 @@ TEST(IniFile, TwoThreadsWritingOneFileLoseNothing)
 {
     TempDir dir(TempDir::MemoryBacked());  // the point is the locking, not the disk
     const std::string file = dir.File("race.ini");
-    constexpr int kWrites = 1500;
-    const auto writer = [&](const char* section) {
+    constexpr int kWrites = 1000;
+    // Each thread adds keys of its own, every other one to a section both share, so the two
+    // interleave within one section as well as across the file.
+    const auto section = [](const std::string& name, int i) { return i % 2 ? name : "Shared"; };
+    const auto key = [](const std::string& name, int i) { return name + std::to_string(i); };
+    const auto writer = [&](const std::string& name) {
         IniFile ini(file);
-        for (int i = 0; i < kWrites; ++i) ini.WriteInteger(section, "K" + std::to_string(i), i);
+        for (int i = 0; i < kWrites; ++i) ini.WriteInteger(section(name, i), key(name, i), i);
     };
     std::thread main(writer, "Main");
     std::thread worker(writer, "Worker");
@@ -247,10 +251,10 @@ TEST(IniFile, TwoThreadsWritingOneFileLoseNothing)
     worker.join();
 
     const IniFile check(file);
-    for (const char* section : {"Main", "Worker"}) {
-        const auto values = check.ReadSectionValues(section);
-        ASSERT_EQ(values.size(), static_cast<size_t>(kWrites)) << section;
+    EXPECT_EQ(check.ReadSection("Shared").size(), static_cast<size_t>(kWrites));
+    for (const std::string name : {"Main", "Worker"}) {
+        EXPECT_EQ(check.ReadSection(name).size(), static_cast<size_t>(kWrites / 2)) << name;
         for (int i = 0; i < kWrites; ++i)
-            EXPECT_EQ(values[static_cast<size_t>(i)].second, std::to_string(i)) << section;
+            EXPECT_EQ(check.ReadInteger(section(name, i), key(name, i), -1), i) << key(name, i);
     }
 }
