@@ -106,7 +106,7 @@ QVariant StationTreeModel::data(const QModelIndex& index, int role) const
             return {};
         }
         case Qt::ForegroundRole:
-            if (playing_ && playing_() == node) return playingColor_;
+            if (playingColor_.isValid() && playing_ && playing_() == node) return playingColor_;
             return {};
         default:
             return {};

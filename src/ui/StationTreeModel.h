@@ -60,7 +60,7 @@ private:
     std::function<void(NodeHandle)> loadGroup_;
     std::function<NodeHandle()> playing_;
     std::vector<QIcon> icons_;
-    QColor playingColor_{Qt::red};
+    QColor playingColor_;
 };
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -12,6 +13,23 @@
 #include "ui/StationTreeModel.h"
 
 namespace sorvel {
+
+namespace {
+
+// Hot tracking: the row under the pointer is drawn in the colours of the selected one.
+class HotTrackDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_MouseOver) option->state |= QStyle::State_Selected;
+    }
+};
+
+}  // namespace
 
 TfrmPlayList::TfrmPlayList() : TfrmPlayList(std::make_unique<TPlayListTree>()) {}
 
@@ -29,6 +47,9 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
         tree_->Items(), [this](NodeHandle root) { tree_->EnsureGroupLoaded(root); },
         [this] { return tree_->PlayingNode(); });
     rtvRadio_->setModel(model_.get());
+    rtvRadio_->setItemDelegate(new HotTrackDelegate(rtvRadio_));
+    // The colours a skin without a [Tree] section leaves.
+    SetTreeColors(QColor(0, 174, 239), QColor(8, 36, 107), QColor(255, 255, 255));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rtvRadio_);

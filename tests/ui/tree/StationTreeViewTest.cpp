@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMenu>
@@ -157,6 +159,45 @@ TEST(StationTreeModel, TreeKeysActOnTheSelectedNode)
     QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);  // never the group itself
     EXPECT_TRUE(w.Tree().Items().Exists(fav));
     EXPECT_EQ(Captions(w.Tree().Items(), fav), std::vector<std::string>{"Fav A"});
+}
+
+TEST(StationTreeModel, TreeColours)
+{
+    Window w;
+    w.window.ReloadTree(-1, -1);
+    w.window.resize(300, 400);
+    w.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    QTreeView* view = w.window.rtvRadio();
+    const NodeHandle pop = w.Tree().FindRoot(-20);
+    view->expand(w.Index(pop));
+    w.Tree().Items().SetSelected(w.Tree().Items().Child(pop, 1));
+    w.Tree().SelectStation(0);
+    const QModelIndex playing = w.Index(w.Tree().PlayingNode());
+    // The playing station's text, until a skin sets its own.
+    EXPECT_EQ(w.window.Model().data(playing, Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 174, 239));
+
+    // Whether a row is filled with colour at its right end, clear of its text; a style may
+    // shade a fill by a level or two.
+    const auto filled = [&](const QModelIndex& i, const QColor& colour) {
+        const QColor c = view->viewport()->grab().toImage().pixelColor(
+            view->viewport()->width() - 4, view->visualRect(i).center().y());
+        return std::abs(c.red() - colour.red()) <= 3 && std::abs(c.green() - colour.green()) <= 3 &&
+               std::abs(c.blue() - colour.blue()) <= 3;
+    };
+    const QColor selectedBack(8, 36, 107);
+    EXPECT_TRUE(filled(playing, selectedBack));  // selected
+    const QModelIndex mine = w.Index(w.Tree().FindRoot(-101));
+    EXPECT_FALSE(filled(mine, selectedBack));
+    // In single-click mode the row under the pointer is drawn as selected.
+    w.window.SetClickMode(true);
+    QTest::mouseMove(view->viewport(), view->visualRect(mine).center());
+    EXPECT_TRUE(filled(mine, selectedBack));
+    w.window.SetTreeColors(Qt::green, QColor(200, 10, 10), Qt::yellow);
+    EXPECT_TRUE(filled(playing, QColor(200, 10, 10)));
+    EXPECT_EQ(w.window.Model().data(playing, Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::green));
 }
 
 TEST(StationTreeModel, RadioMenuPlaysByIdAndFollowsChanges)
