@@ -117,10 +117,20 @@ void Translator::Apply(QObject* o) const
     }
 }
 
+// A window of its own (a dialog made with this form as parent) is another form with its own
+// section; menus and file dialogs are windows too, yet belong to the form that holds them.
+bool IsOtherForm(QObject* o)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    return w != nullptr && w->isWindow() && !qobject_cast<QMenu*>(w) &&
+           !qobject_cast<QFileDialog*>(w);
+}
+
 // Children in creation order, depth first; the insides of a file dialog are Qt's own, not ours.
 void Visit(QObject* parent, const Translator& translator)
 {
     for (QObject* child : parent->children()) {
+        if (IsOtherForm(child)) continue;
         if (!child->objectName().isEmpty()) translator.Apply(child);
         if (!qobject_cast<QFileDialog*>(child)) Visit(child, translator);
     }

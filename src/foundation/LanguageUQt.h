@@ -10,6 +10,7 @@
 //   QTreeWidget           header column i := N.Col<i>, then top-level item i := N.Item<i>
 //   QFileDialog           title := N (when not empty), name filters := N.Filter (when it had any)
 // An empty or missing value never changes anything; a text that was empty stays empty.
+// A child window other than a menu or a file dialog is another form and is left to its own call.
 #include <QStringList>
 #include <string_view>
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -112,6 +113,22 @@ TEST_F(ApplyLanguageTest, TranslatesEveryKindOfChildByName)
     EXPECT_EQ(quiet->statusTip(), "") << "an item without a hint gets none";
     EXPECT_EQ(dialog->windowTitle(), "Oeffnen");
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"Texte (*.txt *.log)", "Alle (*.*)"}));
+}
+
+TEST_F(ApplyLanguageTest, DialogMadeWithTheFormAsParentIsAnotherForm)
+{
+    WriteLanguage("[frmTest]\nbtnOk=Gut\n[frmDialog]\nbtnOk=Schon\n");
+    form_.setObjectName("frmTest");
+    Add<QPushButton>("btnOk")->setText("OK");
+    auto* dialog = Add<QDialog>("frmDialog");
+    auto* dialogOk = Add<QPushButton>("btnOk", dialog);
+    dialogOk->setText("OK");
+
+    ASSERT_TRUE(ApplyLanguage(&form_));
+    EXPECT_EQ(form_.findChild<QPushButton*>("btnOk", Qt::FindDirectChildrenOnly)->text(), "Gut");
+    EXPECT_EQ(dialogOk->text(), "OK") << "the dialog's texts come from its own section";
+    ASSERT_TRUE(ApplyLanguage(dialog));
+    EXPECT_EQ(dialogOk->text(), "Schon");
 }
 
 TEST_F(ApplyLanguageTest, MissingFileLeavesTextsAndSetsTheHintFont)
