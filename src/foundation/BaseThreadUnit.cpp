@@ -40,10 +40,11 @@ void TBaseThread::Run()
         fatal_ = std::current_exception();
     }
     finished_ = true;
-    // Last: the event may free this object (a job that frees itself).
-    if (OnTerminate) {
+    // Last: the event may free this object (a job that frees itself), so it runs from a copy
+    // that outlives the member.
+    if (const auto onTerminate = OnTerminate) {
         try {
-            OnTerminate(*this);
+            onTerminate(*this);
         } catch (...) {
         }
     }

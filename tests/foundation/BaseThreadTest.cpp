@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 using namespace sorvel;
 using namespace std::chrono_literals;
@@ -90,6 +91,23 @@ TEST(TBaseThread, PauseAndWakeFlags)
     LoopThread always(true);
     always.Wake(false);
     EXPECT_TRUE(always.Signaled());
+}
+
+TEST(TBaseThread, JobMayFreeItselfFromItsTerminationEvent)
+{
+    struct Quick : TBaseThread {
+        void Execute() override {}
+    };
+    auto* job = new Quick;
+    // The event's own state is used after the object (and its event member) is gone.
+    auto promise = std::make_shared<std::promise<void>>();
+    auto freed = promise->get_future();
+    job->OnTerminate = [promise = std::move(promise)](TBaseThread& self) {
+        delete &self;
+        promise->set_value();
+    };
+    job->Resume();
+    EXPECT_EQ(freed.wait_for(5s), std::future_status::ready);
 }
 
 TEST(TBaseThread, ExceptionFromTheBodyIsKeptNotFatal)
