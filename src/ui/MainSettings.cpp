@@ -224,6 +224,26 @@ TBounds KeepOnScreen(const TBounds& window, const std::vector<TBounds>& screens,
     return moved;
 }
 
+void KeepWindowsOnScreen(TBounds& main, TBounds& list, const std::vector<TBounds>& screens,
+                         const TBounds& primaryWorkArea)
+{
+    const TBounds mainOn = KeepOnScreen(main, screens, primaryWorkArea);
+    const TBounds listOn = KeepOnScreen(list, screens, primaryWorkArea);
+    if (mainOn == main || listOn == list) {
+        main = mainOn;
+        list = listOn;
+        return;
+    }
+    const int left = std::min(main.Left, list.Left), top = std::min(main.Top, list.Top);
+    const TBounds both{left, top, std::max(main.Right(), list.Right()) - left,
+                       std::max(main.Bottom(), list.Bottom()) - top};
+    const TBounds bothOn = KeepOnScreen(both, screens, primaryWorkArea);
+    for (TBounds* w : {&main, &list}) {
+        w->Left += bothOn.Left - both.Left;
+        w->Top += bothOn.Top - both.Top;
+    }
+}
+
 std::string TimeToIniText(TDateTime time)
 {
     const auto p = DecodeDateTime(time);

@@ -99,6 +99,10 @@ TBounds DefaultPlayListBounds(const TBounds& mainBounds);
 // A window that a changed screen set left off every screen is moved onto the primary work area.
 TBounds KeepOnScreen(const TBounds& window, const std::vector<TBounds>& screens,
                      const TBounds& primaryWorkArea);
+// The main and playlist windows: each one that is off every screen is moved onto the primary
+// work area; when both are, they move as one, so the playlist stays beside the main window.
+void KeepWindowsOnScreen(TBounds& main, TBounds& list, const std::vector<TBounds>& screens,
+                         const TBounds& primaryWorkArea);
 
 // Time of day as written to User.ini ("21:30:00") and read back; bad text gives def.
 std::string TimeToIniText(TDateTime time);

@@ -348,15 +348,17 @@ void TfrmMain::ApplySettings()
 
 void TfrmMain::ApplyWindowPlaces()
 {
-    const auto screens = ScreenAreas();
-    const TBounds work = PrimaryWorkArea();
-    const TBounds main = KeepOnScreen(settings_.MainBounds, screens, work);
+    TBounds main = settings_.MainBounds;
+    TfrmPlayList* list = partners_.PlayList.get();
+    // The plain main window is low; a tree of its height would show three rows.
+    TBounds listBounds = settings_.PlayList.Bounds;
+    listBounds.Width = std::max(listBounds.Width, kMinListWidth);
+    listBounds.Height = std::max(listBounds.Height, kMinListHeight);
+    KeepWindowsOnScreen(main, listBounds, ScreenAreas(), PrimaryWorkArea());
     move(main.Left, main.Top);
-    if (TfrmPlayList* list = partners_.PlayList.get()) {
-        const TBounds b = KeepOnScreen(settings_.PlayList.Bounds, screens, work);
-        list->move(b.Left, b.Top);
-        // The plain main window is low; a tree of its height would show three rows.
-        list->resize(std::max(b.Width, kMinListWidth), std::max(b.Height, kMinListHeight));
+    if (list) {
+        list->move(listBounds.Left, listBounds.Top);
+        list->resize(listBounds.Width, listBounds.Height);
     }
 }
 

@@ -200,6 +200,29 @@ TEST(MainSettings, WindowOffEveryScreenMovesOntoThePrimary)
             << c.window.Left << "," << c.window.Top;
 }
 
+TEST(MainSettings, WindowsOffEveryScreenMoveAsAPair)
+{
+    const std::vector<TBounds> screens{{0, 0, 1920, 1080}};
+    const TBounds primary{0, 0, 1920, 1040};
+    struct Case {
+        TBounds main, list, mainExpected, listExpected;
+    };
+    const Case cases[] = {
+        // Both on a screen that is gone: together into the corner, the playlist still beside.
+        {{5000, 3000, 800, 90}, {5800, 3000, 830, 420}, {290, 620, 800, 90}, {1090, 620, 830, 420}},
+        // Only the main window is off: it alone moves.
+        {{-2000, 100, 800, 90}, {100, 200, 830, 420}, {0, 100, 800, 90}, {100, 200, 830, 420}},
+        // Only the playlist is off.
+        {{100, 100, 800, 90}, {100, 4000, 830, 420}, {100, 100, 800, 90}, {100, 620, 830, 420}},
+    };
+    for (const auto& c : cases) {
+        TBounds main = c.main, list = c.list;
+        KeepWindowsOnScreen(main, list, screens, primary);
+        EXPECT_EQ(main, c.mainExpected) << c.main.Left << "," << c.main.Top;
+        EXPECT_EQ(list, c.listExpected) << c.list.Left << "," << c.list.Top;
+    }
+}
+
 TEST(MainSettings, TimeTexts)
 {
     struct Case {
