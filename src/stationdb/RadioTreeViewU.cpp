@@ -143,6 +143,8 @@ void TRadioTreeView::LoadChildren(const std::vector<std::string>& lines, NodeHan
     for (const auto& text : lines) {
         const int indent = IndentOf(text);
         std::string_view rest = std::string_view(text).substr(indent);
+        // A blank line describes no node, not even the group itself.
+        if (rest.empty()) continue;
         if (first) {
             first = false;
             TLine line = CutLine(rest);
@@ -154,9 +156,9 @@ void TRadioTreeView::LoadChildren(const std::vector<std::string>& lines, NodeHan
             continue;
         }
         const int level = indent + nodeLevel;
-        // Blank lines, lines at or above the group's own level and lines that jump more than
-        // one level deeper would place a node outside the group or nowhere: they are skipped.
-        if (rest.empty() || level <= nodeLevel || level > prevLevel + 1) continue;
+        // Lines at or above the group's own level and lines that jump more than one level
+        // deeper would place a node outside the group or nowhere: they are skipped.
+        if (level <= nodeLevel || level > prevLevel + 1) continue;
 
         int parent;
         if (level == prevLevel + 1) {

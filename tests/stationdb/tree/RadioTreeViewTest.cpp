@@ -85,9 +85,10 @@ TEST(RadioTreeView, FirstLineDescribesTheNodeItself)
     EXPECT_EQ(v.Items().Fields(sub).ImageIndex, 5);
     EXPECT_EQ(v.Items().Fields(sub).StateIndex, 3);
     EXPECT_EQ(Dump(v.Items(), sub), "s(8)\n");
-    // A root keeps its root data.
-    v.LoadChildren({"4/-1/-99/x"}, root);
+    // A root keeps its root data; a blank line before the group's own is no description.
+    v.LoadChildren({"", "\t", "4/-1/-99/x"}, root);
     EXPECT_EQ(GetRootID(v.Items(), root), -20);
+    EXPECT_EQ(v.Items().Fields(root).ImageIndex, 4);
 }
 
 TEST(RadioTreeView, ReadsRootLines)
