@@ -103,6 +103,8 @@ void TRadioTreeView::LoadRoots(const std::vector<std::string>& lines)
     if (lines.empty()) return;
     TTreeCore::Branch roots;
     for (const auto& text : lines) {
+        // A blank line (an extra line end at the end of the file) names no root.
+        if (Trim(text).empty()) continue;
         std::string_view rest = text;
         TLine line = CutLine(rest);
         const size_t eq = rest.find('=');

@@ -94,8 +94,8 @@ TEST(RadioTreeView, FirstLineDescribesTheNodeItself)
 TEST(RadioTreeView, ReadsRootLines)
 {
     TRadioTreeView v;
-    v.LoadRoots(
-        {"3/1/-99/Favourites=fav.dat", "x/y/z/A/B=C=sub/g.dat", "4/-1/-101/no equals", "1/-1/-11"});
+    v.LoadRoots({"3/1/-99/Favourites=fav.dat", "", "x/y/z/A/B=C=sub/g.dat", "4/-1/-101/no equals",
+                 "1/-1/-11", " "});  // blank lines name no root
     TTreeCore& t = v.Items();
     ASSERT_EQ(t.ChildCount(NoNode), 4);
     struct Row {
