@@ -1,5 +1,6 @@
 #include "foundation/Funs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,7 +414,8 @@ int64_t GetFileSizeByName(const std::string& fileName)
 TDateTime GetFileDate(const std::string& fileName, int kind)
 {
     if (kind < 0 || kind > 2) return 0;
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe must not hold the caller until someone writes to it.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     struct statx sx {};
     const int rc = statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx);
@@ -437,7 +439,7 @@ TDateTime GetFileModifiedDate(const std::string& fileName)
 bool SetFileDates(const std::string& fileName, TDateTime /*created*/, TDateTime accessed,
                   TDateTime modified)
 {
-    const int fd = open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const timespec times[2] = {TimespecOf(accessed), TimespecOf(modified)};
     const bool ok = futimens(fd, times) == 0;
@@ -450,37 +452,77 @@ bool SetFileDate(const std::string& fileName, TDateTime time)
     return SetFileDates(fileName, time, time, time);
 }
 
+namespace {
+
+// "a/b/" names the folder a link "a/b" points to; without the trailing "/" the link itself is
+// looked at, never followed.
+std::string WithoutTrailingSlashes(std::string_view folder)
+{
+    while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    return std::string(folder);
+}
+
+// Empties the folder open at dirFd; true when it held no entry at all. Every step works relative
+// to an open folder and opens subfolders without following links, so a folder swapped for a
+// link while we work can never lead the deletion out of the tree.
+bool EmptyFolderAt(int dirFd)
+{
+    const int listFd = dup(dirFd);
+    if (listFd < 0) return false;
+    DIR* dir = fdopendir(listFd);
+    if (dir == nullptr) {
+        close(listFd);
+        return false;
+    }
+    bool heldEntries = false;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        heldEntries = true;
+        struct stat st {};
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            const int sub = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                EmptyFolderAt(sub);
+                close(sub);
+            }
+            unlinkat(dirFd, name, AT_REMOVEDIR);
+        } else {
+            unlinkat(dirFd, name, 0);
+        }
+    }
+    closedir(dir);
+    return !heldEntries;
+}
+
+}  // namespace
+
 bool DeleteFolderTree(const std::string& folder)
 {
+    const std::string name = WithoutTrailingSlashes(folder);
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(fs::symlink_status(folder, ec))) return false;
-    DeleteFolderContents(folder);
+    if (name.empty() || !fs::is_directory(fs::symlink_status(name, ec))) return false;
+    DeleteFolderContents(name);
     return true;
 }
 
 void DeleteFolderContents(const std::string& folder)
 {
-    std::error_code ec;
-    bool heldEntries = false;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        heldEntries = true;
-        const fs::path entry = it->path();
-        std::error_code statEc;
-        if (fs::is_directory(fs::symlink_status(entry, statEc))) {
-            DeleteFolderContents(entry.string());
-            rmdir(entry.c_str());
-        } else {
-            unlink(entry.c_str());
-        }
-    }
-    if (!heldEntries) rmdir(folder.c_str());
+    const std::string name = WithoutTrailingSlashes(folder);
+    if (name.empty()) return;
+    const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool wasEmpty = EmptyFolderAt(fd);
+    close(fd);
+    if (wasEmpty) rmdir(name.c_str());
 }
 
 void CopyFolderTree(const std::string& source, const std::string& dest)
 {
     std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(WithoutTrailingSlashes(source), ec))) return;
     fs::create_directories(dest, ec);
-    if (fs::is_symlink(fs::symlink_status(dest, ec))) return;
+    if (fs::is_symlink(fs::symlink_status(WithoutTrailingSlashes(dest), ec))) return;
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path();
         if (StartsWithDot(entry)) continue;

@@ -99,13 +99,15 @@ TDateTime GetFileModifiedDate(const std::string& fileName);
 bool SetFileDates(const std::string& fileName, TDateTime created, TDateTime accessed,
                   TDateTime modified);
 bool SetFileDate(const std::string& fileName, TDateTime time);
-// False for "" or a folder that does not exist; otherwise DeleteFolderContents and true.
+// False for "" or a folder that does not exist (a link to a folder, even named with a trailing
+// "/", is no folder here); otherwise DeleteFolderContents and true.
 bool DeleteFolderTree(const std::string& folder);
 // Removes every entry of folder, subfolders emptied first. A symbolic link is removed itself,
 // never followed. The folder itself is removed only when it held no entry at all.
 void DeleteFolderContents(const std::string& folder);
 // Copies source into dest (created with its parents), overwriting, skipping names that start
-// with "." and symbolic links; subfolders are copied recursively.
+// with "." and symbolic links; subfolders are copied recursively. Nothing is copied when source
+// or dest is itself a link.
 void CopyFolderTree(const std::string& source, const std::string& dest);
 // Appends folder + "/" + name for every file (not folders, not names starting with ".") of
 // folder, in name order.

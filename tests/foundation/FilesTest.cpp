@@ -36,7 +36,7 @@ TEST(FileDates, SetTimesReadBackAsLocalTime)
     EXPECT_NEAR(GetFileDate(name, 1), modified, 1e-6);
 }
 
-TEST(FileDates, FailuresGiveZeroOrFalse)
+TEST(FileDates, FailuresGiveZeroOrFalseAndNothingWaits)
 {
     test::TempDir dir;
     const std::string name = dir.Write("f.txt", "x");
@@ -44,6 +44,11 @@ TEST(FileDates, FailuresGiveZeroOrFalse)
     EXPECT_EQ(GetFileDate(dir.File("missing"), 2), 0);
     EXPECT_FALSE(SetFileDate(dir.File("missing"), 40000));
     EXPECT_FALSE(SetFileDate(dir.Path(), 40000)) << "a folder is not opened for writing";
+    // A named pipe without a writer or reader answers at once instead of holding the caller.
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_GT(GetFileModifiedDate(pipe), 0);
+    EXPECT_FALSE(SetFileDate(pipe, 40000));
 }
 
 TEST(DeleteFolderTree, EmptiesTheTreeWithoutFollowingLinksOut)
@@ -66,7 +71,8 @@ TEST(DeleteFolderTree, EmptiesTheTreeWithoutFollowingLinksOut)
     EXPECT_FALSE(DeleteFolderTree(""));
     EXPECT_FALSE(DeleteFolderTree(dir.File("tree")));
     fs::create_directory_symlink(dir.File("outside"), dir.File("link"));
-    EXPECT_FALSE(DeleteFolderTree(dir.File("link"))) << "a link to a folder is not a folder here";
+    for (const std::string& link : {dir.File("link"), dir.File("link") + "/"})
+        EXPECT_FALSE(DeleteFolderTree(link)) << link << ": a link to a folder is not a folder here";
     EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -95,6 +101,15 @@ TEST(CopyFolderTree, CopiesFilesAndFoldersButNotHiddenNamesOrLinks)
                 fs::perms::none);
     for (const char* absent : {"dst/.hidden", "dst/.git", "dst/leak.txt", "dst/up"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File(absent)))) << absent;
+
+    // A source or a destination that is itself a link is refused.
+    fs::create_directories(dir.File("outside"));
+    fs::create_directory_symlink(dir.File("outside"), dir.File("linked"));
+    CopyFolderTree(dir.File("src/"), dir.File("linked/"));
+    EXPECT_TRUE(fs::is_empty(dir.File("outside")));
+    fs::create_directory_symlink(dir.File("src"), dir.File("srclink"));
+    CopyFolderTree(dir.File("srclink/"), dir.File("fromlink/"));
+    EXPECT_FALSE(fs::exists(dir.File("fromlink/a.txt")));
 
     CopyFolderTree(dir.File("src/"), dir.File("made/with/parents/"));
     EXPECT_EQ(test::ReadBytes(dir.File("made/with/parents/sub/b.txt")), "b");
