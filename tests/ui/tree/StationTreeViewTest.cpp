@@ -152,7 +152,12 @@ TEST(StationTreeModel, TreeKeysActOnTheSelectedNode)
     QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Captions(w.Tree().Items(), fav), (std::vector<std::string>{"Fav A", "Pop 3"}));
     view->expand(w.Index(fav));
-    view->setCurrentIndex(w.Index(w.Tree().Items().Child(fav, 1)));
+    view->doItemsLayout();
+    const NodeHandle added = w.Tree().Items().Child(fav, 1);
+    const QPoint at = view->visualRect(w.Index(added)).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);  // the right button selects
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(w.Tree().Items().Selected(), added);
     QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Captions(w.Tree().Items(), fav), std::vector<std::string>{"Fav A"});
     view->setCurrentIndex(w.Index(fav));
