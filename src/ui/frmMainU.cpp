@@ -268,6 +268,9 @@ void TfrmMain::FormCreate()
     services_.DropTarget->Register();
 
     partners_ = makePartners_();
+    // The other windows show the language's texts from the start, not only after a switch.
+    ApplyLanguage(partners_.PlayList.get());
+    ApplyLanguage(partners_.VideoWindow.get());
     LoadSettings();
 }
 

@@ -116,10 +116,12 @@ protected:
         SetAppPathForTesting(dir.Path());
         dir.Write("Language/eng.ini",
                   "[Info]\nLanguage=English\n[Strings]\n35=Stopped\n"
-                  "[frmMain]\nfrmMain=Sorvel\nbtnPlay=Play\n");
+                  "[frmMain]\nfrmMain=Sorvel\nbtnPlay=Play\n"
+                  "[frmPlayList]\nfrmPlayList=Sorvel - Play List\n");
         dir.Write("Language/chs.ini",
                   "[Info]\nLanguage=简体中文\n[Strings]\n35=已停止\n"
-                  "[frmMain]\nfrmMain=Sorvel 网络收音机\nbtnPlay=播放\n");
+                  "[frmMain]\nfrmMain=Sorvel 网络收音机\nbtnPlay=播放\n"
+                  "[frmPlayList]\nfrmPlayList=Sorvel - 播放列表\n");
         dir.Write("Data/eng/treesys.dat", kTree);
     }
 
@@ -288,6 +290,7 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     QMenu* menu = main->findChild<QMenu*>("pmMainMenu");
     QMenu* languages = main->findChild<QMenu*>("nLanguage");
     ASSERT_TRUE(menu && languages);
+    EXPECT_EQ(main->PlayList()->windowTitle().toStdString(), "Sorvel - Play List");
     emit menu->aboutToShow();
     ASSERT_EQ(main->LanguageCodes(), (std::vector<std::string>{"chs", "eng"}));
     ASSERT_EQ(languages->actions().size(), 2);
@@ -302,6 +305,7 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     EXPECT_EQ(CurrentLanguage, "chs");
     EXPECT_EQ(main->windowTitle().toStdString(), "Sorvel 网络收音机");
     EXPECT_EQ(main->findChild<QPushButton*>("btnPlay")->text().toStdString(), "播放");
+    EXPECT_EQ(main->PlayList()->windowTitle().toStdString(), "Sorvel - 播放列表");
     EXPECT_EQ(UIStr[34], "已停止");
     // No station tree in the new language's data folder: fetch the station data at once.
     EXPECT_TRUE(Logged("data job"));
