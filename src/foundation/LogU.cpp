@@ -116,8 +116,9 @@ void TLogFiles::LogE(const std::string& msg, const std::exception& e)
 
 TLogFiles& ProcessLog()
 {
-    static TLogFiles log(ProgramFileName());
-    return log;
+    // Never destroyed: objects freed as the process ends may still log.
+    static TLogFiles* const log = new TLogFiles(ProgramFileName());
+    return *log;
 }
 
 void WriteLog(const std::string& text, bool toErrorLog)

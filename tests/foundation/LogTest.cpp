@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "foundation/GlobalUnit.h"
 #include "platform/Exception.h"
 #include "support/TempDir.h"
 
@@ -37,6 +38,8 @@ std::vector<std::string> Lines(const std::string& fileName)
 
 TEST(Log, FilesLieBesideTheProgramFile)
 {
+    EXPECT_EQ(ProcessLog().ErrorLogFileName(), ProgramFileName() + "E.log");
+
     TLogFiles log("/opt/sorvel/Sorvel");
     EXPECT_EQ(log.LogFileName(), "/opt/sorvel/Sorvel.log");
     EXPECT_EQ(log.ErrorLogFileName(), "/opt/sorvel/SorvelE.log");
