@@ -89,8 +89,11 @@ void Translator::Apply(QObject* o) const
         Replace(
             n, [e] { return e->text(); }, [e](const QString& v) { e->setText(v); });
     } else if (auto* c = qobject_cast<QComboBox*>(o)) {
+        // Renaming the current item would also replace what was typed into an editable box.
+        const QString editText = c->currentText();
         for (int i = 0; i < c->count(); ++i)
             if (const QString v = Indexed(n, ".Item", i); !v.isEmpty()) c->setItemText(i, v);
+        if (c->isEditable()) c->setEditText(editText);
     } else if (auto* lw = qobject_cast<QListWidget*>(o)) {
         for (int i = 0; i < lw->count(); ++i)
             if (const QString v = Indexed(n, ".Item", i); !v.isEmpty()) lw->item(i)->setText(v);

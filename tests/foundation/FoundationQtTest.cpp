@@ -115,6 +115,21 @@ TEST_F(ApplyLanguageTest, TranslatesEveryKindOfChildByName)
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"Texte (*.txt *.log)", "Alle (*.*)"}));
 }
 
+TEST_F(ApplyLanguageTest, EditableComboKeepsItsEditText)
+{
+    WriteLanguage("[frmTest]\ncbbGenre.Item0=Pop (de)\ncbbGenre.Item1=Rock (de)\n");
+    form_.setObjectName("frmTest");
+    auto* combo = Add<QComboBox>("cbbGenre");
+    combo->setEditable(true);
+    combo->addItems({"Pop", "Rock"});
+    combo->setCurrentIndex(0);
+    combo->setEditText("Jazz, typed");
+
+    ASSERT_TRUE(ApplyLanguage(&form_));
+    EXPECT_EQ(combo->itemText(0), "Pop (de)");
+    EXPECT_EQ(combo->currentText(), "Jazz, typed");
+}
+
 TEST_F(ApplyLanguageTest, DialogMadeWithTheFormAsParentIsAnotherForm)
 {
     WriteLanguage("[frmTest]\nbtnOk=Gut\n[frmDialog]\nbtnOk=Schon\n");
