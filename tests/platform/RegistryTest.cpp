@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Exception.h"
 #include "support/TempDir.h"
@@ -101,12 +102,31 @@ TEST(Registry, AnyNameAndTextRoundTrips)
 
 TEST(Registry, DefaultStoreFollowsXdgConfigHome)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg-home", 1);
-    EXPECT_EQ(Registry::DefaultStoreFile(), "/tmp/cfg-home/Sorvel/registry.ini");
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* config;  // XDG_CONFIG_HOME, nullptr for unset
+        const char* store;
+    };
+    const Case cases[] = {
+        {"/tmp/cfg-home", "/tmp/cfg-home/Sorvel/registry.ini"},
+        {"/tmp/cfg-home/", "/tmp/cfg-home/Sorvel/registry.ini"},
+        {nullptr, "/home/someone/.config/Sorvel/registry.ini"},
+        {"", "/home/someone/.config/Sorvel/registry.ini"},
+        {"relative/cfg", "/home/someone/.config/Sorvel/registry.ini"},  // only absolute counts
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
+    };
+    const auto oldConfig = saved("XDG_CONFIG_HOME");
+    const auto oldHome = saved("HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    for (const auto& c : cases) {
+        restore("XDG_CONFIG_HOME", c.config ? std::optional<std::string>(c.config) : std::nullopt);
+        EXPECT_EQ(Registry::DefaultStoreFile(), c.store) << (c.config ? c.config : "(unset)");
+    }
+    restore("XDG_CONFIG_HOME", oldConfig);
+    restore("HOME", oldHome);
 }
