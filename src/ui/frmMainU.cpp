@@ -465,6 +465,7 @@ void TfrmMain::SwitchLanguage(const std::string& code)
     LoadLanguageStrings();
     for (QWidget* w : QApplication::topLevelWidgets()) ApplyLanguage(w);
     SetApplicationTitle();
+    UpdateVolumeLabel();  // a text of the program, not of the window's design
     if (partners_.PlayList && partners_.PlayList->ReloadTree(-1, -1) < 2) {
         LastUpdateCheck = NowLocal();
         services_.Updates->StartDataJob();
