@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "app/PlayerDisplay.h"
-#include "network/DownloaderUnit.h"
+#include "engines/StreamUrlParserUnit.h"
 #include "ui/frmPlayListU.h"
 #include "ui/frmVideoU.h"
 
@@ -54,14 +54,10 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     services.engineOptions = engineOptions;
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
-    services.pageFetcher = [](const std::string& url) {
-        std::string text;
-        DownloadUrlText(url, true, text, [] {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::ExcludeSocketNotifiers);
-        });
-        return text;
-    };
+    services.pageFetcher = TimedUrlTextFetcher(kPageFetchMs, [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers);
+    });
     auto video = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     video->setObjectName("frmSorvelVideo");
     frmSorvelVideo = video.get();

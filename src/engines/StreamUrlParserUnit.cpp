@@ -1,5 +1,7 @@
 #include "engines/StreamUrlParserUnit.h"
 
+#include <chrono>
+
 #include "network/DownloaderUnit.h"
 #include "platform/PascalStr.h"
 #include "platform/media/AsxPlayList.h"
@@ -88,13 +90,25 @@ StreamKind ParseStreamUrl(std::string& url, const UrlTextFetcher& fetch)
     return skAuto;
 }
 
-UrlTextFetcher DefaultUrlTextFetcher()
+UrlTextFetcher TimedUrlTextFetcher(int timeoutMs, std::function<void()> idle)
 {
-    return [](const std::string& url) {
+    return [timeoutMs, idle = std::move(idle)](const std::string& url) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        TDownloader downloader;
+        downloader.SetIdleHook([&] {
+            if (idle) idle();
+            if (std::chrono::steady_clock::now() > deadline) downloader.Stop();
+        });
         std::string text;
-        DownloadUrlText(url, true, text);
+        downloader.DownLoadText(url, true, text);
         return text;
     };
+}
+
+UrlTextFetcher DefaultUrlTextFetcher()
+{
+    return TimedUrlTextFetcher();
 }
 
 StreamKind ParseStreamUrl(std::string& url)

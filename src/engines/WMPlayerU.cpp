@@ -3,11 +3,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "foundation/GlobalUnit.h"
-#include "network/DownloaderUnit.h"
 #include "platform/PascalStr.h"
 #include "platform/Registry.h"
 
@@ -69,17 +67,7 @@ int WmpPlayStateToPlayerState(int playState)
 
 UrlTextFetcher PlayListTextFetcher(int timeoutMs)
 {
-    return [timeoutMs](const std::string& url) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        TDownloader downloader;
-        downloader.SetIdleHook([&] {
-            if (std::chrono::steady_clock::now() > deadline) downloader.Stop();
-        });
-        std::string text;
-        downloader.DownLoadText(url, true, text);
-        return text;
-    };
+    return TimedUrlTextFetcher(timeoutMs);
 }
 
 MpvNetSettings ReadWmpNetSettings(Registry& registry)

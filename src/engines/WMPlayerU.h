@@ -14,11 +14,9 @@ class Registry;
 int WmpOpenStateToPlayerState(int openState);
 int WmpPlayStateToPlayerState(int playState);
 
-// Fetches the text of a play list through the program's downloader. A list is a few lines: a
-// transfer still running after timeoutMs is a stream under a list's name, and is given up ("")
-// so that the address fails instead of filling memory while it shows connecting for ever.
-constexpr int kPlayListFetchMs = 15000;
-UrlTextFetcher PlayListTextFetcher(int timeoutMs = kPlayListFetchMs);
+// Fetches the text of a play list; a stream served under a list's name is given up after
+// timeoutMs, so the address fails instead of showing connecting for ever.
+UrlTextFetcher PlayListTextFetcher(int timeoutMs = kPageFetchMs);
 
 // The player's proxy and buffer as the options dialog stores them (HTTP proxy with style 2, the
 // custom buffer time unless the default is chosen).

@@ -59,7 +59,7 @@ struct TVideoWindowServices {
     IOpenUrlDialog* openUrl = nullptr;
     IUrlDropTarget* dropTarget = nullptr;
     WmpControlOptions engineOptions;  // tests choose null outputs here
-    UrlTextFetcher pageFetcher;       // the "cf=" page fetch; empty: a plain blocking download
+    UrlTextFetcher pageFetcher;       // the "cf=" page fetch; empty: DefaultUrlTextFetcher
 };
 
 class TfrmSorvelVideo : public QWidget {

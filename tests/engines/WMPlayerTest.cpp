@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -318,4 +319,17 @@ TEST_F(WMPlayerTest, FullScreenIsTheWindowsAndTurnsStretchingOff)
     player->SetFullScreen(true);
     host.setWindowState(host.windowState() & ~Qt::WindowFullScreen);  // ended by the desktop
     EXPECT_FALSE(player->GetFullScreen());
+}
+
+TEST(TimedUrlTextFetcher, APageThatIsAStreamIsGivenUpAndTheAddressKept)
+{
+    LoopbackHttpServer server;
+    server.SetHandler("/p.htm", [](HttpExchange& ex) { test::ServeLiveStation(ex, kIcyStation); });
+    int idleRuns = 0;
+    std::string url = server.Url("/p.htm") + "&cf=live.asx";
+    const auto start = std::chrono::steady_clock::now();
+    ParseStreamUrl(url, TimedUrlTextFetcher(500, [&] { ++idleRuns; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(url, server.Url("/p.htm")) << "no page text: the address without its directive";
+    EXPECT_GT(idleRuns, 0) << "the caller's events run while the page is awaited";
 }
