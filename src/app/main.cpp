@@ -25,7 +25,6 @@ int main(int argc, char** argv)
 
     Application app(argc, argv);
     Application::setApplicationName("Sorvel");
-    Application::setApplicationDisplayName("Sorvel");
     int result = 0;
     {
         TPlayerOptions options;
