@@ -246,14 +246,14 @@ std::string TfrmMain::CurrentSystemLocale() const
 
 void TfrmMain::SetApplicationTitle()
 {
-    QApplication::setApplicationDisplayName(windowTitle());
+    // The caption names the program only on the tray icon: as Qt's display name it would be
+    // appended to every other window's caption on X11 ("Sorvel - Play List — Sorvel").
     services_.Tray->SetHint(windowTitle().toStdString());
 }
 
 void TfrmMain::ApplyTranslation()
 {
-    ApplyLanguage(this);
-    ApplyLanguage(pmMainMenu_);
+    ApplyLanguage(this);  // the pop-up menu is the window's own, translated with it
 }
 
 void TfrmMain::FormCreate()

@@ -120,7 +120,7 @@ protected:
                   "[frmPlayList]\nfrmPlayList=Sorvel - Play List\n");
         dir.Write("Language/chs.ini",
                   "[Info]\nLanguage=简体中文\n[Strings]\n35=已停止\n"
-                  "[frmMain]\nfrmMain=Sorvel 网络收音机\nbtnPlay=播放\n"
+                  "[frmMain]\nfrmMain=Sorvel 网络收音机\nbtnPlay=播放\nnAlwaysOnTop=总在最前(&O)\n"
                   "[frmPlayList]\nfrmPlayList=Sorvel - 播放列表\n");
         dir.Write("Data/eng/treesys.dat", kTree);
     }
@@ -306,6 +306,8 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     EXPECT_EQ(main->windowTitle().toStdString(), "Sorvel 网络收音机");
     EXPECT_EQ(main->findChild<QPushButton*>("btnPlay")->text().toStdString(), "播放");
     EXPECT_EQ(main->PlayList()->windowTitle().toStdString(), "Sorvel - 播放列表");
+    EXPECT_EQ(main->findChild<QAction*>("nAlwaysOnTop")->text().toStdString(), "总在最前(&O)")
+        << "the pop-up menu is translated with its window";
     EXPECT_EQ(UIStr[34], "已停止");
     // No station tree in the new language's data folder: fetch the station data at once.
     EXPECT_TRUE(Logged("data job"));
