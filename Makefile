@@ -18,7 +18,7 @@ build: deps $(RELEASE)/build.ninja
 
 # $(error) rather than a failing shell line: make then prints the one line and nothing more.
 run: build
-	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(error Sorvel needs a desktop: no DISPLAY or WAYLAND_DISPLAY is set))
+	$(if $(DISPLAY),,$(error Sorvel needs an X11 desktop (XWayland on a Wayland one): DISPLAY is not set))
 	@$(PROGRAM)/Sorvel
 
 $(ASAN)/build.ninja: | deps
