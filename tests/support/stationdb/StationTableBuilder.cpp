@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/PascalStr.h"
+#include "stationdb/RadioTextDB.h"
 #include "stationdb/TextDB.h"
 #include "support/stationdb/Encipher.h"
 
@@ -63,6 +64,21 @@ bool WriteStationTable(const std::string& dataFile, const std::vector<std::strin
     PutInt32(idp, static_cast<int64_t>(stamp >> 32));
     return WriteFile(ChangeFileExt(dataFile, ".idp"), idp) &&
            WriteFile(ChangeFileExt(dataFile, ".idi"), idi);
+}
+
+bool AppendTestStation(int id, const std::string& name, const std::string& urls)
+{
+    TRadioTable table;
+    table.SelectTableForId(id);
+    table.ClearFields();
+    table.VID = std::to_string(id);
+    table.VRadioName = name;
+    table.VFormat = "2";
+    table.VStreamURL = urls;
+    table.Open();
+    const bool appended = table.AppendStation();
+    table.Close();
+    return appended;
 }
 
 }  // namespace sorvel

@@ -13,6 +13,7 @@
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
+#include "support/stationdb/StationTableBuilder.h"
 #include "ui/frmVideoU.h"
 
 using namespace sorvel;
@@ -53,16 +54,7 @@ struct VideoRealPlaybackTest : testing::Test {
 
     void AddUserStation(const std::string& urls)
     {
-        TRadioTable table;
-        table.SelectTableForId(kStation);
-        table.ClearFields();
-        table.VID = std::to_string(kStation);
-        table.VRadioName = "Loopback FM";
-        table.VFormat = "2";
-        table.VStreamURL = urls;
-        table.Open();
-        ASSERT_TRUE(table.AppendStation());
-        table.Close();
+        ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", urls));
     }
     static TRadioTable& Read(TRadioTable& table)
     {

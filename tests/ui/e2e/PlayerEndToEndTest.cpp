@@ -20,6 +20,7 @@
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
+#include "support/stationdb/StationTableBuilder.h"
 #include "ui/VideoController.h"
 #include "ui/frmMainU.h"
 #include "ui/frmVideoU.h"
@@ -66,16 +67,7 @@ struct PlayerEndToEndTest : testing::Test {
         fs::create_directories(data);
         server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
 
-        TRadioTable table;
-        table.SelectTableForId(kStation);
-        table.ClearFields();
-        table.VID = std::to_string(kStation);
-        table.VRadioName = "Loopback FM";
-        table.VFormat = "2";
-        table.VStreamURL = server.Url("/live");
-        table.Open();
-        ASSERT_TRUE(table.AppendStation());
-        table.Close();
+        ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", server.Url("/live")));
 
         WriteLines(data / "treesys.dat",
                    {"4/-1/-97/Recently Played=recent.dat", "5/-1/-20/Loopback=loop.dat"});
