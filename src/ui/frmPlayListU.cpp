@@ -94,8 +94,12 @@ void TfrmPlayList::Wire()
         if (rtvRadio_->currentIndex() != i) rtvRadio_->setCurrentIndex(i);
         UpdateFavoriteActions();
     });
-    connect(model_.get(), &StationTreeModel::scrollRequested, this,
-            [this](const QModelIndex& i) { rtvRadio_->scrollTo(i); });
+    connect(model_.get(), &StationTreeModel::scrollRequested, this, [this](const QModelIndex& i) {
+        // A row outside the panel is brought half a page in, to the middle, so the stations
+        // around the one playing show too; a row already in view stays where it is.
+        if (!rtvRadio_->viewport()->rect().contains(rtvRadio_->visualRect(i)))
+            rtvRadio_->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    });
     connect(rtvRadio_, &QTreeView::doubleClicked, this, &TfrmPlayList::rtvRadioDblClick);
     connect(rtvRadio_, &QTreeView::clicked, this, &TfrmPlayList::rtvRadioClick);
 

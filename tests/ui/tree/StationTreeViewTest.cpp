@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -121,6 +122,42 @@ TEST(StationTreeModel, DoubleClickOnAStationReachesThePlayer)
     DoubleClick(view->viewport(), view->visualRect(fav).center());
     EXPECT_TRUE(view->isExpanded(fav));
     EXPECT_EQ(player.played.size(), 2u);
+}
+
+TEST(StationTreeModel, NextBringsAStationBelowThePanelToItsMiddle)
+{
+    DataFolder data;
+    std::vector<std::string> group{"5/-1/-20/Long"};
+    for (int id = 1; id <= 60; ++id) group.push_back("\t0/-1/" + std::to_string(id) + "/S");
+    data.Write("treesys.dat", {"5/-1/-20/Long=long.dat"});
+    data.Write("treeuser.dat", {});
+    data.Write("long.dat", group);
+    TfrmPlayList window(std::make_unique<TPlayListTree>(data.Options()));
+    window.ReloadTree(-1, -1);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeView* view = window.rtvRadio();
+    const QRect panel = view->viewport()->rect();
+
+    int id = 0;
+    QRect row;
+    do {  // walk on until the station played lies beyond the first page
+        id = window.SelectStation(1);
+        QCoreApplication::processEvents();
+        row = view->visualRect(window.Model().IndexOf(window.Tree().PlayingNode()));
+    } while (id > 0 && id < 40 && view->verticalScrollBar()->value() == 0);
+    ASSERT_GT(id, 1);
+    ASSERT_GT(view->verticalScrollBar()->value(), 0) << "the walk never left the first page";
+    EXPECT_TRUE(panel.contains(row));
+    EXPECT_NEAR(row.center().y(), panel.center().y(), row.height())
+        << "the stations after the one playing show too";
+
+    // Within the panel the next station moves nothing.
+    const int scrolled = view->verticalScrollBar()->value();
+    window.SelectStation(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
 }
 
 TEST(StationTreeModel, TreeKeysActOnTheSelectedNode)
