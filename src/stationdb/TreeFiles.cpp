@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "platform/Exception.h"
+#include "platform/SharedFile.h"
 #include "platform/TextCodec.h"
 
 namespace sorvel {
@@ -40,20 +40,14 @@ std::vector<std::string> ReadTreeLines(const std::string& fileName, const std::s
 
 void WriteTreeLines(const std::string& fileName, const std::vector<std::string>& lines)
 {
-    const std::string temp = fileName + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const auto& line : lines) out << line << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw EWriteError("Cannot write file \"" + fileName + "\"");
-        }
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
     }
-    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw EWriteError("Cannot replace file \"" + fileName + "\"");
-    }
+    std::string error;
+    if (!WriteFileAtomic(fileName, bytes, error))
+        throw EWriteError("Cannot write file \"" + fileName + "\": " + error);
 }
 
 bool TreeFileExists(const std::string& fileName)

@@ -285,3 +285,25 @@ TEST(RadioTreeView, ShippedTreesLoadAndSaveBackUnchanged)
         }
     }
 }
+
+TEST(TreeFiles, WritingReplacesTheFileAndNothingBesideIt)
+{
+    TempDir dir;
+    const std::string group = dir.File("g.dat");
+    sorvel::test::WriteBytes(group, "old\r\n");
+    fs::permissions(group, fs::perms::owner_read | fs::perms::owner_write);
+    // A leftover beside the group, here a link to a file of somebody else's.
+    sorvel::test::WriteBytes(dir.File("other.txt"), "theirs");
+    fs::create_symlink(dir.File("other.txt"), group + ".tmp");
+
+    WriteTreeLines(group, {"0/-1/-20/G", "\t0/-1/5/a"});
+
+    EXPECT_EQ(sorvel::test::ReadBytes(group), "0/-1/-20/G\r\n\t0/-1/5/a\r\n");
+    EXPECT_FALSE(fs::is_symlink(group));
+    EXPECT_EQ(fs::status(group).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);  // a private group stays private
+    EXPECT_EQ(sorvel::test::ReadBytes(dir.File("other.txt")), "theirs");
+
+    EXPECT_THROW(WriteTreeLines(dir.File("no/such/folder/g.dat"), {"x"}), EWriteError);
+    EXPECT_EQ(sorvel::test::ReadBytes(group), "0/-1/-20/G\r\n\t0/-1/5/a\r\n");
+}
