@@ -63,7 +63,10 @@ bool TPartFile::Write(std::string_view data)
 
 void TPartFile::Commit(std::optional<int64_t> modified)
 {
-    const bool closed = std::fclose(file_) == 0;
+    // On the disk before it takes the old copy's place: a crash right after the rename must not
+    // leave an empty file where a good one was.
+    const bool synced = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
+    const bool closed = std::fclose(file_) == 0 && synced;
     file_ = nullptr;
     if (failed_ || !closed) throw EWriteError("Cannot write file " + partName_);
     if (modified) SetFileTimesUnix(partName_, *modified);
