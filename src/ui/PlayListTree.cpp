@@ -171,16 +171,18 @@ void TPlayListTree::LoadTree()
 {
     treeFolder_ = DataPath();
     treeCodePage_ = CodePage();
+    unreadRootLists_.clear();
     std::vector<std::string> lines;
     for (const char* name : {TreeSysFile, TreeUserFile}) {
         const std::string file = DataPath() + name;
         if (!TreeFileExists(file)) continue;
         // One unreadable root list must not hide the other one's roots.
-        Logged("LoadTree", [&] {
+        const bool read = Logged("LoadTree", [&] {
             auto more = ReadTreeLines(file, CodePage());
             lines.insert(lines.end(), std::make_move_iterator(more.begin()),
                          std::make_move_iterator(more.end()));
         });
+        if (!read) unreadRootLists_.insert(name);
     }
     if ((options_.Language ? options_.Language() : CurrentLanguage) == "chs")
         lines.push_back("11/-1/" + IntToStr(UpdateDataNodeId) + "/" + UIStr[144] + "=");
@@ -239,12 +241,13 @@ bool TPlayListTree::SaveTreeRoots()
         if (id == UpdateDataNodeId) continue;
         (id < -100 ? userLines : systemLines).push_back(std::move(line));
     }
+    const auto write = [&](const char* name, const std::vector<std::string>& list) {
+        if (unreadRootLists_.count(name)) return false;
+        return Logged("SaveTreeRoots", [&] { WriteTreeLines(TreeFolder() + name, list); });
+    };
     // Without system roots the tree did not load; writing would wipe the shipped root list.
-    const bool system = systemLines.empty() || Logged("SaveTreeRoots", [&] {
-                            WriteTreeLines(TreeFolder() + TreeSysFile, systemLines);
-                        });
-    const bool user =
-        Logged("SaveTreeRoots", [&] { WriteTreeLines(TreeFolder() + TreeUserFile, userLines); });
+    const bool system = systemLines.empty() || write(TreeSysFile, systemLines);
+    const bool user = write(TreeUserFile, userLines);
     return system && user;
 }
 

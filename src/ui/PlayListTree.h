@@ -100,7 +100,8 @@ public:
     // marks the station at nodeIndex as playing. Returns the node count.
     int ReloadTree(int rootIndex, int nodeIndex);
     void SaveTree();
-    // Writes both root lists; false when one of them could not be written (logged).
+    // Writes both root lists; false when one of them could not be written (logged) or was left
+    // as it is because it could not be read.
     bool SaveTreeRoots();
     // Loads a root's group file. A read failure leaves the root unloaded and passes on.
     void LoadGroup(NodeHandle root);
@@ -194,6 +195,9 @@ private:
     std::vector<std::string> groupFilesToDelete_;
     std::string treeFolder_;
     std::string treeCodePage_;
+    // Root lists that exist but could not be read at the last load: rewriting one with the roots
+    // that did load would drop every root it names.
+    std::set<std::string> unreadRootLists_;
 };
 
 }  // namespace sorvel

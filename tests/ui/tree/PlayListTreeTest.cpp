@@ -186,6 +186,24 @@ TEST(PlayListTree, UnreadableFilesAreNeverSavedOver)
     EXPECT_EQ(Captions(tree.Items(), mine), Lines{"My 1"});
 }
 
+TEST(PlayListTree, ARootListThatCouldNotBeReadIsNeverSavedOver)
+{
+    DataFolder d;
+    d.WriteStandardTree();
+    MakeUnreadable(d, "treeuser.dat");
+    TPlayListTree tree(d.Options());
+    tree.ReloadTree(-1, -1);
+    ASSERT_NE(tree.FindRoot(-20), NoNode) << "the system roots still load";
+    ASSERT_EQ(tree.FindRoot(-101), NoNode);
+    tree.DeleteNode(tree.FindRoot(-21));
+    tree.MarkTreeChanged();
+    tree.SaveTree();
+    EXPECT_TRUE(fs::is_symlink(d.File("treeuser.dat"))) << "the user's own roots were dropped";
+    EXPECT_EQ(d.Read("treesys.dat").size(), 3u);
+    // While a root list is not rewritten, the file of a deleted root may still be named there.
+    EXPECT_TRUE(d.Exists("empty.dat"));
+}
+
 TEST(PlayListTree, SaveGoesOnPastFilesItCannotWrite)
 {
     Loaded l;
