@@ -44,25 +44,6 @@ bool Logged(const char* where, F&& step)
     }
 }
 
-bool CopyFileBytes(const std::string& from, const std::string& to)
-{
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return false;
-    const std::string temp = to + ".tmp";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    bool ok = out != nullptr;
-    char buf[65536];
-    size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        ok = std::fwrite(buf, 1, n, out) == n;
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    if (out) ok = std::fclose(out) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), to.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 TPlayListTree::TPlayListTree()
@@ -152,15 +133,16 @@ void TPlayListTree::MigrateTreeFile()
     const std::string oldFile = dir + OldTreeFile;
     if (!TreeFileExists(oldFile)) return;
     try {
+        auto lines = ReadTreeLines(oldFile, CodePage());
         if (TreeFileExists(dir + TreeSysFile)) {
-            std::vector<std::string> userLines;
-            for (auto& line : ReadTreeLines(oldFile, CodePage()))
-                if (RootLineId(line) < -100) userLines.push_back(std::move(line));
-            if (!userLines.empty()) WriteTreeLines(dir + TreeUserFile, userLines);
-            std::remove(oldFile.c_str());
-        } else if (CopyFileBytes(oldFile, dir + TreeSysFile)) {
-            std::remove(oldFile.c_str());
+            std::erase_if(lines, [](const std::string& line) { return RootLineId(line) >= -100; });
+            if (!lines.empty()) WriteTreeLines(dir + TreeUserFile, lines);
+        } else {
+            // Through the tree's own writer: the old file goes next, so the copy must be whole
+            // and on disk first.
+            WriteTreeLines(dir + TreeSysFile, lines);
         }
+        std::remove(oldFile.c_str());
     } catch (const std::exception& e) {
         // The old file stays, so the next start tries again.
         LogE("MigrateTreeFile", e);
