@@ -180,7 +180,8 @@ std::optional<int> ParseIniInteger(std::string_view s)
 
 IniFile::IniFile(std::string fileName, std::string legacyCodePage)
     : fileName_(std::move(fileName)),
-      legacyCodePage_(legacyCodePage.empty() ? std::string("CP1252") : std::move(legacyCodePage))
+      legacyCodePage_(legacyCodePage.empty() ? std::string("CP1252") : std::move(legacyCodePage)),
+      shared_(&SharedFile::For(fileName_))
 {
 }
 
@@ -192,19 +193,18 @@ SharedFile::Parser<IniDoc> DocParser(const std::string& codePage)
         [codePage](const std::optional<std::string>& bytes) { return ParseDoc(bytes, codePage); };
 }
 
-std::shared_ptr<const IniDoc> Snapshot(const std::string& fileName, const std::string& codePage)
+std::shared_ptr<const IniDoc> Snapshot(SharedFile& file, const std::string& codePage)
 {
-    return SharedFile::For(fileName).Read<IniDoc>("ini:" + codePage, DocParser(codePage));
+    return file.Read<IniDoc>("ini:" + codePage, DocParser(codePage));
 }
 
 // Applies change to the current text of the file and writes the result; change returns false
 // when it changed nothing (nothing is written then).
-void Modify(const std::string& fileName, const std::string& codePage,
+void Modify(SharedFile& file, const std::string& fileName, const std::string& codePage,
             const std::function<bool(IniDoc&)>& change)
 {
     std::string error;
-    if (!SharedFile::For(fileName).Update<IniDoc>("ini:" + codePage, DocParser(codePage), change,
-                                                  Serialize, error))
+    if (!file.Update<IniDoc>("ini:" + codePage, DocParser(codePage), change, Serialize, error))
         throw EIniFileException("Unable to write to " + fileName + ": " + error);
 }
 
@@ -213,14 +213,14 @@ void Modify(const std::string& fileName, const std::string& codePage,
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const
 {
-    const auto doc = Snapshot(fileName_, legacyCodePage_);
+    const auto doc = Snapshot(*shared_, legacyCodePage_);
     const int i = FindKey(*doc, Trim(section), Trim(key));
     return i < 0 ? std::string(def) : doc->lines[static_cast<size_t>(i)].value;
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
 {
-    const auto doc = Snapshot(fileName_, legacyCodePage_);
+    const auto doc = Snapshot(*shared_, legacyCodePage_);
     const int i = FindKey(*doc, Trim(section), Trim(key));
     if (i < 0) return def;
     return ParseIniInteger(doc->lines[static_cast<size_t>(i)].value).value_or(def);
@@ -251,7 +251,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         k[0] == '[')
         throw EIniFileException("Invalid key name \"" + std::string(key) + "\"");
     const std::string stored = EncodeValue(value);
-    Modify(fileName_, legacyCodePage_, [&](IniDoc& doc) {
+    Modify(*shared_, fileName_, legacyCodePage_, [&](IniDoc& doc) {
         const int found = FindKey(doc, sec, k);
         if (found >= 0) {
             IniLine& line = doc.lines[static_cast<size_t>(found)];
@@ -304,13 +304,13 @@ bool IniFile::SectionExists(std::string_view section) const
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const
 {
-    const auto doc = Snapshot(fileName_, legacyCodePage_);
+    const auto doc = Snapshot(*shared_, legacyCodePage_);
     return FindKey(*doc, Trim(section), Trim(key)) >= 0;
 }
 
 std::vector<std::string> IniFile::ReadSections() const
 {
-    const auto doc = Snapshot(fileName_, legacyCodePage_);
+    const auto doc = Snapshot(*shared_, legacyCodePage_);
     std::vector<std::string> names;
     for (const auto& l : doc->lines)
         if (l.kind == IniLine::Kind::Section && IndexOfText(names, l.name) < 0)
@@ -328,7 +328,7 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const
 std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     std::string_view section) const
 {
-    const auto doc = Snapshot(fileName_, legacyCodePage_);
+    const auto doc = Snapshot(*shared_, legacyCodePage_);
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<std::string> seen;
     ForEachKey(*doc, Trim(section), [&](size_t i) {
@@ -344,7 +344,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
 {
     const std::string sec = Trim(section);
     const std::string k = Trim(key);
-    Modify(fileName_, legacyCodePage_, [&](IniDoc& doc) {
+    Modify(*shared_, fileName_, legacyCodePage_, [&](IniDoc& doc) {
         // Every line of the key goes, so that a later duplicate does not surface in its place.
         std::vector<size_t> doomed;
         ForEachKey(doc, sec, [&](size_t i) {
@@ -359,7 +359,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
 void IniFile::EraseSection(std::string_view section)
 {
     const std::string sec = Trim(section);
-    Modify(fileName_, legacyCodePage_, [&](IniDoc& doc) {
+    Modify(*shared_, fileName_, legacyCodePage_, [&](IniDoc& doc) {
         std::vector<IniLine> kept;
         bool inSection = false;
         bool changed = false;

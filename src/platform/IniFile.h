@@ -10,6 +10,8 @@
 
 namespace sorvel {
 
+class SharedFile;
+
 class IniFile {
 public:
     // legacyCodePage names the iconv code page used when the file is not valid UTF-8
@@ -50,6 +52,8 @@ public:
 private:
     std::string fileName_;
     std::string legacyCodePage_;
+    // Resolved once: finding the file's canonical name costs more than reading it from cache.
+    SharedFile* shared_;
 };
 
 }  // namespace sorvel
