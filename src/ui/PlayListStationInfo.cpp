@@ -4,12 +4,11 @@
 
 #include "foundation/LanguageU.h"
 #include "platform/PascalStr.h"
+#include "stationdb/RadioTextDB.h"
 
 namespace sorvel {
 
 namespace {
-
-constexpr int UserStationIdBase = 100000;
 
 std::string Line(int label, const std::string& value)
 {

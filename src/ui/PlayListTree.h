@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "stationdb/RadioTextDB.h"
 #include "stationdb/RadioTreeViewU.h"
 #include "ui/VideoInterfaces.h"
 
@@ -57,12 +58,12 @@ struct TRadioMenu {
 
 class TPlayListTree {
 public:
-    static constexpr int SubGroupId = -1;
-    static constexpr int ChannelGroupId = -11;
-    static constexpr int UpdateDataNodeId = -96;
-    static constexpr int RecentGroupId = -97;
-    static constexpr int FavoritesGroupId = -99;
-    static constexpr int UserGroupId = -101;
+    static constexpr int SubGroupId = sorvel::SubGroupId;
+    static constexpr int ChannelGroupId = sorvel::ChannelGroupId;
+    static constexpr int UpdateDataNodeId = sorvel::UpdateDataNodeId;
+    static constexpr int RecentGroupId = sorvel::RecentGroupId;
+    static constexpr int FavoritesGroupId = sorvel::FavoritesGroupId;
+    static constexpr int UserGroupId = sorvel::UserGroupId;
     static constexpr int MaxRecent = 100;
 
     struct TOptions {
