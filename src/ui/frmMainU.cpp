@@ -305,8 +305,7 @@ void TfrmMain::LoadSettings()
     if (list) list->SetTreeVisible(settings_.PlayList.TreeVisible);
 
     // Without a skin nothing can be shown; AutoHide starts in the tray.
-    showAtStart_ = skinLoaded_ && !o.AutoHide;
-    if (showAtStart_) {
+    if (skinLoaded_ && !o.AutoHide) {
         show();
         if (list) list->setVisible(playListVisible_);
     } else if (list) {
@@ -570,7 +569,6 @@ void TfrmMain::nShowClick()
 {
     if (!skinLoaded_) return;
     nHide_->setVisible(true);
-    showAtStart_ = true;
     showNormal();
     if (partners_.PlayList) partners_.PlayList->setVisible(playListVisible_);
     if (nAlwaysOnTop_->isChecked()) SetAlwaysOnTop(true);

@@ -126,7 +126,6 @@ private:
     TMainSettings settings_;
     bool skinLoaded_ = false;
     bool playListVisible_ = true;
-    bool showAtStart_ = false;
     bool closedDown_ = false;
     bool showHint_ = true;
     QObject* hintFilter_ = nullptr;
