@@ -71,6 +71,7 @@ IniDoc ParseDoc(const std::optional<std::string>& bytes, const std::string& code
     if (!bytes || bytes->empty()) return doc;
     doc.bom = bytes->compare(0, kUtf8Bom.size(), kUtf8Bom) == 0;
     const std::string text = DecodeText(*bytes, codePage);
+    if (text.empty()) return doc;  // a byte order mark and nothing else
     const size_t firstBreak = text.find('\n');
     doc.crlf = firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
     doc.finalNewline = text.back() == '\n';

@@ -121,11 +121,27 @@ TEST(IniFile, WriteKeepsUntouchedLinesLineEndsAndMode)
 
 TEST(IniFile, NewFileIsCreatedWithLfLines)
 {
-    TempDir dir;
-    IniFile ini(dir.File("new.ini"));
-    ini.WriteBool("Options", "AutoPlay", true);
-    ini.WriteBool("Options", "Mute", false);
-    EXPECT_EQ(ReadBytes(dir.File("new.ini")), "[Options]\nAutoPlay=1\nMute=0\n");
+    struct Case {
+        const char* name;
+        const char* before;  // nullptr: no file
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, ""},
+        {"empty", "", ""},
+        {"only a UTF-8 mark, as editors save an empty file", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.before) WriteBytes(dir.File("new.ini"), c.before);
+        IniFile ini(dir.File("new.ini"));
+        EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{}) << c.name;
+        ini.WriteBool("Options", "AutoPlay", true);
+        ini.WriteBool("Options", "Mute", false);
+        EXPECT_EQ(ReadBytes(dir.File("new.ini")),
+                  std::string(c.prefix) + "[Options]\nAutoPlay=1\nMute=0\n")
+            << c.name;
+    }
 }
 
 TEST(IniFile, ValuesReadBackAsWritten)
