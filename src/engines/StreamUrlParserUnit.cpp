@@ -17,6 +17,10 @@ constexpr std::string_view kRealExts =
     ".ra.rax.rm.rmvb.mp3.rmx.rmj.rms.wav.au.aiff.acp.m4a.m4p.rv.ram.rmm.rvx.rp.rtx.rt.mp2.mpa.mp1."
     "mpga.mpg.mpeg.smi.smil.m3u.pls.xpl.rmp.avi.aif.sdp.rv.rm33j.rjs.";
 
+// A page or a play list is some kilobytes; a fast server sending far more within the time allowed
+// is a stream or a file under a page's name, and holding it all would fill memory.
+constexpr size_t kPageTextLimit = 4 << 20;
+
 bool IsTokenDelimiter(char c)
 {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\'';
@@ -96,11 +100,12 @@ UrlTextFetcher TimedUrlTextFetcher(int timeoutMs, std::function<void()> idle)
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         TDownloader downloader;
+        std::string text;  // grows as the transfer goes
         downloader.SetIdleHook([&] {
             if (idle) idle();
-            if (std::chrono::steady_clock::now() > deadline) downloader.Stop();
+            if (std::chrono::steady_clock::now() > deadline || text.size() > kPageTextLimit)
+                downloader.Stop();
         });
-        std::string text;
         downloader.DownLoadText(url, true, text);
         return text;
     };

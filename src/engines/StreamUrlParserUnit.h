@@ -21,10 +21,10 @@ constexpr StreamKind skWebPage = '6';
 // Fetches a page as text; "" when the fetch failed.
 using UrlTextFetcher = std::function<std::string(const std::string& url)>;
 
-// Fetches through the program's downloader and gives up ("") after timeoutMs: a page or a play
-// list is a few lines, so a transfer still running by then is a stream under a page's name, and
-// waiting on it would fill memory and hold the caller for ever. idle runs while the transfer waits
-// (a caller on the main thread keeps its events flowing with it).
+// Fetches through the program's downloader and gives up ("") after timeoutMs or a few megabytes:
+// a page or a play list is a few lines, so a transfer still running by then is a stream under a
+// page's name, and waiting on it would fill memory and hold the caller for ever. idle runs while
+// the transfer waits (a caller on the main thread keeps its events flowing with it).
 constexpr int kPageFetchMs = 15000;
 UrlTextFetcher TimedUrlTextFetcher(int timeoutMs = kPageFetchMs, std::function<void()> idle = {});
 // TimedUrlTextFetcher with its defaults.

@@ -333,3 +333,15 @@ TEST(TimedUrlTextFetcher, APageThatIsAStreamIsGivenUpAndTheAddressKept)
     EXPECT_EQ(url, server.Url("/p.htm")) << "no page text: the address without its directive";
     EXPECT_GT(idleRuns, 0) << "the caller's events run while the page is awaited";
 }
+
+TEST(TimedUrlTextFetcher, APageFarLargerThanAPageIsGivenUpBeforeItFillsMemory)
+{
+    LoopbackHttpServer server;
+    HttpRoute big;
+    big.body = std::string(24 << 20, 'x') + " \"mms://m.example/live.asx\"";
+    big.contentType = "text/html";
+    server.SetRoute("/p.htm", big);
+    std::string url = server.Url("/p.htm") + "&cf=live.asx";
+    ParseStreamUrl(url, TimedUrlTextFetcher(60000));
+    EXPECT_EQ(url, server.Url("/p.htm")) << "no page text: the address without its directive";
+}
