@@ -426,14 +426,14 @@ bool TTextTable::WriteEntries(int64_t first, int64_t count, const TIndexEntry* i
     return count == 0 || PWrite(idi_, in, 8 * count, 8 * first);
 }
 
-int64_t TTextTable::FindIndexPos(int32_t id) const
+int64_t TTextTable::IndexBound(int32_t id, bool pastEqual) const
 {
     int64_t lo = 0, hi = IdiCount();
     while (lo < hi) {
         const int64_t mid = lo + (hi - lo) / 2;
         TIndexEntry e{};
         if (!ReadEntries(mid, 1, &e)) return -1;
-        if (e.ID <= id)
+        if (e.ID < id || (pastEqual && e.ID == id))
             lo = mid + 1;
         else
             hi = mid;
@@ -441,19 +441,14 @@ int64_t TTextTable::FindIndexPos(int32_t id) const
     return lo;
 }
 
+int64_t TTextTable::FindIndexPos(int32_t id) const
+{
+    return IndexBound(id, true);
+}
+
 int64_t TTextTable::LowerBound(int32_t id) const
 {
-    int64_t lo = 0, hi = IdiCount();
-    while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        TIndexEntry e{};
-        if (!ReadEntries(mid, 1, &e)) return -1;
-        if (e.ID < id)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return IndexBound(id, false);
 }
 
 bool TTextTable::RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta)

@@ -113,6 +113,8 @@ private:
     int64_t FindIndexPos(int32_t id) const;
     // Index of the first .idi entry whose ID is at or above id.
     int64_t LowerBound(int32_t id) const;
+    // The binary search behind both: past the entries with that id too when pastEqual.
+    int64_t IndexBound(int32_t id, bool pastEqual) const;
 
     // Rewrites offsets [first, last) into the slots `move` (-1, 0 or +1) places away, adding delta.
     bool RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta);
