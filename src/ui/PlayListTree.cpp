@@ -518,8 +518,12 @@ void TPlayListTree::OpenUpdateData(NodeHandle node, std::string source)
     if (!asked) return;  // cancelled
     source = *asked;
     if (source.empty()) return;
-    Items().SetCaption(target, Items().Caption(target) + UpdateMark);
-    updateDataNode_ = target;
+    // The dialog runs its own event loop: the tree may have been loaded anew meanwhile.
+    const NodeHandle marked = Items().Exists(target) ? target : FindRoot(UpdateDataNodeId);
+    if (marked != NoNode) {
+        Items().SetCaption(marked, Items().Caption(marked) + UpdateMark);
+        updateDataNode_ = marked;
+    }
     updateStarter_->StartJob(source);
 }
 

@@ -525,6 +525,26 @@ TEST(PlayListTree, ActivatingPlaysOnlyTheSelectedStation)
     EXPECT_EQ(l.T().Caption(upd), UIStr[144]);
 }
 
+TEST(PlayListTree, ATreeReloadedWhileTheSourceIsAskedForStillGetsItsJobAndMark)
+{
+    struct Starter : IUpdateDataStarter {
+        TPlayListTree* tree = nullptr;
+        std::vector<std::string> started;
+        std::optional<std::string> AskSource(const std::string&) override
+        {
+            tree->ReloadTree(-1, -1);  // the dialog's event loop let a data update finish
+            return "http://127.0.0.1/pack.zip";
+        }
+        void StartJob(const std::string& s) override { started.push_back(s); }
+    } starter;
+    Loaded l("chs");
+    starter.tree = &l.tree;
+    l.tree.SetUpdateDataStarter(&starter);
+    l.tree.OpenUpdateData(NoNode, "");
+    EXPECT_EQ(starter.started, std::vector<std::string>{"http://127.0.0.1/pack.zip"});
+    EXPECT_EQ(l.T().Caption(l.Root(TPlayListTree::UpdateDataNodeId)), UIStr[144] + "......");
+}
+
 TEST(PlayListTree, ProgramListAddress)
 {
     Loaded l;
