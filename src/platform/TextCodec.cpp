@@ -143,10 +143,10 @@ std::string CodePageForCharset(int charset)
 
 std::string DecodeText(std::string_view bytes, std::string_view codePage)
 {
-    if (IsValidUtf8(bytes)) {
-        if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-        return std::string(bytes);
-    }
+    // The mark goes even when the rest turns out to be legacy bytes: decoded with them it would
+    // become three characters in front of the first line (a section header no longer read).
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     Iconv cd("UTF-8", LegacyOrDefault(codePage));
     if (!cd.ok()) return SanitizeUtf8(bytes);
     return cd.Convert(bytes, [](std::string_view, std::string& out) {

@@ -1,6 +1,6 @@
 #pragma once
-// Text comes in as bytes and leaves as UTF-8. Bytes that are valid UTF-8 (a BOM is dropped) are
-// taken as they are; anything else is decoded from a legacy code page through iconv.
+// Text comes in as bytes and leaves as UTF-8. A leading BOM is dropped; bytes that are valid
+// UTF-8 are taken as they are; anything else is decoded from a legacy code page through iconv.
 #include <string>
 #include <string_view>
 

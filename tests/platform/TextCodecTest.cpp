@@ -24,7 +24,10 @@ TEST(TextCodec, DecodesLegacyBytesAndLeavesUtf8Alone)
         {kNiHao, "CP1252", kNiHao},      // valid UTF-8 is taken as it is
         {"\xEF\xBB\xBF"
          "abc",
-         "GB18030", "abc"},                          // the BOM goes
+         "GB18030", "abc"},  // the BOM goes
+        {"\xEF\xBB\xBF"
+         "caf\xE9",
+         "CP1252", "caf\xC3\xA9"},                   // also before text that is not UTF-8 after all
         {"ab\xC4", "GB18030", "ab" + kReplacement},  // a cut-off character
         {"a\x81", "CP1252", "a" + kReplacement},     // a byte CP1252 leaves undefined
         {"caf\xE9", "NO-SUCH-CODEPAGE", "caf" + kReplacement},
