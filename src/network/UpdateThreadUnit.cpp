@@ -451,6 +451,9 @@ void TUpdateThread::UpdateAds()
         for (const auto& key : Manifest->ReadSection("ad"))
             highest = std::max(highest, StrToIntDef(key, 0));
         count = std::min(count, highest);
+        // Two jobs never write the same cache file at once.
+        const auto lock = context_->Locks.For(cachePath_);
+        std::lock_guard guard(*lock);
         std::string list;
         int listed = 0;
         for (int i = 1; i <= count && !Terminated(); ++i) {

@@ -89,6 +89,7 @@ protected:
         return *manager_;
     }
     TThreadsManager& Manager() { return *manager_; }
+    ManualDispatcher& Dispatcher() { return *dispatcher_; }
     void DropManager() { manager_.reset(); }
 
     // Runs the main thread's queue until done() holds.

@@ -4,6 +4,7 @@
 
 #include "foundation/Funs.h"
 #include "network/DownloadFiles.h"
+#include "network/NetTestUtil.h"
 #include "network/UpdateTestUtil.h"
 #include "support/net/LoopbackFtpServer.h"
 
@@ -342,6 +343,23 @@ TEST_F(UpdateJobs, ClosingWhileADownloadStallsReturnsPromptly)
     EXPECT_TRUE(job.expired());
     EXPECT_TRUE(reports.empty());  // nothing reaches a closed program
     EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")), "old table");
+}
+
+TEST_F(UpdateJobs, ClosingWhileAJobWaitsForTheMainThreadReturnsPromptly)
+{
+    ServeManifest("[bin]\n[Data]\nVer=1\n");  // nothing to fetch: the job reports at once
+    Manager({Good()});
+    Manager().StartJob(umData, false);
+    // The main thread is busy elsewhere and does not take the report.
+    ASSERT_TRUE(WaitUntil([&] { return Dispatcher().PendingCount() == 1; }));
+    std::weak_ptr<TUpdateThread> job = Manager().Threads().at(0);
+
+    const auto start = std::chrono::steady_clock::now();
+    DropManager();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(job.expired());
+    Dispatcher().RunPending();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(UpdateJobs, KindsWithoutAJobEndSilently)
