@@ -218,9 +218,4 @@ bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& s
     return true;
 }
 
-bool FinishSelfUpdate(const std::vector<std::string>& args)
-{
-    return FinishSelfUpdate(args, ExtractFilePath(ProgramFileName()));
-}
-
 }  // namespace sorvel

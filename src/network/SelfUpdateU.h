@@ -62,6 +62,5 @@ bool IsFinishUpdateCommandLine(const std::vector<std::string>& args);
 // Handles the finish-update mode; true when the process is to end now. sourceFolder is the folder
 // of the running (staged) program.
 bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& sourceFolder);
-bool FinishSelfUpdate(const std::vector<std::string>& args);
 
 }  // namespace sorvel

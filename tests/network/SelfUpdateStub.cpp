@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     using namespace sorvel;
     InitAppPath();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (FinishSelfUpdate(args)) return 0;
+    if (FinishSelfUpdate(args, AppPath)) return 0;
     if (args.size() == 1 && args[0] == "handover") {
         NullHandOverWindow window;
         if (!InstallProgramUpdate(true, window, AppPath)) return 2;
