@@ -48,7 +48,8 @@ private:
     Lifetime lifetime_;  // last: calls posted to the manager are dropped once it goes
 };
 
-// The process-wide manager: made by the program at start with its dispatcher, freed at the end.
+// The process-wide manager: made by the program at start with its dispatcher, freed at the end
+// while that dispatcher still exists (freeing it closes the dispatcher, see Shutdown).
 TThreadsManager* ThreadsManager();
 TThreadsManager& CreateThreadsManager(IDispatcher& dispatcher,
                                       TUpdateHooks hooks = DefaultUpdateHooks());

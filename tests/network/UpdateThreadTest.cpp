@@ -362,6 +362,22 @@ TEST_F(UpdateJobs, ClosingWhileAJobWaitsForTheMainThreadReturnsPromptly)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(UpdateJobs, TheFullCheckReportsEachStepInTurn)
+{
+    IniFile(app.File("User.ini")).WriteString("Update", "data_eng", "5");
+    ServeManifest(
+        "[Data]\nVer=5\nUrl=data.zip\n[bin]\nVer=\n[Info]\nUrl=news.htm\nVer=99\n"
+        "[ad]\ncount=1\n1=http://example.invalid/page\n");
+    Manager({Good()});
+    ASSERT_TRUE(RunJob(umAll, false));
+    std::vector<std::pair<int, int>> seen;
+    for (const auto& r : reports) seen.emplace_back(r.mode, r.status);
+    const std::vector<std::pair<int, int>> expected = {
+        {umData, usCurrent}, {umProgram, usCurrent}, {umInfo, usCurrent}, {umNotices, usCurrent}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(CountRequests(http, "GET", "/good/eng/data.zip"), 0u);
+}
+
 TEST_F(UpdateJobs, KindsWithoutAJobEndSilently)
 {
     Manager({"http://127.0.0.1:1/"});
