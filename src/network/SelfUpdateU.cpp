@@ -17,6 +17,7 @@
 #include "foundation/LogU.h"
 #include "platform/Exception.h"
 #include "platform/PascalStr.h"
+#include "platform/PathResolver.h"
 
 extern char** environ;
 
@@ -31,15 +32,6 @@ std::string ReadWholeFile(const std::string& fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("cannot read " + fileName);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A name the list may hold: relative, and never climbing out of the folder.
-bool IsSafeEntryName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/') return false;
-    for (const auto& part : SplitString(name, "/"))
-        if (part == "..") return false;
-    return true;
 }
 
 // Copies beside the target and renames over it, so a reader (or the loader starting the program)
@@ -174,7 +166,7 @@ bool ApplyCopyList(const std::string& sourceFolder, const std::string& destFolde
             if (line.empty()) continue;
             ReplaceChar(line, '\\', '/');
             bool done = false;
-            if (!IsSafeEntryName(line)) {
+            if (!IsSafeRelativeName(line)) {
                 WriteLog("UpgradeFiles: refused " + line, true);
             } else if (line.back() == '/') {
                 fs::create_directories(destFolder + line, ec);

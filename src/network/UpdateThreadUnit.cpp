@@ -15,6 +15,7 @@
 #include "foundation/des_my.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
+#include "platform/PathResolver.h"
 #include "platform/SharedFile.h"
 
 namespace sorvel {
@@ -81,6 +82,7 @@ void StringMD5(std::string_view s, std::string& hex)
 
 TManifest::TManifest(std::string_view text)
 {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::string section;
     for (std::string line : SplitString(text, "\n")) {
         line = Trim(line);
@@ -512,7 +514,7 @@ void TUpdateThread::InstallDataPackage()
         std::error_code ec;
         fs::create_directories(dataStage, ec);
         if (context_->Hooks.Unzip.UnzipFile(archive, dataStage) &&
-            IsFile(dataStage + "treesys.dat") && SaveTreeFirst()) {
+            FindExisting(dataStage, "treesys.dat") && SaveTreeFirst()) {
             CopyFolderTree(dataStage, dataPath_);
             status = usDone;
         }

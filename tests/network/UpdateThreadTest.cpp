@@ -52,6 +52,18 @@ TEST(UpdateMD5, UpperCaseHexOfFilesAndTexts)
     EXPECT_EQ(hex, "");
 }
 
+TEST(UpdateManifest, ReadsWithTheProgramsIniRules)
+{
+    const TManifest m(
+        "\xEF\xBB\xBF[Data]\r\nVer = 7 \r\nurl=\"a.zip\"\r\nVER=8\r\n; Ver=9\r\n"
+        "[ad]\ncount=x\n2=b\n");
+    EXPECT_EQ(m.ReadString("data", "Ver", "-"), "7");  // first match wins
+    EXPECT_EQ(m.ReadString("DATA", "Url", "-"), "a.zip");
+    EXPECT_EQ(m.ReadString("Data", "MD5", "-"), "-");
+    EXPECT_EQ(m.ReadInteger("ad", "count", 1), 1);
+    EXPECT_EQ(m.ReadSection("ad"), (std::vector<std::string>{"count", "2"}));
+}
+
 TEST_F(UpdateJobs, FallsBackPastRefusedAndWrongSitesThenInstallsTheData)
 {
     const std::string zip = ZipBytes(kDataEntries);
