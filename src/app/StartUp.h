@@ -10,8 +10,8 @@ namespace sorvel {
 // number, so arguments meant for Qt ("-platform xcb") never end a normal start.
 bool IsFinishUpdateCommandLine(const std::vector<std::string>& args);
 
-// Handles the finish-update mode; true when the process is to end now. Installing the staged
-// files is not part of the program yet: the staged copy only ends.
+// Handles the finish-update mode (network/SelfUpdateU.h) for the running program; true when the
+// process is to end now.
 bool FinishSelfUpdate(const std::vector<std::string>& args);
 
 }  // namespace sorvel
