@@ -4,7 +4,7 @@
 
 #include "engines/PlayerU.h"
 #include "foundation/LanguageU.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 

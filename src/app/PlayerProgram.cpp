@@ -4,7 +4,7 @@
 #include "app/PlayerWindows.h"
 #include "foundation/GlobalUnitQt.h"
 #include "platform/SingleInstance.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 

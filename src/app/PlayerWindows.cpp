@@ -5,8 +5,8 @@
 
 #include "app/PlayerDisplay.h"
 #include "engines/StreamUrlParserUnit.h"
-#include "ui/frmPlayListU.h"
-#include "ui/frmVideoU.h"
+#include "ui/playlist/frmPlayListU.h"
+#include "ui/video/frmVideoU.h"
 
 namespace sorvel {
 

@@ -2,7 +2,7 @@
 // The program's real windows and services behind the main window's interfaces.
 #include "platform/Dispatch.h"
 #include "platform/media/WmpControl.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 

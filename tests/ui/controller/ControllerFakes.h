@@ -15,7 +15,7 @@
 #include "engines/PlayerU.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/VideoController.h"
+#include "ui/video/VideoController.h"
 
 namespace sorvel::test {
 
@@ -164,7 +164,7 @@ public:
 
 // The local play list: entries stepped forward, wrapping. The tree answers treeStation for next
 // and previous; 0 (no tree) sends next to the play list.
-class FakePlayList final : public IPlayListServices {
+class FakePlayList final : public IPlayListServices, public ILocalPlayList {
 public:
     int PlayNext(int mode) override
     {
@@ -188,6 +188,9 @@ public:
         return static_cast<int>(files.size());
     }
     int SelectListItem(int index) override { return current = index; }
+    void LoadMusicList(int) override {}
+    void SaveMusicList() override {}
+    int GetCurrentListIndex() const override { return current; }
 
     std::vector<std::string> items;
     int current = 0;
@@ -219,7 +222,7 @@ struct ControllerRig {
     {
         ctrl = std::make_unique<TVideoController>(
             TVideoController::Services{store, engines, dispatcher, clock, timer, *display, sounds,
-                                       playList, openUrl, fetchPage});
+                                       playList, playList, openUrl, fetchPage});
     }
     void Run() { dispatcher.RunPending(); }
     FakeEngine* Engine() const { return static_cast<FakeEngine*>(ctrl->Engine()); }

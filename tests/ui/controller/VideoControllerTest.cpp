@@ -531,9 +531,9 @@ TEST(VideoControllerDrop, AddressesPlayOrAskFirst)
         ControllerRig rig;
         AnsweringDialog dialog;
         dialog.answer = c.answer;
-        rig.ctrl = std::make_unique<TVideoController>(
-            TVideoController::Services{rig.store, rig.engines, rig.dispatcher, rig.clock, rig.timer,
-                                       rig.nullDisplay, rig.sounds, rig.playList, dialog});
+        rig.ctrl = std::make_unique<TVideoController>(TVideoController::Services{
+            rig.store, rig.engines, rig.dispatcher, rig.clock, rig.timer, rig.nullDisplay,
+            rig.sounds, rig.playList, rig.playList, dialog});
         rig.engines.Script(c.opened, {Outcome::Silent});
         rig.ctrl->dropUrlFilesDrop({c.url, "Dropped", {}});
         rig.Run();

@@ -14,7 +14,7 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
-#include "ui/frmVideoU.h"
+#include "ui/video/frmVideoU.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;

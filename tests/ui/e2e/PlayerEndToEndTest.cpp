@@ -21,9 +21,9 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
-#include "ui/VideoController.h"
-#include "ui/frmMainU.h"
-#include "ui/frmVideoU.h"
+#include "ui/main/frmMainU.h"
+#include "ui/video/VideoController.h"
+#include "ui/video/frmVideoU.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "ui/PlayListTree.h"
+#include "ui/playlist/PlayListTree.h"
 
 namespace treetest {
 

@@ -1,4 +1,4 @@
-#include "ui/VideoController.h"
+#include "ui/video/VideoController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +99,7 @@ void TVideoController::PlayPlayListItem()
 
 void TVideoController::PlayListEntry()
 {
-    const std::string item = s_.playList.GetListItem();
+    const std::string item = s_.localList.GetListItem();
     if (IsExistingFile(item)) {
         CurrentStation = -1;
         PlayFile(item);
@@ -275,9 +275,9 @@ void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
     }
     if (data.Files.empty()) return;
     s_.playList.SetTreeVisible(false);
-    s_.playList.ClearList();
-    if (s_.playList.AddFiles(data.Files, -1) > 0) {
-        s_.playList.SelectListItem(0);
+    s_.localList.ClearList();
+    if (s_.localList.AddFiles(data.Files, -1) > 0) {
+        s_.localList.SelectListItem(0);
         PlayPlayListItem();
     }
 }
@@ -429,7 +429,7 @@ void TVideoController::TryNextUrl()
     if (CurrentStation < 0) {
         // A play list whose every entry fails would otherwise go round for ever; an entry that
         // played and ended is no failure.
-        const int entries = std::max(1, s_.playList.ListCount());
+        const int entries = std::max(1, s_.localList.ListCount());
         if (attemptPlayed_)
             listFailures_ = 0;
         else if (++listFailures_ >= entries) {

@@ -10,9 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "ui/MainInterfaces.h"
-#include "ui/MainSettings.h"
-#include "ui/frmPlayListU.h"
+#include "ui/main/MainSettings.h"
+#include "ui/playlist/frmPlayListU.h"
+#include "ui/seams/ChannelSeam.h"
+#include "ui/seams/DropTargetSeam.h"
+#include "ui/seams/HotkeySeam.h"
+#include "ui/seams/LocalPlayListSeam.h"
+#include "ui/seams/RecorderSeam.h"
+#include "ui/seams/SchedulerSeam.h"
+#include "ui/seams/SkinSeam.h"
+#include "ui/seams/StationToolsSeam.h"
+#include "ui/seams/TraySeam.h"
+#include "ui/seams/UpdateSeam.h"
 
 class QAction;
 class QLabel;
@@ -32,9 +41,12 @@ struct TMainServices {
     std::unique_ptr<ITrayService> Tray = std::make_unique<NullTrayService>();
     std::unique_ptr<IChannelService> Channels = std::make_unique<NullChannelService>();
     std::unique_ptr<IRecorderService> Recorder = std::make_unique<NullRecorderService>();
+    std::unique_ptr<IStationTools> StationTools = std::make_unique<NullStationTools>();
     std::unique_ptr<IUpdateService> Updates = std::make_unique<NullUpdateService>();
-    std::unique_ptr<IMainDropTarget> DropTarget = std::make_unique<NullMainDropTarget>();
-    std::unique_ptr<IMusicList> MusicList = std::make_unique<NullMusicList>();
+    std::unique_ptr<IScheduler> Scheduler = std::make_unique<NullScheduler>();
+    std::unique_ptr<IUrlDropTarget> MainDropTarget = std::make_unique<NullUrlDropTarget>();
+    std::unique_ptr<IUrlDropTarget> PlayListDropTarget = std::make_unique<NullUrlDropTarget>();
+    std::unique_ptr<ILocalPlayList> LocalList = std::make_unique<NullLocalPlayList>();
 };
 
 // What joins the windows to each other (the tree's player, the controller's display); freed
@@ -84,10 +96,6 @@ public:
     TVideoController* Video() const { return partners_.Video; }
     const TMainSettings& Settings() const { return settings_; }
     bool SkinLoaded() const { return skinLoaded_; }
-
-    // The scheduler's update check: the first comes about 2 seconds after start.
-    TDateTime LastUpdateCheck = 0;
-    bool FirstUpdateCheckPending = false;
 
     // Commands of the main menu and the buttons.
     void nPlayClick();

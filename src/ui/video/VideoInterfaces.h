@@ -1,13 +1,17 @@
 #pragma once
 // What the playback controller needs from the rest of the program: the station store, the
-// engines, the video window's display and sounds, the playlist window's tree and play list, the
-// open-location dialog and the drop target. Each has a do-nothing version so the controller
-// runs before (and without) the windows that provide them.
+// engines, the video window's display, the playlist window's tree and the open-location dialog
+// (the sounds, the local play list and the drop target are seams of their own). Each has a
+// do-nothing version so the controller runs before (and without) the windows that provide them.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/seams/DropTargetSeam.h"
+#include "ui/seams/LocalPlayListSeam.h"
+#include "ui/seams/SoundSeam.h"
 
 namespace sorvel {
 
@@ -66,15 +70,7 @@ public:
     virtual void RequestWorkingSetTrim() = 0;
 };
 
-// The event sounds ("waiting.wav", "error.wav"); nothing plays while sounds are off.
-class IVideoSounds {
-public:
-    virtual ~IVideoSounds() = default;
-    virtual void PlaySoundFile(const std::string& name, bool loop) = 0;
-    virtual void StopSound() = 0;
-};
-
-// The playlist window's station tree and local play list, as far as playing needs them.
+// The playlist window's station tree, as far as playing needs it.
 class IPlayListServices {
 public:
     virtual ~IPlayListServices() = default;
@@ -83,13 +79,7 @@ public:
     virtual int PlayPrevious() = 0;
     // The station description shown as the title's hint.
     virtual std::string StationInfoText(const TStationFields& fields) = 0;
-    // The current play-list entry, "" when there is none.
-    virtual std::string GetListItem() = 0;
-    virtual int ListCount() = 0;
     virtual void SetTreeVisible(bool visible) = 0;
-    virtual void ClearList() = 0;
-    virtual int AddFiles(const std::vector<std::string>& files, int position) = 0;
-    virtual int SelectListItem(int index) = 0;
 };
 
 // The "Open location" dialog, shown modally with an address filled in.
@@ -102,21 +92,6 @@ public:
     virtual ~IOpenUrlDialog() = default;
     // The address and kind the user confirmed, or nothing when cancelled.
     virtual std::optional<Choice> Ask(const std::string& address) = 0;
-};
-
-// What a drop on a window carried: an address with its title, or files.
-struct TDroppedData {
-    std::string URL;
-    std::string Title;
-    std::vector<std::string> Files;
-};
-
-// The drop target of a window: hands every drop to onDrop while registered.
-class IUrlDropTarget {
-public:
-    virtual ~IUrlDropTarget() = default;
-    virtual void Register(std::function<void(const TDroppedData&)> onDrop) = 0;
-    virtual void Unregister() = 0;
 };
 
 // The one-second check timer of the video window.
@@ -141,29 +116,12 @@ public:
     void RequestWorkingSetTrim() override {}
 };
 
-class NullVideoSounds : public IVideoSounds {
-public:
-    void PlaySoundFile(const std::string&, bool) override {}
-    void StopSound() override {}
-};
-
 class NullPlayListServices : public IPlayListServices {
 public:
     int PlayNext(int) override { return 0; }
     int PlayPrevious() override { return 0; }
     std::string StationInfoText(const TStationFields&) override { return {}; }
-    std::string GetListItem() override { return {}; }
-    int ListCount() override { return 0; }
     void SetTreeVisible(bool) override {}
-    void ClearList() override {}
-    int AddFiles(const std::vector<std::string>&, int) override { return 0; }
-    int SelectListItem(int) override { return -1; }
-};
-
-class NullUrlDropTarget : public IUrlDropTarget {
-public:
-    void Register(std::function<void(const TDroppedData&)>) override {}
-    void Unregister() override {}
 };
 
 class NullOpenUrlDialog : public IOpenUrlDialog {

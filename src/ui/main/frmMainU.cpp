@@ -1,4 +1,4 @@
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include "foundation/LogU.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
-#include "ui/VideoController.h"
-#include "ui/frmPlayListU.h"
+#include "ui/playlist/frmPlayListU.h"
+#include "ui/video/VideoController.h"
 
 namespace sorvel {
 
@@ -265,12 +265,18 @@ void TfrmMain::FormCreate()
     SetApplicationTitle();
 
     GlobalRegistry = std::make_unique<Registry>(Registry::DefaultStoreFile());
-    services_.DropTarget->Register();
 
     partners_ = makePartners_();
     // The other windows show the language's texts from the start, not only after a switch.
     ApplyLanguage(partners_.PlayList.get());
     ApplyLanguage(partners_.VideoWindow.get());
+    // Addresses and files dropped on the main or playlist window play like those dropped on the
+    // video window.
+    auto onDrop = [this](const TDroppedData& d) {
+        if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
+    };
+    services_.MainDropTarget->Register(onDrop);
+    services_.PlayListDropTarget->Register(onDrop);
     LoadSettings();
 }
 
@@ -300,7 +306,7 @@ void TfrmMain::LoadSettings()
     if (list &&
         list->ReloadTree(settings_.Player.RootNodeIndex, settings_.Player.SelectNodeIndex) < 2)
         services_.Updates->StartDataJob();
-    services_.MusicList->LoadMusicList(settings_.Player.SelectItemIndex);
+    services_.LocalList->LoadMusicList(settings_.Player.SelectItemIndex);
     if (o.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
     if (list) list->SetTreeVisible(settings_.PlayList.TreeVisible);
 
@@ -313,8 +319,8 @@ void TfrmMain::LoadSettings()
     }
     services_.Channels->ShowChannelPage(1);
     services_.Channels->RefreshChannelLabels();
-    FirstUpdateCheckPending = true;
-    LastUpdateCheck = NowLocal() - 0.5 + EncodeTime(0, 0, 2);
+    // The first update check comes about 2 seconds after start.
+    services_.Scheduler->Start(NowLocal() - 0.5 + EncodeTime(0, 0, 2));
     tmrCheck_->start(1000);
 }
 
@@ -374,7 +380,7 @@ void TfrmMain::GatherSettings()
         settings_.PlayList.ClickMode = list->GetClickMode();
         list->GetPlayingNodeIndex(settings_.Player.RootNodeIndex, settings_.Player.SelectNodeIndex);
     }
-    settings_.Player.SelectItemIndex = services_.MusicList->GetCurrentListIndex();
+    settings_.Player.SelectItemIndex = services_.LocalList->GetCurrentListIndex();
     if (TVideoController* video = partners_.Video) {
         settings_.Player.CurPlayID = video->CurrentStation;
         settings_.Player.CurUserUrl = video->GetUserUrl();
@@ -404,10 +410,11 @@ void TfrmMain::CloseDown()
     if (partners_.VideoWindow) partners_.VideoWindow->close();
     tmrCheck_->stop();
     services_.Hotkeys->UnregisterHotkeys();
-    services_.DropTarget->Unregister();
+    services_.MainDropTarget->Unregister();
+    services_.PlayListDropTarget->Unregister();
     services_.Recorder->StopRecording();
-    services_.Recorder->StopTools();
-    services_.MusicList->SaveMusicList();
+    services_.StationTools->StopTools();
+    services_.LocalList->SaveMusicList();
     if (partners_.PlayList) partners_.PlayList->SaveTree();
     SaveSettings();
     services_.Tray->Shutdown();
@@ -466,7 +473,7 @@ void TfrmMain::SwitchLanguage(const std::string& code)
     SetApplicationTitle();
     UpdateVolumeLabel();  // a text of the program, not of the window's design
     if (partners_.PlayList && partners_.PlayList->ReloadTree(-1, -1) < 2) {
-        LastUpdateCheck = NowLocal();
+        services_.Scheduler->DataJobStarted(NowLocal());
         services_.Updates->StartDataJob();
     }
 }

@@ -2,7 +2,7 @@
 // The station description of the playlist window and the texts it is made of.
 #include <string>
 
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 

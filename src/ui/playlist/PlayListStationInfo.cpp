@@ -1,4 +1,4 @@
-#include "ui/PlayListStationInfo.h"
+#include "ui/playlist/PlayListStationInfo.h"
 
 #include <cctype>
 

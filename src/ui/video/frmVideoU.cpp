@@ -1,4 +1,4 @@
-#include "ui/frmVideoU.h"
+#include "ui/video/frmVideoU.h"
 
 #include <QVBoxLayout>
 
@@ -149,6 +149,7 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
         services.display ? *services.display : nullDisplay_,
         services.sounds ? *services.sounds : nullSounds_,
         services.playList ? *services.playList : nullPlayList_,
+        services.localList ? *services.localList : nullLocalList_,
         services.openUrl ? *services.openUrl : nullOpenUrl_, std::move(services.pageFetcher)});
     dropUrlFiles_->Register([this](const TDroppedData& d) { controller_->dropUrlFilesDrop(d); });
 }

@@ -1,4 +1,4 @@
-#include "ui/MainSettings.h"
+#include "ui/main/MainSettings.h"
 
 #include <algorithm>
 #include <cstdio>

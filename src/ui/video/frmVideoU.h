@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/media/WmpControl.h"
-#include "ui/VideoController.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoController.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 
@@ -56,6 +56,7 @@ struct TVideoWindowServices {
     IVideoDisplay* display = nullptr;
     IVideoSounds* sounds = nullptr;
     IPlayListServices* playList = nullptr;
+    ILocalPlayList* localList = nullptr;
     IOpenUrlDialog* openUrl = nullptr;
     IUrlDropTarget* dropTarget = nullptr;
     WmpControlOptions engineOptions;  // tests choose null outputs here
@@ -77,6 +78,7 @@ private:
     NullVideoDisplay nullDisplay_;
     NullVideoSounds nullSounds_;
     NullPlayListServices nullPlayList_;
+    NullLocalPlayList nullLocalList_;
     NullOpenUrlDialog nullOpenUrl_;
     NullUrlDropTarget nullDropTarget_;
     IUrlDropTarget* dropUrlFiles_;

@@ -1,4 +1,4 @@
-#include "ui/PlayListTree.h"
+#include "ui/playlist/PlayListTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "platform/PathResolver.h"
 #include "platform/TextCodec.h"
 #include "stationdb/TreeFiles.h"
-#include "ui/PlayListStationInfo.h"
+#include "ui/playlist/PlayListStationInfo.h"
 
 namespace sorvel {
 

@@ -10,7 +10,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 
@@ -25,6 +25,7 @@ public:
         IVideoDisplay& display;
         IVideoSounds& sounds;
         IPlayListServices& playList;
+        ILocalPlayList& localList;
         IOpenUrlDialog& openUrl;
         // Fetches the page of a "cf=" address; empty: a plain blocking download.
         UrlTextFetcher fetchPage = {};
