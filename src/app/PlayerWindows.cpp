@@ -51,7 +51,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     TVideoWindowServices services;
     services.display = &links->display;
     services.playList = links->playListServices.get();
-    services.engineOptions = engineOptions;
+    services.engines = VideoEngineFactoryMaker(engineOptions);
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
     services.pageFetcher = TimedUrlTextFetcher(kPageFetchMs, [] {

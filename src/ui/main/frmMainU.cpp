@@ -293,7 +293,8 @@ void TfrmMain::LoadSettings()
         settings_.Player.Volume = video->Volume();
         settings_.Player.Balance = video->Balance();
     }
-    settings_.Load(user, PrimaryWorkArea(), frameGeometry().width(), frameGeometry().height());
+    settings_.Load(user, PrimaryWorkArea(), frameGeometry().width(), frameGeometry().height(),
+                   partners_.Video ? partners_.Video->Options : playbackWithoutVideo_);
     try {
         ApplySettings();
     } catch (const std::exception& e) {
@@ -332,10 +333,6 @@ void TfrmMain::ApplySettings()
         video->SetUserUrl(settings_.Player.CurUserUrl);
         video->SetVolume(settings_.Player.Volume);
         video->SetBalance(settings_.Player.Balance);
-        video->ReconnectEnabled = o.Reconnect;
-        video->RetryCount = o.RetryNum;
-        video->RetryDelay = o.RetryDelay;
-        video->VideoFormVisible = o.VideoFormVisible;
         sldVolume_->setValue(video->Volume());
         UpdateVolumeLabel();
     }
@@ -386,10 +383,6 @@ void TfrmMain::GatherSettings()
         settings_.Player.CurUserUrl = video->GetUserUrl();
         settings_.Player.Volume = video->Volume();
         settings_.Player.Balance = video->Balance();
-        settings_.Options.Reconnect = video->ReconnectEnabled;
-        settings_.Options.RetryNum = video->RetryCount;
-        settings_.Options.RetryDelay = video->RetryDelay;
-        settings_.Options.VideoFormVisible = video->VideoFormVisible;
     }
     settings_.Options.AlwaysOnTop = nAlwaysOnTop_->isChecked();
     settings_.Options.ShowHint = showHint_;
@@ -400,7 +393,9 @@ void TfrmMain::SaveSettings()
 {
     GatherSettings();
     IniFile user(GetUserIniFileName());
-    if (settings_.Save(user, CurrentLanguage)) services_.Hotkeys->SaveHotkeys();
+    if (settings_.Save(user, CurrentLanguage,
+                       partners_.Video ? partners_.Video->Options : playbackWithoutVideo_))
+        services_.Hotkeys->SaveHotkeys();
 }
 
 void TfrmMain::CloseDown()

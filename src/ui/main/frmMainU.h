@@ -132,6 +132,7 @@ private:
     TPartnersFactory makePartners_;
     TMainPartners partners_;
     TMainSettings settings_;
+    TPlaybackOptions playbackWithoutVideo_;  // kept while no controller exists
     bool skinLoaded_ = false;
     bool playListVisible_ = true;
     bool closedDown_ = false;

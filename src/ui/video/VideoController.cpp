@@ -257,7 +257,7 @@ std::string TVideoController::GetPlayingName() const
 
 bool TVideoController::VideoWanted() const
 {
-    return VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
+    return Options.VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
 }
 
 void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
@@ -449,9 +449,9 @@ void TVideoController::TryNextUrl()
     }
     urlIndex_ = 0;
     MarkStationFailed();
-    if (!hasPlayed_ || !ReconnectEnabled) return;
-    if (RetryCount >= 1 && reconnectAttempts_ >= RetryCount) return;
-    reconnectCountdown_ = RetryDelay;
+    if (!hasPlayed_ || !Options.Reconnect) return;
+    if (Options.RetryNum >= 1 && reconnectAttempts_ >= Options.RetryNum) return;
+    reconnectCountdown_ = Options.RetryDelay;
     if (reconnectCountdown_ > 0) s_.checkTimer.SetEnabled(true);
 }
 

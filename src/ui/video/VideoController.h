@@ -10,6 +10,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "ui/video/PlaybackOptions.h"
 #include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
@@ -36,11 +37,7 @@ public:
     TVideoController(const TVideoController&) = delete;
     TVideoController& operator=(const TVideoController&) = delete;
 
-    // Settings the main window keeps up to date.
-    bool ReconnectEnabled = true;
-    int RetryCount = 99;  // 0 or less: no limit
-    int RetryDelay = 3;   // seconds
-    bool VideoFormVisible = true;
+    TPlaybackOptions Options;
     bool Seeking = false;  // the user drags the position slider
     // > 0 a station id, 0 an ad-hoc address, -1 a play-list file. The main window sets it
     // before StartPlay when nothing was chosen yet.

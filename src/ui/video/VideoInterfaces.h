@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/EngineFactory.h"
 #include "ui/seams/DropTargetSeam.h"
 #include "ui/seams/LocalPlayListSeam.h"
 #include "ui/seams/SoundSeam.h"
@@ -33,17 +34,6 @@ public:
     virtual bool ReadStation(int id, TStationFields& out) = 0;
     // Only ever called for user stations (ids above 100000); false when not written.
     virtual bool WriteUserStation(int id, const TStationFields& fields) = 0;
-};
-
-// Makes the engine for a stream kind ('1' Real, '3' Flash, '4'-'6' web page, else Windows
-// Media). The engine reports its states through the main-thread dispatcher.
-class IEngineFactory {
-public:
-    virtual ~IEngineFactory() = default;
-    virtual std::unique_ptr<TPlayer> CreateEngine(char kind) = 0;
-    // A web-page engine plays its stream inside a page: the page address and the template kind
-    // ('4'-'6'). Other engines ignore it.
-    virtual void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) = 0;
 };
 
 // The state display of the main window and the video window, and the window itself.

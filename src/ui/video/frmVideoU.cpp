@@ -4,8 +4,6 @@
 
 #include <exception>
 
-#include "engines/NullPlayerU.h"
-#include "engines/WMPlayerU.h"
 #include "foundation/LogU.h"
 #include "stationdb/RadioTextDB.h"
 
@@ -75,30 +73,6 @@ bool TRadioTableStationStore::WriteUserStation(int id, const TStationFields& fie
     }
 }
 
-// ---- engines ----
-
-TVideoEngineFactory::TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher,
-                                         WmpControlOptions options)
-    : host_(host), dispatcher_(dispatcher), options_(std::move(options))
-{
-}
-
-std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
-{
-    switch (kind) {
-        case '1':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-            return std::make_unique<TNullPlayer>(&host_, dispatcher_, false);
-        default:
-            return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
-    }
-}
-
-void TVideoEngineFactory::SetPage(TPlayer&, const std::string&, char) {}
-
 // ---- timer ----
 
 TQtCheckTimer::TQtCheckTimer(std::function<void()> onTick)
@@ -135,8 +109,8 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
     layout->addWidget(pnlTitle);
     layout->addWidget(pnlStretch, 1);
 
-    engines_ = std::make_unique<TVideoEngineFactory>(*pnlStretch, dispatcher,
-                                                     std::move(services.engineOptions));
+    engines_ = services.engines ? services.engines(*pnlStretch, dispatcher)
+                                : VideoEngineFactoryMaker()(*pnlStretch, dispatcher);
     tmrCheck_ = std::make_unique<TQtCheckTimer>([this] {
         try {
             controller_->tmrCheckTimer();

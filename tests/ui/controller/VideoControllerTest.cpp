@@ -81,9 +81,9 @@ TEST(VideoControllerFailover, ReconnectsByTheSettings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerRig rig;
-        rig.ctrl->ReconnectEnabled = c.reconnect;
-        rig.ctrl->RetryCount = c.retryCount;
-        rig.ctrl->RetryDelay = c.retryDelay;
+        rig.ctrl->Options.Reconnect = c.reconnect;
+        rig.ctrl->Options.RetryNum = c.retryCount;
+        rig.ctrl->Options.RetryDelay = c.retryDelay;
         // The second address needs an engine that cannot be made: its failure comes through
         // the queue, with the timer stopped by the opening.
         rig.store.Add(kUser, "0", "http://h/a.mp3||rtsp://h/b");
@@ -116,8 +116,8 @@ TEST(VideoControllerFailover, ReconnectsByTheSettings)
 TEST(VideoControllerFailover, ReconnectThatPlaysStartsAFreshCount)
 {
     ControllerRig rig;
-    rig.ctrl->RetryCount = 1;
-    rig.ctrl->RetryDelay = 1;
+    rig.ctrl->Options.RetryNum = 1;
+    rig.ctrl->Options.RetryDelay = 1;
     rig.store.Add(kUser, "2", "http://h/a");
     rig.engines.Script("http://h/a", {Outcome::Play, Outcome::Play, Outcome::Fail});
     rig.ctrl->PlayStation(kUser);
