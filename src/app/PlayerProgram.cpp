@@ -11,11 +11,14 @@ namespace sorvel {
 TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     : previousBoxes_(SetMessageBoxes(std::make_unique<QtMessageBoxes>()))
 {
-    frmMain_ = std::make_unique<TfrmMain>(
-        MakeMainServices(), [this, engineOptions = options.engineOptions] {
-            return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions);
-        });
+    // Windows made: the main window now; the playlist and video windows, with the services bound
+    // to them, once its creation has chosen the language.
+    frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions] {
+        return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions);
+    });
     frmMain = frmMain_.get();
+
+    // Program started.
     if (options.exitOnSignals)
         exitSignals_ = std::make_unique<ExitSignals>([this] { frmMain_->nExitClick(); });
     frmMain_->FormCreate();

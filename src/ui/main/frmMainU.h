@@ -1,8 +1,8 @@
 #pragma once
-// The main window: the owner of the player's settings and of the playlist and video windows.
-// Its creation translates the program, makes the two other windows and restores the settings;
-// its close saves them and takes the player down in a fixed order. Until skins exist it is a
-// plain window with the playback commands and the main menu.
+// The main window: until skins exist a plain window with the playback commands and the main menu.
+// Its logic (creation, settings, the close order, the language switch, the commands) is
+// TMainController; the window forwards its events there and draws what it is told. It owns the
+// playlist and video windows it makes once the language is chosen.
 #include <QWidget>
 
 #include <functional>
@@ -10,18 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/main/MainSettings.h"
+#include "ui/main/MainController.h"
+#include "ui/main/MainView.h"
 #include "ui/playlist/frmPlayListU.h"
-#include "ui/seams/ChannelSeam.h"
-#include "ui/seams/DropTargetSeam.h"
-#include "ui/seams/HotkeySeam.h"
-#include "ui/seams/LocalPlayListSeam.h"
-#include "ui/seams/RecorderSeam.h"
-#include "ui/seams/SchedulerSeam.h"
-#include "ui/seams/SkinSeam.h"
-#include "ui/seams/StationToolsSeam.h"
-#include "ui/seams/TraySeam.h"
-#include "ui/seams/UpdateSeam.h"
 
 class QAction;
 class QLabel;
@@ -33,21 +24,6 @@ class QTimer;
 namespace sorvel {
 
 class TVideoController;
-
-// The services of later Parts; each defaults to its do-nothing version.
-struct TMainServices {
-    std::unique_ptr<ISkinService> Skin = std::make_unique<NullSkinService>();
-    std::unique_ptr<IHotkeyService> Hotkeys = std::make_unique<NullHotkeyService>();
-    std::unique_ptr<ITrayService> Tray = std::make_unique<NullTrayService>();
-    std::unique_ptr<IChannelService> Channels = std::make_unique<NullChannelService>();
-    std::unique_ptr<IRecorderService> Recorder = std::make_unique<NullRecorderService>();
-    std::unique_ptr<IStationTools> StationTools = std::make_unique<NullStationTools>();
-    std::unique_ptr<IUpdateService> Updates = std::make_unique<NullUpdateService>();
-    std::unique_ptr<IScheduler> Scheduler = std::make_unique<NullScheduler>();
-    std::unique_ptr<IUrlDropTarget> MainDropTarget = std::make_unique<NullUrlDropTarget>();
-    std::unique_ptr<IUrlDropTarget> PlayListDropTarget = std::make_unique<NullUrlDropTarget>();
-    std::unique_ptr<ILocalPlayList> LocalList = std::make_unique<NullLocalPlayList>();
-};
 
 // What joins the windows to each other (the tree's player, the controller's display); freed
 // after the windows that use it.
@@ -65,49 +41,38 @@ struct TMainPartners {
 };
 using TPartnersFactory = std::function<TMainPartners()>;
 
-class TfrmMain : public QWidget {
+class TfrmMain : public QWidget, private IMainView {
     Q_OBJECT
 public:
-    TfrmMain(TMainServices services, TPartnersFactory makePartners, QWidget* parent = nullptr);
+    explicit TfrmMain(TPartnersFactory makePartners, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Creation: User.ini seeded, language chosen, windows made, settings loaded and the windows
-    // shown (not with AutoHide, nor without a skin).
-    void FormCreate();
-    void LoadSettings();
-    void SaveSettings();
-    void CloseDown();
+    TMainController& Logic() { return logic_; }
+
+    void FormCreate() { logic_.FormCreate(); }
     // The running copy's answer to a second start: shown and brought to the front.
-    void ShowMainWindow();
-    void SetAlwaysOnTop(bool value);
-    // The application's hint switch: off, no widget shows its hint.
-    void SetShowHint(bool value);
-    bool ShowHint() const { return showHint_; }
+    void ShowMainWindow() { logic_.ShowMainWindow(); }
     // The playback display: the state text and the playing station's title with its description.
     void ShowStateText(const std::string& text);
     void ShowStationTitle(const std::string& title, const std::string& hint);
 
     // The language menu's items, by position.
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
-    void SwitchLanguage(const std::string& code);
 
     TfrmPlayList* PlayList() const { return partners_.PlayList.get(); }
     QWidget* VideoWindow() const { return partners_.VideoWindow.get(); }
     TVideoController* Video() const { return partners_.Video; }
-    const TMainSettings& Settings() const { return settings_; }
-    bool SkinLoaded() const { return skinLoaded_; }
 
     // Commands of the main menu and the buttons.
-    void nPlayClick();
-    void nPauseClick();
-    void nStopClick();
-    void nPreviewClick();
-    void nNextClick();
-    void nMuteClick();
-    void ChangeVolume(int delta);
-    void nShowTreeClick();
-    void nHideClick();
-    void nShowClick();
+    void nPlayClick() { logic_.nPlayClick(); }
+    void nPauseClick() { logic_.nPauseClick(); }
+    void nStopClick() { logic_.nStopClick(); }
+    void nPreviewClick() { logic_.nPreviewClick(); }
+    void nNextClick() { logic_.nNextClick(); }
+    void nMuteClick() { logic_.nMuteClick(); }
+    void nShowTreeClick() { logic_.nShowTreeClick(); }
+    void nHideClick() { logic_.nHideClick(); }
+    void nShowClick() { logic_.nShowClick(); }
     void nExitClick();
 
 protected:
@@ -115,27 +80,39 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // IMainView
+    std::string SystemLocale() const override;
+    std::string Caption() const override;
+    void TranslateMainWindow() override;
+    void TranslateAllWindows() override;
+    TMainPartnerRefs MakePartners() override;
+    void CloseVideoWindow() override;
+    TBounds FrameBounds() const override;
+    void MoveTo(int left, int top) override;
+    std::vector<TBounds> ScreenAreas() const override;
+    TBounds PrimaryWorkArea() const override;
+    bool IsShown() const override { return isVisible(); }
+    void SetShown(bool shown) override { setVisible(shown); }
+    void ShowMinimized() override { showMinimized(); }
+    void ShowNormal() override { showNormal(); }
+    void RaiseAndActivate() override;
+    void SetAlwaysOnTop(bool on) override;
+    void SetShowHint(bool on) override;
+    void ShowHiddenState(bool hidden) override;
+    void ShowVolume(int volume, const std::string& label) override;
+    void ShowMute(bool mute) override;
+    void SetCheckTimer(bool on) override;
+
     void BuildWindow();
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
-    void SetApplicationTitle();
-    void ApplyTranslation();
-    void ApplyWindowPlaces();
-    void tmrCheckTimer();
-    void ApplySettings();
-    void GatherSettings();
-    void UpdateVolumeLabel();
-    std::string CurrentSystemLocale() const;
+    void tmrCheckTimer() { logic_.tmrCheckTimer(); }
 
-    TMainServices services_;
     TPartnersFactory makePartners_;
     TMainPartners partners_;
-    TMainSettings settings_;
-    TPlaybackOptions playbackWithoutVideo_;  // kept while no controller exists
-    bool skinLoaded_ = false;
-    bool playListVisible_ = true;
-    bool closedDown_ = false;
+    std::unique_ptr<IPlayListWindow> playListView_;
+    TMainController logic_;  // its services outlive the windows, which the destructor frees
     bool showHint_ = true;
     QObject* hintFilter_ = nullptr;
     std::vector<std::string> languageCodes_;

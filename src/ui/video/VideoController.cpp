@@ -176,6 +176,7 @@ void TVideoController::SetVolume(int value)
 {
     volume_ = std::clamp(value, 0, 100);
     if (engine_) engine_->SetVolume(volume_);
+    s_.display.ShowVolume(volume_, mute_);
 }
 
 void TVideoController::SetBalance(int value)
@@ -188,6 +189,7 @@ void TVideoController::SetMute(bool value)
 {
     mute_ = value;
     if (engine_) engine_->SetMute(mute_);
+    s_.display.ShowVolume(volume_, mute_);
 }
 
 bool TVideoController::IsPlaying() const

@@ -56,6 +56,8 @@ public:
     // The once-a-second display of position, buffering and bit rate.
     virtual void ShowProgress(TPlayer& engine, bool seeking) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    // The volume or mute changed (any window may change them).
+    virtual void ShowVolume(int volume, bool mute) = 0;
     // The main window trims the working set at its next tick.
     virtual void RequestWorkingSetTrim() = 0;
 };
@@ -103,6 +105,7 @@ public:
     void UpdateVideoVisibility(TPlayer*, bool) override {}
     void ShowProgress(TPlayer&, bool) override {}
     void SetBusyCursor(bool) override {}
+    void ShowVolume(int, bool) override {}
     void RequestWorkingSetTrim() override {}
 };
 

@@ -168,12 +168,13 @@ protected:
         s.Scheduler = std::move(scheduler);
         s.MainDropTarget = std::make_unique<FakeDropTarget>(log);
         s.LocalList = std::make_unique<FakeMusicList>(log);
-        main = std::make_unique<TfrmMain>(std::move(s), [this] {
+        main = std::make_unique<TfrmMain>([this] {
             TMainPartners p;
             p.PlayList = std::make_unique<TfrmPlayList>();
             p.VideoWindow = std::make_unique<FakeVideoWindow>(log);
             return p;
         });
+        main->Logic().Services() = std::move(s);
         main->FormCreate();
     }
 

@@ -1,4 +1,4 @@
-#include "app/PlayerDisplay.h"
+#include "ui/main/PlayerDisplay.h"
 
 #include <QApplication>
 
@@ -78,6 +78,11 @@ void TPlayerDisplay::ShowProgress(TPlayer& engine, bool)
     const int percent = engine.GetBufferingProgress();
     if (percent > 0 && percent < 100)
         main_.ShowStateText(UIStr[41] + "(" + std::to_string(percent) + "%)");
+}
+
+void TPlayerDisplay::ShowVolume(int volume, bool mute)
+{
+    main_.Logic().VolumeChanged(volume, mute);
 }
 
 void TPlayerDisplay::SetBusyCursor(bool busy)
