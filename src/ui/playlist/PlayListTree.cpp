@@ -629,7 +629,7 @@ void TPlayListTree::DeleteNode(NodeHandle node)
 std::string TPlayListTree::GetProgramListUrl(NodeHandle node)
 {
     if (!IsStation(node) || store_ == nullptr) return {};
-    TStationFields fields;
+    TStationRecord fields;
     if (!store_->ReadStation(GetNodeID(Items(), node), fields)) return {};
     return ProgramListAddress(fields.VSchedule.empty() ? fields.VHomepage : fields.VSchedule);
 }

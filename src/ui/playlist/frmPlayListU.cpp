@@ -238,7 +238,7 @@ void TfrmPlayList::SetTreeColors(const QColor& playingFont, const QColor& select
     rtvRadio_->setPalette(p);
 }
 
-std::string TPlayListServices::StationInfoText(const TStationFields& fields)
+std::string TPlayListServices::StationInfoText(const TStationRecord& fields)
 {
     return sorvel::StationInfoText(fields);
 }

@@ -92,7 +92,7 @@ public:
     explicit TPlayListServices(TfrmPlayList& window) : window_(window) {}
     int PlayNext(int currentId) override { return window_.PlayNext(currentId); }
     int PlayPrevious() override { return window_.PlayPrevious(); }
-    std::string StationInfoText(const TStationFields& fields) override;
+    std::string StationInfoText(const TStationRecord& fields) override;
     void SetTreeVisible(bool visible) override { window_.SetTreeVisible(visible); }
 
 private:

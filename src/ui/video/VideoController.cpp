@@ -39,7 +39,7 @@ TVideoController::~TVideoController()
 
 // ---- choosing what plays ----
 
-bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<std::string>& urls)
+bool TVideoController::LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls)
 {
     try {
         record = {};
@@ -55,7 +55,7 @@ bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<s
 void TVideoController::PlayStation(int id)
 {
     // Read into temporaries: a station that cannot be loaded leaves the current one untouched.
-    TStationFields record;
+    TStationRecord record;
     std::vector<std::string> urls;
     if (!LoadStation(id, record, urls)) return;
     stoppedByUser_ = false;
@@ -544,7 +544,7 @@ char TVideoController::StationKind() const
 void TVideoController::ShowStationTitle()
 {
     // The description shows the kind and the address in use, not the stored ones.
-    TStationFields shown = record_;
+    TStationRecord shown = record_;
     shown.VFormat = std::string(1, currentKind_);
     if (const std::string* url = CurrentUrl()) shown.VStreamURL = *url;
     std::string title = record_.VRadioName;

@@ -76,7 +76,7 @@ public:
     char CurrentKind() const { return currentKind_; }
     const std::vector<std::string>& Urls() const { return urls_; }
     int UrlIndex() const { return urlIndex_; }
-    const TStationFields& Record() const { return record_; }
+    const TStationRecord& Record() const { return record_; }
     bool StoppedByUser() const { return stoppedByUser_; }
     bool HasPlayed() const { return hasPlayed_; }
     int ReconnectAttempts() const { return reconnectAttempts_; }
@@ -88,7 +88,7 @@ public:
     bool VideoAllowed() const { return videoAllowed_; }
 
 private:
-    bool LoadStation(int id, TStationFields& record, std::vector<std::string>& urls);
+    bool LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls);
     void PlayCurURL();
     void OpenAddress(const std::string& address, int attempt);
     void ReplaceEngineFor(char kind);
@@ -113,7 +113,7 @@ private:
     char currentKind_ = '0';
     std::vector<std::string> urls_;
     int urlIndex_ = 0;
-    TStationFields record_;
+    TStationRecord record_;
     bool stoppedByUser_ = false;
     bool hasPlayed_ = false;
     int reconnectAttempts_ = 0;

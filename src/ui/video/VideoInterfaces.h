@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/EngineFactory.h"
+#include "stationdb/StationStore.h"
 #include "ui/seams/DropTargetSeam.h"
 #include "ui/seams/LocalPlayListSeam.h"
 #include "ui/seams/SoundSeam.h"
@@ -17,24 +18,6 @@
 namespace sorvel {
 
 class TPlayer;
-
-// The 15 text fields of one station record, in the order of a station line.
-struct TStationFields {
-    std::string VID, VRadioName, VGenre, VCountry, VState, VCity, VLanguage, VFormat, VValidity,
-        VSpeed, VFrequency, VProxy, VHomepage, VSchedule, VStreamURL;
-
-    bool operator==(const TStationFields&) const = default;
-};
-
-// Reads station records by id and writes back user stations.
-class IStationStore {
-public:
-    virtual ~IStationStore() = default;
-    // False when the table cannot be opened; an absent id reads as empty fields.
-    virtual bool ReadStation(int id, TStationFields& out) = 0;
-    // Only ever called for user stations (ids above 100000); false when not written.
-    virtual bool WriteUserStation(int id, const TStationFields& fields) = 0;
-};
 
 // The state display of the main window and the video window, and the window itself.
 class IVideoDisplay {
@@ -70,7 +53,7 @@ public:
     virtual int PlayNext(int mode) = 0;
     virtual int PlayPrevious() = 0;
     // The station description shown as the title's hint.
-    virtual std::string StationInfoText(const TStationFields& fields) = 0;
+    virtual std::string StationInfoText(const TStationRecord& fields) = 0;
     virtual void SetTreeVisible(bool visible) = 0;
 };
 
@@ -113,7 +96,7 @@ class NullPlayListServices : public IPlayListServices {
 public:
     int PlayNext(int) override { return 0; }
     int PlayPrevious() override { return 0; }
-    std::string StationInfoText(const TStationFields&) override { return {}; }
+    std::string StationInfoText(const TStationRecord&) override { return {}; }
     void SetTreeVisible(bool) override {}
 };
 

@@ -5,73 +5,10 @@
 #include <exception>
 
 #include "foundation/LogU.h"
-#include "stationdb/RadioTextDB.h"
 
 namespace sorvel {
 
 TfrmSorvelVideo* frmSorvelVideo = nullptr;
-
-namespace {
-
-void CopyFields(const TRadioTable& t, TStationFields& f)
-{
-    f = {t.VID,        t.VRadioName, t.VGenre,    t.VCountry,  t.VState,
-         t.VCity,      t.VLanguage,  t.VFormat,   t.VValidity, t.VSpeed,
-         t.VFrequency, t.VProxy,     t.VHomepage, t.VSchedule, t.VStreamURL};
-}
-
-void CopyFields(const TStationFields& f, TRadioTable& t)
-{
-    t.VID = f.VID;
-    t.VRadioName = f.VRadioName;
-    t.VGenre = f.VGenre;
-    t.VCountry = f.VCountry;
-    t.VState = f.VState;
-    t.VCity = f.VCity;
-    t.VLanguage = f.VLanguage;
-    t.VFormat = f.VFormat;
-    t.VValidity = f.VValidity;
-    t.VSpeed = f.VSpeed;
-    t.VFrequency = f.VFrequency;
-    t.VProxy = f.VProxy;
-    t.VHomepage = f.VHomepage;
-    t.VSchedule = f.VSchedule;
-    t.VStreamURL = f.VStreamURL;
-}
-
-}  // namespace
-
-// ---- station store ----
-
-bool TRadioTableStationStore::ReadStation(int id, TStationFields& out)
-{
-    TRadioTable table;
-    table.SelectTableForId(id);
-    table.ClearFields();
-    table.Open();
-    if (!table.Active()) return false;
-    table.ReadStationByID(id);
-    table.Close();
-    CopyFields(table, out);
-    return true;
-}
-
-bool TRadioTableStationStore::WriteUserStation(int id, const TStationFields& fields)
-{
-    if (id <= UserStationIdBase) return false;
-    try {
-        TRadioTable table;
-        table.SelectTableForId(id);
-        CopyFields(fields, table);
-        table.Open();
-        const bool written = table.Active() && table.WriteStationByID(id);
-        table.Close();
-        return written;
-    } catch (const std::exception&) {
-        // Statistics are a courtesy: a table that cannot be written is left as it is.
-        return false;
-    }
-}
 
 // ---- timer ----
 

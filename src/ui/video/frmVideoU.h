@@ -18,14 +18,6 @@
 
 namespace sorvel {
 
-// The station tables of the program folder: ids up to 100000 from the system table, higher ids
-// from the user table. Only user stations are written.
-class TRadioTableStationStore final : public IStationStore {
-public:
-    bool ReadStation(int id, TStationFields& out) override;
-    bool WriteUserStation(int id, const TStationFields& fields) override;
-};
-
 // The one-second check timer as a Qt timer.
 class TQtCheckTimer final : public ICheckTimer {
 public:

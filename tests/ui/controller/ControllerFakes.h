@@ -116,13 +116,13 @@ inline void FakeEngine::Open(const std::string& url)
 
 class MemoryStationStore final : public IStationStore {
 public:
-    bool ReadStation(int id, TStationFields& out) override
+    bool ReadStation(int id, TStationRecord& out) override
     {
         out = {};
         if (auto it = stations.find(id); it != stations.end()) out = it->second;
         return true;
     }
-    bool WriteUserStation(int id, const TStationFields& fields) override
+    bool WriteUserStation(int id, const TStationRecord& fields) override
     {
         writes.push_back(id);
         stations[id] = fields;
@@ -130,7 +130,7 @@ public:
     }
     void Add(int id, const std::string& kind, const std::string& urls)
     {
-        TStationFields f;
+        TStationRecord f;
         f.VID = std::to_string(id);
         f.VRadioName = "Station " + f.VID;
         f.VFormat = kind;
@@ -138,7 +138,7 @@ public:
         stations[id] = f;
     }
 
-    std::map<int, TStationFields> stations;
+    std::map<int, TStationRecord> stations;
     std::vector<int> writes;
 };
 
@@ -174,7 +174,7 @@ public:
         return -1;
     }
     int PlayPrevious() override { return treeStation; }
-    std::string StationInfoText(const TStationFields& f) override { return f.VStreamURL; }
+    std::string StationInfoText(const TStationRecord& f) override { return f.VStreamURL; }
     std::string GetListItem() override
     {
         return current >= 0 && current < static_cast<int>(items.size()) ? items[current] : "";

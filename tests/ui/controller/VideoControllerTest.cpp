@@ -247,7 +247,7 @@ TEST(VideoControllerStation, StationThatCannotStartChangesNothing)
     rig.engines.Script("http://h/a1", {Outcome::Play});
     rig.ctrl->PlayStation(kUser);
     rig.Run();
-    const TStationFields before = rig.ctrl->Record();
+    const TStationRecord before = rig.ctrl->Record();
     for (int id : {kUser + 1, 555 /* absent */}) {
         rig.ctrl->PlayStation(id);
         rig.Run();

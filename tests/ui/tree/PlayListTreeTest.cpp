@@ -577,7 +577,7 @@ TEST(StationInfo, TextsAndDescription)
         EXPECT_EQ(ValidityText(c.value), c.validity) << c.value;
     }
 
-    TStationFields f;
+    TStationRecord f;
     f.VID = "100005";
     f.VRadioName = "Name";
     f.VCountry = "C";
