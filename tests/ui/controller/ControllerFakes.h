@@ -15,6 +15,7 @@
 #include "engines/PlayerU.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "support/FakeClocks.h"
 #include "ui/video/VideoController.h"
 
 namespace sorvel::test {
