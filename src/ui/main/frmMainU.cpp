@@ -17,8 +17,6 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
-#include "platform/DateTime.h"
-#include "platform/IniFile.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/VideoController.h"
 

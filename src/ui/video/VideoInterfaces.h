@@ -1,8 +1,9 @@
 #pragma once
-// What the playback controller needs from the rest of the program: the station store, the
-// engines, the video window's display, the playlist window's tree and the open-location dialog
-// (the sounds, the local play list and the drop target are seams of their own). Each has a
-// do-nothing version so the controller runs before (and without) the windows that provide them.
+// What the playback controller needs from the rest of the program: the video window's display,
+// the playlist window's tree, the open-location dialog and the check timer. The station store
+// (stationdb), the engines (engines) and the sounds, local play list and drop target (ui/seams)
+// have headers of their own. Each has a do-nothing version so the controller runs before (and
+// without) the windows that provide them.
 #include <functional>
 #include <memory>
 #include <optional>
