@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stationdb/TreeFiles.h"
-#include "ui/PlayListTree.h"
+#include "ui/playlist/PlayListTree.h"
 
 using namespace sorvel;
 namespace fs = std::filesystem;

@@ -4,18 +4,21 @@
 #include "app/PlayerWindows.h"
 #include "foundation/GlobalUnitQt.h"
 #include "platform/SingleInstance.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 
 TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     : previousBoxes_(SetMessageBoxes(std::make_unique<QtMessageBoxes>()))
 {
-    frmMain_ = std::make_unique<TfrmMain>(
-        MakeMainServices(), [this, engineOptions = options.engineOptions] {
-            return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions);
-        });
+    // Windows made: the main window now; the playlist and video windows, with the services bound
+    // to them, once its creation has chosen the language.
+    frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions] {
+        return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions);
+    });
     frmMain = frmMain_.get();
+
+    // Program started.
     if (options.exitOnSignals)
         exitSignals_ = std::make_unique<ExitSignals>([this] { frmMain_->nExitClick(); });
     frmMain_->FormCreate();

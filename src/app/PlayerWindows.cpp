@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/PlayerDisplay.h"
+#include "engines/EngineFactory.h"
 #include "engines/StreamUrlParserUnit.h"
-#include "ui/frmPlayListU.h"
-#include "ui/frmVideoU.h"
+#include "ui/main/PlayerDisplay.h"
+#include "ui/playlist/frmPlayListU.h"
+#include "ui/video/frmVideoU.h"
 
 namespace sorvel {
 
@@ -33,25 +34,56 @@ struct TPlayerLinks final : TPartnerLinks {
     std::unique_ptr<TPlayListServices> playListServices;
 };
 
-}  // namespace
+// The services of later subsystems, bound as soon as the windows they need exist; each one not
+// bound stays the do-nothing version TMainServices starts with (ui/seams/<Name>Seam.h).
 
-TMainServices MakeMainServices()
+// Those that need only the playlist window. The local play list is bound before the video
+// window is made, which is handed the same instance.
+//   LocalList          - ILocalPlayList (LocalPlayListSeam.h), over list
+//   Channels           - IChannelService (ChannelSeam.h), over list.Tree()
+//   PlayListDropTarget - IUrlDropTarget (DropTargetSeam.h), on list
+//   Updates            - IUpdateService (UpdateSeam.h); also the tree's manual update:
+//                        list.Tree().SetUpdateDataStarter(services.Updates.get())
+void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 {
-    return TMainServices{};
+    (void)services;
+    (void)list;
 }
+
+// Those that need the controller or the main window as well.
+//   Skin           - ISkinService (SkinSeam.h), onto main and p.PlayList
+//   Hotkeys        - IHotkeyService (HotkeySeam.h), sending commands to main.Logic()
+//   Tray           - ITrayService (TraySeam.h), with main's menu
+//   Recorder       - IRecorderService (RecorderSeam.h), recording what p.Video plays
+//   StationTools   - IStationTools (StationToolsSeam.h)
+//   Scheduler      - IScheduler (SchedulerSeam.h), over main.Logic() and its Settings()
+//   MainDropTarget - IUrlDropTarget (DropTargetSeam.h), on main
+// The video window's own services (engines, sounds, open-location dialog, its drop target) are
+// handed to it in MakePlayerWindows.
+void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
+{
+    (void)services;
+    (void)main;
+    (void)p;
+}
+
+}  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
                                 const WmpControlOptions& engineOptions)
 {
+    TMainServices& bound = main.Logic().Services();
     TMainPartners p;
     auto links = std::make_unique<TPlayerLinks>(main);
     p.PlayList = std::make_unique<TfrmPlayList>();
     links->playListServices = std::make_unique<TPlayListServices>(*p.PlayList);
+    BindPlayListServices(bound, *p.PlayList);
 
     TVideoWindowServices services;
     services.display = &links->display;
     services.playList = links->playListServices.get();
-    services.engineOptions = engineOptions;
+    services.localList = bound.LocalList.get();
+    services.engines = VideoEngineFactoryMaker(engineOptions);
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
     services.pageFetcher = TimedUrlTextFetcher(kPageFetchMs, [] {
@@ -69,6 +101,8 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.Video = &video->Controller();
     p.VideoWindow = std::move(video);
     p.Links = std::move(links);
+
+    BindServices(bound, main, p);
     return p;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
-// The program's real windows and services behind the main window's interfaces.
+// The program's windows and the services bound to them.
 #include "platform/Dispatch.h"
 #include "platform/media/WmpControl.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 
-TMainServices MakeMainServices();
-
-// The playlist window over the current language's data folder, and the video window with its
-// playback controller: the tree plays through the controller, the controller shows its state on
-// the main window. engineOptions choose libmpv's outputs (the program keeps the defaults).
+// Called by the main window once the language is chosen: makes the playlist window over the
+// current language's data folder and the video window with its playback controller (the tree
+// plays through the controller, the controller shows its state on the main window), then binds
+// the main logic's services to them. engineOptions choose libmpv's outputs (the program keeps
+// the defaults).
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
                                 const WmpControlOptions& engineOptions);
 

@@ -13,23 +13,12 @@ bool HostToIp(const std::string& host, std::string& ip);
 // else the http_proxy environment variable. Both empty when there is none.
 void GetIEProxy(std::string& host, std::string& port);
 
-// Powers the computer off. Tests use a fake and never make the real one.
+// Powers the computer off. Tests use the fake in tests/support and never make the real one.
 class ISystemShutdown {
 public:
     virtual ~ISystemShutdown() = default;
     // True when the request was accepted.
     virtual bool ShutdownWindows() = 0;
-};
-
-class FakeSystemShutdown final : public ISystemShutdown {
-public:
-    bool ShutdownWindows() override
-    {
-        ++Calls;
-        return Accept;
-    }
-    bool Accept = true;
-    int Calls = 0;
 };
 
 }  // namespace sorvel

@@ -1,6 +1,6 @@
 #pragma once
 // Time sources behind interfaces: durations and countdowns use the monotonic clock; the wall
-// clock gives local time as TDateTime. Tests use the fakes and move time by hand.
+// clock gives local time as TDateTime. Tests move time by hand with the fakes in tests/support.
 #include <chrono>
 
 #include "platform/DateTime.h"
@@ -19,15 +19,6 @@ public:
     TimePoint Now() const override { return std::chrono::steady_clock::now(); }
 };
 
-class FakeMonotonicClock final : public IMonotonicClock {
-public:
-    TimePoint Now() const override { return now_; }
-    void Advance(std::chrono::milliseconds d) { now_ += d; }
-
-private:
-    TimePoint now_{std::chrono::hours(1)};
-};
-
 class IWallClock {
 public:
     virtual ~IWallClock() = default;
@@ -37,17 +28,6 @@ public:
 class SystemWallClock final : public IWallClock {
 public:
     TDateTime Now() const override { return NowLocal(); }
-};
-
-class FakeWallClock final : public IWallClock {
-public:
-    explicit FakeWallClock(TDateTime now = 0) : now_(now) {}
-    TDateTime Now() const override { return now_; }
-    void Set(TDateTime now) { now_ = now; }
-    void AdvanceSeconds(double s) { now_ += s / 86400.0; }
-
-private:
-    TDateTime now_;
 };
 
 }  // namespace sorvel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stationdb/StationRecord.h"
 #include "stationdb/TextDB.h"
 
 namespace sorvel {
@@ -24,7 +25,7 @@ constexpr int UserGroupId = -101;
 std::vector<std::string> StringToList(const std::string& s);
 std::string ListToString(const std::vector<std::string>& strings);
 
-class TRadioTable : public TTextTable {
+class TRadioTable : public TTextTable, public TStationRecord {
 public:
     TRadioTable();
 
@@ -38,22 +39,9 @@ public:
     // ids up to UserStationIdBase, else the user table. Open the table after this.
     void SelectTableForId(int id);
 
-    // The station record, in line order.
-    std::string VID;
-    std::string VRadioName;
-    std::string VGenre;
-    std::string VCountry;
-    std::string VState;
-    std::string VCity;
-    std::string VLanguage;
-    std::string VFormat;  // first character: the stream kind
-    std::string VValidity;
-    std::string VSpeed;
-    std::string VFrequency;
-    std::string VProxy;
-    std::string VHomepage;
-    std::string VSchedule;
-    std::string VStreamURL;  // addresses joined by "||", tried in order
+    // The station record the table reads and writes; its fields are the table's own.
+    TStationRecord& Record() { return *this; }
+    const TStationRecord& Record() const { return *this; }
 
     void ClearFields();
     // The first column is the id and the last two are the schedule and the addresses; the

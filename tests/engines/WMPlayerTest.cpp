@@ -14,6 +14,7 @@
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
 #include "support/media/LiveStation.h"
+#include "support/media/NullOutputs.h"
 #include "support/media/WavTone.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
@@ -48,10 +49,7 @@ struct WMPlayerTest : testing::Test {
     }
     static WmpControlOptions Options()
     {
-        WmpControlOptions options;
-        options.ao = "null";
-        options.vo = "null";
-        options.netSettings = [] { return MpvNetSettings{}; };
+        WmpControlOptions options = test::NullOutputOptions();
         options.fetchText = PlayListTextFetcher();
         return options;
     }
@@ -240,9 +238,7 @@ TEST(WmpControlLists, AFetchThatOutlivesTheControlAndItsDispatcherIsDropped)
     {
         QtDispatcher dispatcher;
         QWidget host;
-        WmpControlOptions options;
-        options.ao = "null";
-        options.vo = "null";
+        WmpControlOptions options = test::NullOutputOptions();
         options.fetchText = [released](const std::string&) {
             released.wait();
             return std::string("<asx><ref href=\"http://127.0.0.1:9/a.wav\"/></asx>");
@@ -268,9 +264,7 @@ TEST(WMPlayerVideo, ShowsThePictureOnlyWhereItCanBeDrawn)
     for (const auto& c : cases) {
         QtDispatcher dispatcher;
         QWidget host;
-        WmpControlOptions options;
-        options.ao = "null";
-        options.vo = c.vo;
+        const WmpControlOptions options = test::NullOutputOptions(c.vo);
         TWMPlayer player(&host, dispatcher, options);
         ASSERT_TRUE(player.IsReady());
         std::vector<int> states;

@@ -79,8 +79,8 @@ std::string ListLine(const std::string& name, const FtpFile& file,
 }  // namespace
 
 struct LoopbackFtpServer::Impl {
-    net::StopSignal stop;
-    net::Listener listener;
+    net::ServerLoop loop;
+    const net::StopSignal& stop = loop.Signal();
     mutable std::mutex mutex;
     std::map<std::string, FtpFile> files;
     std::optional<std::pair<std::string, std::string>> credentials;
@@ -88,24 +88,11 @@ struct LoopbackFtpServer::Impl {
     bool stallRetr = false;
     std::vector<std::string> commands;
     std::atomic<size_t> stalls{0};
-    net::ConnectionSet connections;
-    std::thread acceptThread;
-
-    void AcceptLoop();
     void Serve(int fd);
     bool IsFolder(const std::string& path) const;
     std::optional<FtpFile> FindFile(const std::string& path) const;
     std::string Listing(const std::string& cwd, const std::string& arg) const;
 };
-
-void LoopbackFtpServer::Impl::AcceptLoop()
-{
-    while (true) {
-        int fd = listener.Accept(stop);
-        if (fd < 0) return;
-        connections.Start(fd, [this](int cfd) { Serve(cfd); });
-    }
-}
 
 bool LoopbackFtpServer::Impl::IsFolder(const std::string& path) const
 {
@@ -257,19 +244,17 @@ void LoopbackFtpServer::Impl::Serve(int fd)
 
 LoopbackFtpServer::LoopbackFtpServer() : impl_(std::make_unique<Impl>())
 {
-    impl_->acceptThread = std::thread([impl = impl_.get()] { impl->AcceptLoop(); });
+    impl_->loop.Start([impl = impl_.get()](int fd) { impl->Serve(fd); });
 }
 
 LoopbackFtpServer::~LoopbackFtpServer()
 {
-    impl_->stop.Raise();
-    impl_->acceptThread.join();
-    impl_->connections.CloseAndJoin();
+    impl_->loop.Stop();
 }
 
 uint16_t LoopbackFtpServer::Port() const
 {
-    return impl_->listener.Port();
+    return impl_->loop.Port();
 }
 
 std::string LoopbackFtpServer::Url(const std::string& path) const

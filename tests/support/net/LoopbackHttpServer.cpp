@@ -118,17 +118,13 @@ std::string HttpDate(int64_t unixSeconds)
 }
 
 struct LoopbackHttpServer::Impl {
-    net::StopSignal stop;
-    net::Listener listener;
+    net::ServerLoop loop;
+    const net::StopSignal& stop = loop.Signal();
     mutable std::mutex mutex;
     std::map<std::string, HttpRoute> routes;
     std::map<std::string, HttpHandler> handlers;
     std::vector<HttpRequestRecord> requests;
     std::atomic<size_t> stalls{0};
-    net::ConnectionSet connections;
-    std::thread acceptThread;
-
-    void AcceptLoop();
     void Serve(int fd);
     void Answer(int fd, const HttpRequestRecord& req);
     void AnswerRoute(int fd, const HttpRequestRecord& req, const HttpRoute& route);
@@ -156,15 +152,6 @@ private:
 };
 
 }  // namespace
-
-void LoopbackHttpServer::Impl::AcceptLoop()
-{
-    while (true) {
-        int fd = listener.Accept(stop);
-        if (fd < 0) return;
-        connections.Start(fd, [this](int cfd) { Serve(cfd); });
-    }
-}
 
 void LoopbackHttpServer::Impl::Serve(int fd)
 {
@@ -267,19 +254,17 @@ void LoopbackHttpServer::Impl::AnswerRoute(int fd, const HttpRequestRecord& req,
 
 LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>())
 {
-    impl_->acceptThread = std::thread([impl = impl_.get()] { impl->AcceptLoop(); });
+    impl_->loop.Start([impl = impl_.get()](int fd) { impl->Serve(fd); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    impl_->stop.Raise();
-    impl_->acceptThread.join();
-    impl_->connections.CloseAndJoin();
+    impl_->loop.Stop();
 }
 
 uint16_t LoopbackHttpServer::Port() const
 {
-    return impl_->listener.Port();
+    return impl_->loop.Port();
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const

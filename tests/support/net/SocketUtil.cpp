@@ -170,4 +170,22 @@ void ConnectionSet::CloseAndJoin()
     for (Conn& c : conns) c.thread.join();
 }
 
+void ServerLoop::Start(std::function<void(int fd)> serve)
+{
+    acceptThread_ = std::thread([this, serve = std::move(serve)] {
+        while (true) {
+            const int fd = listener_.Accept(stop_);
+            if (fd < 0) return;
+            connections_.Start(fd, serve);
+        }
+    });
+}
+
+void ServerLoop::Stop()
+{
+    stop_.Raise();
+    if (acceptThread_.joinable()) acceptThread_.join();
+    connections_.CloseAndJoin();
+}
+
 }  // namespace sorvel::test::net

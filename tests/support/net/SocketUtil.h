@@ -71,4 +71,26 @@ private:
     std::list<Conn> conns_;
 };
 
+// One server's listener, accept thread and connection threads. Start hands every accepted
+// connection to serve on a thread of its own; Stop (also on destruction) raises the signal, ends
+// the accept loop, then shuts every connection down and joins it.
+class ServerLoop {
+public:
+    ServerLoop() = default;
+    ~ServerLoop() { Stop(); }
+    ServerLoop(const ServerLoop&) = delete;
+    ServerLoop& operator=(const ServerLoop&) = delete;
+
+    void Start(std::function<void(int fd)> serve);
+    void Stop();
+    uint16_t Port() const { return listener_.Port(); }
+    const StopSignal& Signal() const { return stop_; }
+
+private:
+    StopSignal stop_;
+    Listener listener_;
+    ConnectionSet connections_;
+    std::thread acceptThread_;
+};
+
 }  // namespace sorvel::test::net

@@ -1,8 +1,11 @@
-#include "ui/MainSettings.h"
+#include "ui/main/MainSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "foundation/GlobalUnit.h"
 #include "support/TempDir.h"
@@ -28,23 +31,24 @@ TEST(MainSettings, ReadsEveryKindOfValueWithItsFallback)
                   "TimingRecordStartTime=soon\r\nTalkClockInterval=\r\n"
                   "[frmMain]\r\nLeft=-40\r\n[Skin]\r\nSkinName=Blue\r\n"));
     TMainSettings s;
+    TPlaybackOptions playback;
     s.Player.Volume = 55;  // the video window's value is the default
-    ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120));
+    ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120, playback));
 
     EXPECT_EQ(s.Player.CurPlayID, 31);
     EXPECT_EQ(s.Player.Volume, 55);
     EXPECT_EQ(s.Player.Balance, 0);
     EXPECT_EQ(s.Player.RootNodeIndex, -1);
     EXPECT_EQ(s.Player.CurUserUrl, "2,http://a/b,c");
-    EXPECT_EQ(s.Options.RetryNum, 31);
-    EXPECT_TRUE(s.Options.Reconnect);      // not a number: the default (on)
+    EXPECT_EQ(playback.RetryNum, 31);
+    EXPECT_TRUE(playback.Reconnect);       // not a number: the default (on)
     EXPECT_FALSE(s.Options.AutoPlay);      // not a number: the default (off)
     EXPECT_TRUE(s.Options.AutoHide);       // any number but 0 is on
     EXPECT_EQ(s.Options.ShutDownTime, 0);  // not a time: midnight
     EXPECT_EQ(TimeToIniText(s.Options.TimingPlayTime), "21:30:00");
     EXPECT_EQ(s.Options.TimingRecordStartTime, 0);
     EXPECT_EQ(s.Options.TalkClockInterval, 60);
-    EXPECT_EQ(s.Options.RetryDelay, 3);
+    EXPECT_EQ(playback.RetryDelay, 3);
     EXPECT_TRUE(s.Options.EnabledHotkeys);
     EXPECT_TRUE(s.Options.CloseToTray);
     EXPECT_FALSE(s.Options.CloseToTrayStored);
@@ -65,8 +69,9 @@ TEST(MainSettings, SaveThenLoadGivesTheSameValues)
     out.Options.AlwaysOnTop = true;
     out.Options.TimingShutDown = true;
     out.Options.ShutDownTime = IniTextToTime("23:05:09", 0);
-    out.Options.RetryNum = 0;
-    out.Options.RetryDelay = 10;
+    TPlaybackOptions outPlayback;
+    outPlayback.RetryNum = 0;
+    outPlayback.RetryDelay = 10;
     out.Options.EnableSound = true;
     out.Options.TrayIconVisible = false;
     out.Options.TimingRecordEndTime = IniTextToTime("6:00:00", 0);
@@ -76,10 +81,11 @@ TEST(MainSettings, SaveThenLoadGivesTheSameValues)
     out.PlayList = {{400, 200, 330, 500}, false, false, false};
     out.SkinName = "Green";
     IniFile ini(dir.File("User.ini"));
-    ASSERT_TRUE(out.Save(ini, "cht"));
+    ASSERT_TRUE(out.Save(ini, "cht", outPlayback));
 
     TMainSettings in;
-    ASSERT_TRUE(in.Load(ini, kWorkArea, 300, 120));
+    TPlaybackOptions inPlayback;
+    ASSERT_TRUE(in.Load(ini, kWorkArea, 300, 120, inPlayback));
     EXPECT_EQ(in.Player.RootNodeIndex, 2);
     EXPECT_EQ(in.Player.SelectNodeIndex, 7);
     EXPECT_EQ(in.Player.SelectItemIndex, 3);
@@ -89,8 +95,8 @@ TEST(MainSettings, SaveThenLoadGivesTheSameValues)
     EXPECT_TRUE(in.Options.AlwaysOnTop);
     EXPECT_TRUE(in.Options.TimingShutDown);
     EXPECT_EQ(TimeToIniText(in.Options.ShutDownTime), "23:05:09");
-    EXPECT_EQ(in.Options.RetryNum, 0);
-    EXPECT_EQ(in.Options.RetryDelay, 10);
+    EXPECT_EQ(inPlayback.RetryNum, 0);
+    EXPECT_EQ(inPlayback.RetryDelay, 10);
     EXPECT_TRUE(in.Options.EnableSound);
     EXPECT_FALSE(in.Options.TrayIconVisible);
     EXPECT_EQ(TimeToIniText(in.Options.TimingRecordEndTime), "6:00:00");
@@ -125,10 +131,11 @@ TEST(MainSettings, CloseToTrayIsWrittenOnlyWhenItDiffersFromTheFile)
             "User.ini",
             c.stored ? std::string("[Options]\nCloseToTray=") + c.stored + "\n" : std::string()));
         TMainSettings s;
-        ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120));
+        TPlaybackOptions playback;
+        ASSERT_TRUE(s.Load(ini, kWorkArea, 300, 120, playback));
         EXPECT_EQ(s.Options.CloseToTrayStored, c.stored != nullptr);
         s.Options.CloseToTray = c.field;
-        ASSERT_TRUE(s.Save(ini, "eng"));
+        ASSERT_TRUE(s.Save(ini, "eng", playback));
         if (c.expected)
             EXPECT_EQ(ini.ReadString("Options", "CloseToTray", "?"), c.expected);
         else
@@ -143,11 +150,79 @@ TEST(MainSettings, StoredAddressIsKeptWhileAStationPlays)
     TMainSettings s;
     s.Player.CurPlayID = 42;
     s.Player.CurUserUrl = "2,http://new";
-    ASSERT_TRUE(s.Save(ini, "eng"));
+    ASSERT_TRUE(s.Save(ini, "eng", {}));
     EXPECT_EQ(ini.ReadString("Player", "CurUserUrl", ""), "1,rtsp://old");
     s.Player.CurPlayID = 0;
-    ASSERT_TRUE(s.Save(ini, "eng"));
+    ASSERT_TRUE(s.Save(ini, "eng", {}));
     EXPECT_EQ(ini.ReadString("Player", "CurUserUrl", ""), "2,http://new");
+}
+
+// Every key as the stored files spell it, each with a value other than its default: a key misspelt
+// in the description, or one that Load or Save skips, comes back different.
+TEST(MainSettings, EveryDescribedKeyRoundTrips)
+{
+    const std::vector<std::array<const char*, 3>> stored = {
+        {"frmMain", "Left", "17"},
+        {"frmMain", "Top", "23"},
+        {"frmPlayList", "Left", "317"},
+        {"frmPlayList", "Top", "29"},
+        {"frmPlayList", "Width", "411"},
+        {"frmPlayList", "Height", "503"},
+        {"frmPlayList", "Visible", "0"},
+        {"frmPlayList", "TreeVisible", "0"},
+        {"frmPlayList", "ClickMode", "0"},
+        {"Player", "RootNodeIndex", "4"},
+        {"Player", "SelectNodeIndex", "9"},
+        {"Player", "SelectItemIndex", "2"},
+        {"Player", "CurPlayID", "0"},  // the address is written only while no station plays
+        {"Player", "CurUserUrl", "2,http://127.0.0.1/live"},
+        {"Player", "Volume", "37"},
+        {"Player", "Balance", "-12"},
+        {"Options", "AlwaysOnTop", "1"},
+        {"Options", "TimingShutDown", "1"},
+        {"Options", "ShutDownTime", "23:05:09"},
+        {"Options", "EnabledHotkeys", "0"},
+        {"Options", "Reconnect", "0"},
+        {"Options", "RetryNum", "7"},
+        {"Options", "RetryDelay", "11"},
+        {"Options", "ShowHint", "0"},
+        {"Options", "EnableSound", "1"},
+        {"Options", "AutoUpdate", "0"},
+        {"Options", "AutoPlay", "1"},
+        {"Options", "AutoHide", "1"},
+        {"Options", "VideoFormVisible", "0"},
+        {"Options", "TrayIconVisible", "0"},
+        {"Options", "TrayClickTree", "1"},
+        {"Options", "EnabledAnimate", "1"},
+        {"Options", "TimingPlay", "1"},
+        {"Options", "TimingPlayTime", "6:30:00"},
+        {"Options", "TimingRecord", "1"},
+        {"Options", "TimingRecordStartTime", "7:15:00"},
+        {"Options", "TimingRecordEndTime", "8:45:30"},
+        {"Options", "AutoTalkClock", "1"},
+        {"Options", "TalkClockInterval", "15"},
+        {"Options", "MuteTalkClock", "1"},
+        {"Options", "NotShowCloseForm", "1"},
+        {"Options", "CloseToTray", "0"},
+        {"Skin", "SkinName", "Blue"},
+    };
+    EXPECT_EQ(MainSettingKeys().size(), stored.size()) << "a described key is not listed here";
+    TempDir dir;
+    std::map<std::string, std::string> sections;
+    for (const auto& [section, key, value] : stored)
+        sections[section] += std::string(key) + "=" + value + "\n";
+    std::string text;
+    for (const auto& [section, lines] : sections) text += "[" + section + "]\n" + lines;
+    const IniFile in(dir.Write("In.ini", text));
+
+    TMainSettings s;
+    TPlaybackOptions playback;
+    ASSERT_TRUE(s.Load(in, kWorkArea, 300, 120, playback));
+    IniFile out(dir.File("Out.ini"));
+    ASSERT_TRUE(s.Save(out, "chs", playback));
+    for (const auto& [section, key, value] : stored)
+        EXPECT_EQ(out.ReadString(section, key, "(missing)"), value) << section << " " << key;
+    EXPECT_EQ(out.ReadString("Language", "CurLng", ""), "chs");
 }
 
 TEST(MainSettings, UnwritableFileIsReportedNotThrown)
@@ -155,7 +230,7 @@ TEST(MainSettings, UnwritableFileIsReportedNotThrown)
     TempDir dir;
     IniFile ini(dir.File("missing-folder/User.ini"));
     TMainSettings s;
-    EXPECT_FALSE(s.Save(ini, "eng"));
+    EXPECT_FALSE(s.Save(ini, "eng", {}));
 }
 
 TEST(MainSettings, UpdateKeysAreSeededFromTheShippedFile)

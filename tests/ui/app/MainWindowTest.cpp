@@ -2,7 +2,7 @@
 // shipped ones, the language, the windows shown or not), the language menu, Hide and Show, and
 // the close that takes the player down in its fixed order. The services of later windows are
 // fakes that write what they were asked into one log.
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 #include <gtest/gtest.h>
 
@@ -70,21 +70,41 @@ struct FakeTray : ITrayService, Logger {
 struct FakeRecorder : IRecorderService, Logger {
     using Logger::Logger;
     void StopRecording() override { log.push_back("recording stop"); }
+};
+
+struct FakeStationTools : IStationTools, Logger {
+    using Logger::Logger;
     void StopTools() override { log.push_back("tools stop"); }
 };
 
-struct FakeUpdates : IUpdateService, Logger {
+// The scheduler's update check: the first comes about 2 seconds after start.
+struct FakeScheduler : IScheduler {
+    void Start(TDateTime last) override
+    {
+        LastUpdateCheck = last;
+        FirstUpdateCheckPending = true;
+    }
+    void DataJobStarted(TDateTime now) override { LastUpdateCheck = now; }
+    void Tick() override {}
+    TDateTime LastUpdateCheck = 0;
+    bool FirstUpdateCheckPending = false;
+};
+
+struct FakeUpdates : NullUpdateService, Logger {
     using Logger::Logger;
     void StartDataJob() override { log.push_back("data job"); }
 };
 
-struct FakeDropTarget : IMainDropTarget, Logger {
+struct FakeDropTarget : IUrlDropTarget, Logger {
     using Logger::Logger;
-    void Register() override { log.push_back("drop register"); }
+    void Register(std::function<void(const TDroppedData&)>) override
+    {
+        log.push_back("drop register");
+    }
     void Unregister() override { log.push_back("drop unregister"); }
 };
 
-struct FakeMusicList : IMusicList, Logger {
+struct FakeMusicList : NullLocalPlayList, Logger {
     using Logger::Logger;
     void LoadMusicList(int index) override { log.push_back("music load " + std::to_string(index)); }
     void SaveMusicList() override { log.push_back("music save"); }
@@ -141,15 +161,20 @@ protected:
         tray_ = tray.get();
         s.Tray = std::move(tray);
         s.Recorder = std::make_unique<FakeRecorder>(log);
+        s.StationTools = std::make_unique<FakeStationTools>(log);
         s.Updates = std::make_unique<FakeUpdates>(log);
-        s.DropTarget = std::make_unique<FakeDropTarget>(log);
-        s.MusicList = std::make_unique<FakeMusicList>(log);
-        main = std::make_unique<TfrmMain>(std::move(s), [this] {
+        auto scheduler = std::make_unique<FakeScheduler>();
+        scheduler_ = scheduler.get();
+        s.Scheduler = std::move(scheduler);
+        s.MainDropTarget = std::make_unique<FakeDropTarget>(log);
+        s.LocalList = std::make_unique<FakeMusicList>(log);
+        main = std::make_unique<TfrmMain>([this] {
             TMainPartners p;
             p.PlayList = std::make_unique<TfrmPlayList>();
             p.VideoWindow = std::make_unique<FakeVideoWindow>(log);
             return p;
         });
+        main->Logic().Services() = std::move(s);
         main->FormCreate();
     }
 
@@ -162,6 +187,7 @@ protected:
     Log log;
     std::unique_ptr<TfrmMain> main;
     FakeTray* tray_ = nullptr;
+    FakeScheduler* scheduler_ = nullptr;
 };
 
 TEST_F(MainWindowTest, FirstStartMakesTheUserFileFromTheShippedOne)
@@ -184,8 +210,8 @@ TEST_F(MainWindowTest, FirstStartMakesTheUserFileFromTheShippedOne)
     EXPECT_TRUE(Logged("music load 0"));
     EXPECT_FALSE(Logged("data job")) << "the tree has stations";
     // The first update check is due about 2 seconds after start.
-    EXPECT_TRUE(main->FirstUpdateCheckPending);
-    EXPECT_NEAR((main->LastUpdateCheck + 0.5 - NowLocal()) * 86400, 2, 1);
+    EXPECT_TRUE(scheduler_->FirstUpdateCheckPending);
+    EXPECT_NEAR((scheduler_->LastUpdateCheck + 0.5 - NowLocal()) * 86400, 2, 1);
 }
 
 TEST_F(MainWindowTest, WhatShowsAtStartAndOnTheShowMessage)
@@ -311,7 +337,7 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     EXPECT_EQ(UIStr[34], "已停止");
     // No station tree in the new language's data folder: fetch the station data at once.
     EXPECT_TRUE(Logged("data job"));
-    EXPECT_NEAR((NowLocal() - main->LastUpdateCheck) * 86400, 0, 2);
+    EXPECT_NEAR((NowLocal() - scheduler_->LastUpdateCheck) * 86400, 0, 2);
     // Stored only at close.
     EXPECT_EQ(IniFile(GetUserIniFileName()).ReadString("Language", "CurLng", ""), "ENG");
     main->close();

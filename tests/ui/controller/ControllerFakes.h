@@ -15,7 +15,8 @@
 #include "engines/PlayerU.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/VideoController.h"
+#include "support/FakeClocks.h"
+#include "ui/video/VideoController.h"
 
 namespace sorvel::test {
 
@@ -116,13 +117,13 @@ inline void FakeEngine::Open(const std::string& url)
 
 class MemoryStationStore final : public IStationStore {
 public:
-    bool ReadStation(int id, TStationFields& out) override
+    bool ReadStation(int id, TStationRecord& out) override
     {
         out = {};
         if (auto it = stations.find(id); it != stations.end()) out = it->second;
         return true;
     }
-    bool WriteUserStation(int id, const TStationFields& fields) override
+    bool WriteUserStation(int id, const TStationRecord& fields) override
     {
         writes.push_back(id);
         stations[id] = fields;
@@ -130,7 +131,7 @@ public:
     }
     void Add(int id, const std::string& kind, const std::string& urls)
     {
-        TStationFields f;
+        TStationRecord f;
         f.VID = std::to_string(id);
         f.VRadioName = "Station " + f.VID;
         f.VFormat = kind;
@@ -138,7 +139,7 @@ public:
         stations[id] = f;
     }
 
-    std::map<int, TStationFields> stations;
+    std::map<int, TStationRecord> stations;
     std::vector<int> writes;
 };
 
@@ -164,7 +165,7 @@ public:
 
 // The local play list: entries stepped forward, wrapping. The tree answers treeStation for next
 // and previous; 0 (no tree) sends next to the play list.
-class FakePlayList final : public IPlayListServices {
+class FakePlayList final : public IPlayListServices, public ILocalPlayList {
 public:
     int PlayNext(int mode) override
     {
@@ -174,7 +175,7 @@ public:
         return -1;
     }
     int PlayPrevious() override { return treeStation; }
-    std::string StationInfoText(const TStationFields& f) override { return f.VStreamURL; }
+    std::string StationInfoText(const TStationRecord& f) override { return f.VStreamURL; }
     std::string GetListItem() override
     {
         return current >= 0 && current < static_cast<int>(items.size()) ? items[current] : "";
@@ -188,6 +189,9 @@ public:
         return static_cast<int>(files.size());
     }
     int SelectListItem(int index) override { return current = index; }
+    void LoadMusicList(int) override {}
+    void SaveMusicList() override {}
+    int GetCurrentListIndex() const override { return current; }
 
     std::vector<std::string> items;
     int current = 0;
@@ -219,7 +223,7 @@ struct ControllerRig {
     {
         ctrl = std::make_unique<TVideoController>(
             TVideoController::Services{store, engines, dispatcher, clock, timer, *display, sounds,
-                                       playList, openUrl, fetchPage});
+                                       playList, playList, openUrl, fetchPage});
     }
     void Run() { dispatcher.RunPending(); }
     FakeEngine* Engine() const { return static_cast<FakeEngine*>(ctrl->Engine()); }

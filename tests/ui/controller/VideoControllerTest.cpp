@@ -81,9 +81,9 @@ TEST(VideoControllerFailover, ReconnectsByTheSettings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerRig rig;
-        rig.ctrl->ReconnectEnabled = c.reconnect;
-        rig.ctrl->RetryCount = c.retryCount;
-        rig.ctrl->RetryDelay = c.retryDelay;
+        rig.ctrl->Options.Reconnect = c.reconnect;
+        rig.ctrl->Options.RetryNum = c.retryCount;
+        rig.ctrl->Options.RetryDelay = c.retryDelay;
         // The second address needs an engine that cannot be made: its failure comes through
         // the queue, with the timer stopped by the opening.
         rig.store.Add(kUser, "0", "http://h/a.mp3||rtsp://h/b");
@@ -116,8 +116,8 @@ TEST(VideoControllerFailover, ReconnectsByTheSettings)
 TEST(VideoControllerFailover, ReconnectThatPlaysStartsAFreshCount)
 {
     ControllerRig rig;
-    rig.ctrl->RetryCount = 1;
-    rig.ctrl->RetryDelay = 1;
+    rig.ctrl->Options.RetryNum = 1;
+    rig.ctrl->Options.RetryDelay = 1;
     rig.store.Add(kUser, "2", "http://h/a");
     rig.engines.Script("http://h/a", {Outcome::Play, Outcome::Play, Outcome::Fail});
     rig.ctrl->PlayStation(kUser);
@@ -247,7 +247,7 @@ TEST(VideoControllerStation, StationThatCannotStartChangesNothing)
     rig.engines.Script("http://h/a1", {Outcome::Play});
     rig.ctrl->PlayStation(kUser);
     rig.Run();
-    const TStationFields before = rig.ctrl->Record();
+    const TStationRecord before = rig.ctrl->Record();
     for (int id : {kUser + 1, 555 /* absent */}) {
         rig.ctrl->PlayStation(id);
         rig.Run();
@@ -531,9 +531,9 @@ TEST(VideoControllerDrop, AddressesPlayOrAskFirst)
         ControllerRig rig;
         AnsweringDialog dialog;
         dialog.answer = c.answer;
-        rig.ctrl = std::make_unique<TVideoController>(
-            TVideoController::Services{rig.store, rig.engines, rig.dispatcher, rig.clock, rig.timer,
-                                       rig.nullDisplay, rig.sounds, rig.playList, dialog});
+        rig.ctrl = std::make_unique<TVideoController>(TVideoController::Services{
+            rig.store, rig.engines, rig.dispatcher, rig.clock, rig.timer, rig.nullDisplay,
+            rig.sounds, rig.playList, rig.playList, dialog});
         rig.engines.Script(c.opened, {Outcome::Silent});
         rig.ctrl->dropUrlFilesDrop({c.url, "Dropped", {}});
         rig.Run();

@@ -11,10 +11,11 @@
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
 #include "support/media/LiveStation.h"
+#include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
-#include "ui/frmVideoU.h"
+#include "ui/video/frmVideoU.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
@@ -45,9 +46,7 @@ struct VideoRealPlaybackTest : testing::Test {
         CurrentLanguage = "eng";
         std::filesystem::create_directories(GetDataPath());
         TVideoWindowServices services;
-        services.engineOptions.ao = "null";
-        services.engineOptions.vo = "null";
-        services.engineOptions.netSettings = [] { return MpvNetSettings{}; };
+        services.engines = VideoEngineFactoryMaker(test::NullOutputOptions());
         window = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     }
     void TearDown() override { window.reset(); }
@@ -76,10 +75,7 @@ struct VideoRealPlaybackTest : testing::Test {
 // have no player here: their engines are not ready, so their addresses fail over.
 TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
 {
-    WmpControlOptions options;
-    options.ao = "null";
-    options.vo = "null";
-    TVideoEngineFactory factory(*window->pnlStretch, dispatcher, options);
+    TVideoEngineFactory factory(*window->pnlStretch, dispatcher, test::NullOutputOptions());
     for (const char kind : std::string("0123456x")) {
         SCOPED_TRACE(kind);
         const auto engine = factory.CreateEngine(kind);
@@ -118,7 +114,7 @@ TEST_F(VideoRealPlaybackTest, StreamThatDropsIsReconnectedAfterTheDelay)
     });
     AddUserStation(server.Url("/live"));
     auto& ctrl = window->Controller();
-    ctrl.RetryDelay = 1;
+    ctrl.Options.RetryDelay = 1;
     ctrl.PlayStation(kStation);
     ASSERT_TRUE(WaitFor([&] { return ctrl.HasPlayed(); }));
     ASSERT_TRUE(WaitFor([&] { return ctrl.ReconnectCountdown() > 0 || connects >= 2; }))

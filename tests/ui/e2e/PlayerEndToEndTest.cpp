@@ -18,12 +18,13 @@
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
 #include "support/media/LiveStation.h"
+#include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
-#include "ui/VideoController.h"
-#include "ui/frmMainU.h"
-#include "ui/frmVideoU.h"
+#include "ui/main/frmMainU.h"
+#include "ui/video/VideoController.h"
+#include "ui/video/frmVideoU.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
@@ -83,9 +84,7 @@ struct PlayerEndToEndTest : testing::Test {
 TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
 {
     TPlayerOptions options;
-    options.engineOptions.ao = "null";
-    options.engineOptions.vo = "null";
-    options.engineOptions.netSettings = [] { return MpvNetSettings{}; };
+    options.engineOptions = test::NullOutputOptions();
     options.exitOnSignals = false;
     auto program = std::make_unique<TPlayerProgram>(std::move(options));
     TfrmMain& main = program->Main();
@@ -143,8 +142,7 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
 TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
 {
     TPlayerOptions options;
-    options.engineOptions.ao = "null";  // the video goes to the control's own X11 window
-    options.engineOptions.netSettings = [] { return MpvNetSettings{}; };
+    options.engineOptions = test::NullOutputOptions("");  // video in the control's X11 window
     options.exitOnSignals = false;
     auto program = std::make_unique<TPlayerProgram>(std::move(options));
     TVideoController& ctrl = *program->Main().Video();

@@ -4,7 +4,7 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
 #include "platform/Exception.h"
-#include "ui/PlayListStationInfo.h"
+#include "ui/playlist/PlayListStationInfo.h"
 
 using namespace sorvel;
 using namespace treetest;
@@ -495,7 +495,8 @@ TEST(PlayListTree, ActivatingPlaysOnlyTheSelectedStation)
         std::vector<int> played;
         void PlayStation(int id) override { played.push_back(id); }
     } player;
-    struct Starter : IUpdateDataStarter {
+    struct Starter : IUpdateService {
+        void StartDataJob() override {}
         std::optional<std::string> answer;
         std::vector<std::string> started;
         std::optional<std::string> AskSource(const std::string&) override { return answer; }
@@ -527,7 +528,8 @@ TEST(PlayListTree, ActivatingPlaysOnlyTheSelectedStation)
 
 TEST(PlayListTree, ATreeReloadedWhileTheSourceIsAskedForStillGetsItsJobAndMark)
 {
-    struct Starter : IUpdateDataStarter {
+    struct Starter : IUpdateService {
+        void StartDataJob() override {}
         TPlayListTree* tree = nullptr;
         std::vector<std::string> started;
         std::optional<std::string> AskSource(const std::string&) override
@@ -575,7 +577,7 @@ TEST(StationInfo, TextsAndDescription)
         EXPECT_EQ(ValidityText(c.value), c.validity) << c.value;
     }
 
-    TStationFields f;
+    TStationRecord f;
     f.VID = "100005";
     f.VRadioName = "Name";
     f.VCountry = "C";

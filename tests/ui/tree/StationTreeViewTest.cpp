@@ -10,8 +10,8 @@
 #include <QTreeView>
 
 #include "TreeFixture.h"
-#include "ui/StationTreeModel.h"
-#include "ui/frmPlayListU.h"
+#include "ui/playlist/StationTreeModel.h"
+#include "ui/playlist/frmPlayListU.h"
 
 using namespace sorvel;
 using namespace treetest;

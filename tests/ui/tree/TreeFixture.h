@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "ui/PlayListTree.h"
+#include "ui/playlist/PlayListTree.h"
 
 namespace treetest {
 
@@ -62,13 +62,13 @@ private:
 // Every station reads as the same record.
 class FakeStore : public sorvel::IStationStore {
 public:
-    sorvel::TStationFields fields;
-    bool ReadStation(int, sorvel::TStationFields& out) override
+    sorvel::TStationRecord fields;
+    bool ReadStation(int, sorvel::TStationRecord& out) override
     {
         out = fields;
         return true;
     }
-    bool WriteUserStation(int, const sorvel::TStationFields&) override { return false; }
+    bool WriteUserStation(int, const sorvel::TStationRecord&) override { return false; }
 };
 
 inline std::vector<std::string> Captions(const sorvel::TTreeCore& t, sorvel::NodeHandle parent)

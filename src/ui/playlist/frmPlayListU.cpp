@@ -1,4 +1,4 @@
-#include "ui/frmPlayListU.h"
+#include "ui/playlist/frmPlayListU.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "foundation/CommonUQt.h"
-#include "ui/PlayListStationInfo.h"
-#include "ui/StationTreeModel.h"
+#include "ui/playlist/PlayListStationInfo.h"
+#include "ui/playlist/StationTreeModel.h"
 
 namespace sorvel {
 
@@ -238,7 +238,7 @@ void TfrmPlayList::SetTreeColors(const QColor& playingFont, const QColor& select
     rtvRadio_->setPalette(p);
 }
 
-std::string TPlayListServices::StationInfoText(const TStationFields& fields)
+std::string TPlayListServices::StationInfoText(const TStationRecord& fields)
 {
     return sorvel::StationInfoText(fields);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The main window's own sections of User.ini ([Player], [Options], [frmMain], [frmPlayList],
-// [Skin], [Language]) as plain values, read and written key by key, and the language choice at
-// start. The window applies the values to itself and its partners; nothing here needs a display.
+// [Skin], [Language]) as plain values, and the language choice at start. Every key is described
+// once (MainSettingKeys: section, key, default, the member it fills); Load and Save both walk
+// that description. The main logic applies the values; nothing here needs a display.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "ui/video/PlaybackOptions.h"
 
 namespace sorvel {
 
@@ -29,21 +32,18 @@ struct TPlayerSettings {
     int Balance = 0;
 };
 
-// The [Options] keys under their own names; times of day are TDateTime fractions.
+// The [Options] keys under their own names; times of day are TDateTime fractions. The keys the
+// playback controller runs by are its own (TPlaybackOptions).
 struct TMainOptions {
     bool AlwaysOnTop = false;
     bool TimingShutDown = false;
     TDateTime ShutDownTime = 0;
     bool EnabledHotkeys = true;
-    bool Reconnect = true;
-    int RetryNum = 99;
-    int RetryDelay = 3;
     bool ShowHint = true;
     bool EnableSound = false;
     bool AutoUpdate = true;
     bool AutoPlay = false;
     bool AutoHide = false;
-    bool VideoFormVisible = true;
     bool EnabledAnimate = false;
     bool TrayIconVisible = true;
     bool TrayClickTree = false;
@@ -80,16 +80,35 @@ public:
     // so the update job always finds its version keys.
     static void CopyUpdateKeys(const IniFile& shipped, IniFile& user, std::string_view language);
 
-    // Reads every key; the current field values are the defaults of [Player] Volume and Balance
-    // (the video window's values), the window positions default from workArea and mainSize. A
-    // failure stops the reading, keeps what was read, and resets the positions the tree and the
-    // play list reopen at. Returns false then.
-    bool Load(const IniFile& user, const TBounds& workArea, int mainWidth, int mainHeight);
+    // Reads every described key, the controller's into playback; the current field values are
+    // the defaults of [Player] Volume and Balance (the video window's values), the window
+    // positions default from workArea and mainSize. A failure stops the reading, keeps what was
+    // read, and resets the positions the tree and the play list reopen at. Returns false then.
+    bool Load(const IniFile& user, const TBounds& workArea, int mainWidth, int mainHeight,
+              TPlaybackOptions& playback);
 
-    // Writes every key in the fixed order; language is [Language] CurLng. Any failure stops the
-    // writing (the program always closes); returns false then.
-    bool Save(IniFile& user, std::string_view language) const;
+    // Writes every described key in its order, then language as [Language] CurLng. Any failure
+    // stops the writing (the program always closes); returns false then.
+    bool Save(IniFile& user, std::string_view language, const TPlaybackOptions& playback) const;
 };
+
+// The member a described key fills. Times of day are the TDateTime ones, stored as "21:30:00".
+using TSettingRef = std::variant<int*, bool*, std::string*, TDateTime*>;
+// The value a key reads as when User.ini lacks it or holds no such value; std::monostate: the
+// member's value before reading (the caller's, or a place worked out from keys read before).
+using TSettingDefault = std::variant<std::monostate, int, bool, std::string, TDateTime>;
+
+struct TSettingKey {
+    std::string_view Section;
+    std::string_view Key;
+    TSettingDefault Default;
+    TSettingRef (*Member)(TMainSettings& settings, TPlaybackOptions& playback);
+    // Written only when this says so; null: always.
+    bool (*WriteIf)(const TMainSettings& settings, const IniFile& user) = nullptr;
+};
+
+// Every key of the main window's sections but [Language] CurLng, in the order they are written.
+const std::vector<TSettingKey>& MainSettingKeys();
 
 // Default places for a work area: the main window left of the centre, the playlist window (30
 // pixels wider) to its right, together filling the middle.

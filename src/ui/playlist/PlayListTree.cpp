@@ -1,4 +1,4 @@
-#include "ui/PlayListTree.h"
+#include "ui/playlist/PlayListTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "platform/PathResolver.h"
 #include "platform/TextCodec.h"
 #include "stationdb/TreeFiles.h"
-#include "ui/PlayListStationInfo.h"
+#include "ui/playlist/PlayListStationInfo.h"
 
 namespace sorvel {
 
@@ -629,7 +629,7 @@ void TPlayListTree::DeleteNode(NodeHandle node)
 std::string TPlayListTree::GetProgramListUrl(NodeHandle node)
 {
     if (!IsStation(node) || store_ == nullptr) return {};
-    TStationFields fields;
+    TStationRecord fields;
     if (!store_->ReadStation(GetNodeID(Items(), node), fields)) return {};
     return ProgramListAddress(fields.VSchedule.empty() ? fields.VHomepage : fields.VSchedule);
 }

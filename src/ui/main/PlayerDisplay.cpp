@@ -1,10 +1,10 @@
-#include "app/PlayerDisplay.h"
+#include "ui/main/PlayerDisplay.h"
 
 #include <QApplication>
 
 #include "engines/PlayerU.h"
 #include "foundation/LanguageU.h"
-#include "ui/frmMainU.h"
+#include "ui/main/frmMainU.h"
 
 namespace sorvel {
 
@@ -78,6 +78,11 @@ void TPlayerDisplay::ShowProgress(TPlayer& engine, bool)
     const int percent = engine.GetBufferingProgress();
     if (percent > 0 && percent < 100)
         main_.ShowStateText(UIStr[41] + "(" + std::to_string(percent) + "%)");
+}
+
+void TPlayerDisplay::ShowVolume(int volume, bool mute)
+{
+    main_.Logic().VolumeChanged(volume, mute);
 }
 
 void TPlayerDisplay::SetBusyCursor(bool busy)

@@ -1,8 +1,9 @@
-#include "ui/MainSettings.h"
+#include "ui/main/MainSettings.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <type_traits>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
@@ -58,67 +59,172 @@ void TMainSettings::CopyUpdateKeys(const IniFile& shipped, IniFile& user, std::s
     }
 }
 
+namespace {
+
+// The member at the end of a path of members: Ref<&TMainSettings::Player,
+// &TPlayerSettings::Volume>.
+template <auto... Path>
+TSettingRef Ref(TMainSettings& s, TPlaybackOptions&)
+{
+    return &(s.*....*Path);
+}
+
+template <auto Member>
+TSettingRef PlaybackRef(TMainSettings&, TPlaybackOptions& p)
+{
+    return &(p.*Member);
+}
+
+template <auto Member>
+TSettingRef OptionRef(TMainSettings& s, TPlaybackOptions&)
+{
+    return &(s.Options.*Member);
+}
+
+template <auto Member>
+TSettingRef PlayerRef(TMainSettings& s, TPlaybackOptions&)
+{
+    return &(s.Player.*Member);
+}
+
+// A station or a file is found again by its id; the stored address stays for later.
+bool NoStationPlays(const TMainSettings& s, const IniFile&)
+{
+    return s.Player.CurPlayID == 0;
+}
+
+// Absent means "hide to the tray"; the key appears only once the user chose otherwise.
+bool CloseToTrayChanged(const TMainSettings& s, const IniFile& user)
+{
+    return user.ReadBool(kOptions, "CloseToTray", true) != s.Options.CloseToTray;
+}
+
+const TDateTime kMidnight = 0;
+
+}  // namespace
+
+const std::vector<TSettingKey>& MainSettingKeys()
+{
+    using M = TMainSettings;
+    using O = TMainOptions;
+    using P = TPlayerSettings;
+    using B = TBounds;
+    using L = TPlayListSettings;
+    using Q = TPlaybackOptions;
+    static const std::vector<TSettingKey> keys = {
+        {kMain, "Left", {}, Ref<&M::MainBounds, &B::Left>},
+        {kMain, "Top", {}, Ref<&M::MainBounds, &B::Top>},
+        {kPlayList, "Left", {}, Ref<&M::PlayList, &L::Bounds, &B::Left>},
+        {kPlayList, "Top", {}, Ref<&M::PlayList, &L::Bounds, &B::Top>},
+        {kPlayList, "Width", {}, Ref<&M::PlayList, &L::Bounds, &B::Width>},
+        {kPlayList, "Height", {}, Ref<&M::PlayList, &L::Bounds, &B::Height>},
+        {kPlayList, "Visible", true, Ref<&M::PlayList, &L::Visible>},
+        {kPlayList, "TreeVisible", true, Ref<&M::PlayList, &L::TreeVisible>},
+        {kPlayList, "ClickMode", true, Ref<&M::PlayList, &L::ClickMode>},
+
+        {kPlayer, "RootNodeIndex", -1, PlayerRef<&P::RootNodeIndex>},
+        {kPlayer, "SelectNodeIndex", -1, PlayerRef<&P::SelectNodeIndex>},
+        {kPlayer, "SelectItemIndex", 0, PlayerRef<&P::SelectItemIndex>},
+        {kPlayer, "CurPlayID", 0, PlayerRef<&P::CurPlayID>},
+        {kPlayer, "CurUserUrl", std::string(), PlayerRef<&P::CurUserUrl>, NoStationPlays},
+        {kPlayer, "Volume", {}, PlayerRef<&P::Volume>},
+        {kPlayer, "Balance", {}, PlayerRef<&P::Balance>},
+
+        {kOptions, "AlwaysOnTop", false, OptionRef<&O::AlwaysOnTop>},
+        {kOptions, "TimingShutDown", false, OptionRef<&O::TimingShutDown>},
+        {kOptions, "ShutDownTime", kMidnight, OptionRef<&O::ShutDownTime>},
+        {kOptions, "EnabledHotkeys", true, OptionRef<&O::EnabledHotkeys>},
+        {kOptions, "Reconnect", true, PlaybackRef<&Q::Reconnect>},
+        {kOptions, "RetryNum", 99, PlaybackRef<&Q::RetryNum>},
+        {kOptions, "RetryDelay", 3, PlaybackRef<&Q::RetryDelay>},
+        {kOptions, "ShowHint", true, OptionRef<&O::ShowHint>},
+        {kOptions, "EnableSound", false, OptionRef<&O::EnableSound>},
+        {kOptions, "AutoUpdate", true, OptionRef<&O::AutoUpdate>},
+        {kOptions, "AutoPlay", false, OptionRef<&O::AutoPlay>},
+        {kOptions, "AutoHide", false, OptionRef<&O::AutoHide>},
+        {kOptions, "VideoFormVisible", true, PlaybackRef<&Q::VideoFormVisible>},
+        {kOptions, "TrayIconVisible", true, OptionRef<&O::TrayIconVisible>},
+        {kOptions, "TrayClickTree", false, OptionRef<&O::TrayClickTree>},
+        {kOptions, "EnabledAnimate", false, OptionRef<&O::EnabledAnimate>},
+        {kOptions, "TimingPlay", false, OptionRef<&O::TimingPlay>},
+        {kOptions, "TimingPlayTime", kMidnight, OptionRef<&O::TimingPlayTime>},
+        {kOptions, "TimingRecord", false, OptionRef<&O::TimingRecord>},
+        {kOptions, "TimingRecordStartTime", kMidnight, OptionRef<&O::TimingRecordStartTime>},
+        {kOptions, "TimingRecordEndTime", kMidnight, OptionRef<&O::TimingRecordEndTime>},
+        {kOptions, "AutoTalkClock", false, OptionRef<&O::AutoTalkClock>},
+        {kOptions, "TalkClockInterval", 60, OptionRef<&O::TalkClockInterval>},
+        {kOptions, "MuteTalkClock", false, OptionRef<&O::MuteTalkClock>},
+        {kOptions, "NotShowCloseForm", false, OptionRef<&O::NotShowCloseForm>},
+        // Absent: the value the settings already hold (hide to the tray).
+        {kOptions, "CloseToTray", {}, OptionRef<&O::CloseToTray>, CloseToTrayChanged},
+
+        {"Skin", "SkinName", std::string("Default"), Ref<&M::SkinName>},
+    };
+    return keys;
+}
+
+namespace {
+
+// The key's default, or the member's own value for a std::monostate default.
+template <typename T>
+T DefaultOf(const TSettingKey& key, const T& current)
+{
+    if (const T* def = std::get_if<T>(&key.Default)) return *def;
+    return current;
+}
+
+void ReadKey(const IniFile& user, const TSettingKey& key, TSettingRef member)
+{
+    std::visit(
+        [&](auto* value) {
+            using T = std::remove_pointer_t<decltype(value)>;
+            const T def = DefaultOf(key, *value);
+            if constexpr (std::is_same_v<T, bool>)
+                *value = user.ReadBool(key.Section, key.Key, def);
+            else if constexpr (std::is_same_v<T, int>)
+                *value = user.ReadInteger(key.Section, key.Key, def);
+            else if constexpr (std::is_same_v<T, std::string>)
+                *value = user.ReadString(key.Section, key.Key, def);
+            else
+                *value = IniTextToTime(user.ReadString(key.Section, key.Key, ""), def);
+        },
+        member);
+}
+
+void WriteKey(IniFile& user, const TSettingKey& key, TSettingRef member)
+{
+    std::visit(
+        [&](auto* value) {
+            using T = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>)
+                user.WriteBool(key.Section, key.Key, *value);
+            else if constexpr (std::is_same_v<T, int>)
+                user.WriteInteger(key.Section, key.Key, *value);
+            else if constexpr (std::is_same_v<T, std::string>)
+                user.WriteString(key.Section, key.Key, *value);
+            else
+                user.WriteString(key.Section, key.Key, TimeToIniText(*value));
+        },
+        member);
+}
+
+}  // namespace
+
 bool TMainSettings::Load(const IniFile& user, const TBounds& workArea, int mainWidth,
-                         int mainHeight)
+                         int mainHeight, TPlaybackOptions& playback)
 {
     try {
-        Player.RootNodeIndex = user.ReadInteger(kPlayer, "RootNodeIndex", -1);
-        Player.SelectNodeIndex = user.ReadInteger(kPlayer, "SelectNodeIndex", -1);
-        Player.SelectItemIndex = user.ReadInteger(kPlayer, "SelectItemIndex", 0);
-        Player.CurPlayID = user.ReadInteger(kPlayer, "CurPlayID", 0);
-        Player.CurUserUrl = user.ReadString(kPlayer, "CurUserUrl", "");
-        Player.Volume = user.ReadInteger(kPlayer, "Volume", Player.Volume);
-        Player.Balance = user.ReadInteger(kPlayer, "Balance", Player.Balance);
-
-        auto& o = Options;
-        auto readBool = [&](std::string_view key, bool def) {
-            return user.ReadBool(kOptions, key, def);
-        };
-        auto readTime = [&](std::string_view key) {
-            return IniTextToTime(user.ReadString(kOptions, key, ""), 0);
-        };
-        o.AlwaysOnTop = readBool("AlwaysOnTop", false);
-        o.TimingShutDown = readBool("TimingShutDown", false);
-        o.ShutDownTime = readTime("ShutDownTime");
-        o.EnabledHotkeys = readBool("EnabledHotkeys", true);
-        o.Reconnect = readBool("Reconnect", true);
-        o.RetryNum = user.ReadInteger(kOptions, "RetryNum", 99);
-        o.RetryDelay = user.ReadInteger(kOptions, "RetryDelay", 3);
-        o.ShowHint = readBool("ShowHint", true);
-        o.EnableSound = readBool("EnableSound", false);
-        o.AutoUpdate = readBool("AutoUpdate", true);
-        o.AutoPlay = readBool("AutoPlay", false);
-        o.AutoHide = readBool("AutoHide", false);
-        o.VideoFormVisible = readBool("VideoFormVisible", true);
-        o.EnabledAnimate = readBool("EnabledAnimate", false);
-        o.TrayIconVisible = readBool("TrayIconVisible", true);
-        o.TrayClickTree = readBool("TrayClickTree", false);
-        o.TimingPlay = readBool("TimingPlay", false);
-        o.TimingPlayTime = readTime("TimingPlayTime");
-        o.TimingRecord = readBool("TimingRecord", false);
-        o.TimingRecordStartTime = readTime("TimingRecordStartTime");
-        o.TimingRecordEndTime = readTime("TimingRecordEndTime");
-        o.AutoTalkClock = readBool("AutoTalkClock", false);
-        o.TalkClockInterval = user.ReadInteger(kOptions, "TalkClockInterval", 60);
-        o.MuteTalkClock = readBool("MuteTalkClock", false);
-        o.NotShowCloseForm = readBool("NotShowCloseForm", false);
-        o.CloseToTrayStored = user.ValueExists(kOptions, "CloseToTray");
-        if (o.CloseToTrayStored) o.CloseToTray = readBool("CloseToTray", true);
-
-        const TBounds mainDef = DefaultMainBounds(workArea, mainWidth, mainHeight);
-        MainBounds = {user.ReadInteger(kMain, "Left", mainDef.Left),
-                      user.ReadInteger(kMain, "Top", mainDef.Top), mainWidth, mainHeight};
-
-        SkinName = user.ReadString("Skin", "SkinName", "Default");
-
-        const TBounds listDef = DefaultPlayListBounds(MainBounds);
-        PlayList.Bounds = {user.ReadInteger(kPlayList, "Left", listDef.Left),
-                           user.ReadInteger(kPlayList, "Top", listDef.Top),
-                           user.ReadInteger(kPlayList, "Width", listDef.Width),
-                           user.ReadInteger(kPlayList, "Height", listDef.Height)};
-        PlayList.Visible = user.ReadBool(kPlayList, "Visible", true);
-        PlayList.TreeVisible = user.ReadBool(kPlayList, "TreeVisible", true);
-        PlayList.ClickMode = user.ReadBool(kPlayList, "ClickMode", true);
+        MainBounds = DefaultMainBounds(workArea, mainWidth, mainHeight);
+        bool listPlaced = false;
+        for (const auto& key : MainSettingKeys()) {
+            // The playlist window's default place is beside the main window as read.
+            if (key.Section == kPlayList && !listPlaced) {
+                PlayList.Bounds = DefaultPlayListBounds(MainBounds);
+                listPlaced = true;
+            }
+            ReadKey(user, key, key.Member(*this, playback));
+        }
+        Options.CloseToTrayStored = user.ValueExists(kOptions, "CloseToTray");
         return true;
     } catch (...) {
         // The program always starts: the places the tree and the play list reopen at fall back.
@@ -131,63 +237,17 @@ bool TMainSettings::Load(const IniFile& user, const TBounds& workArea, int mainW
     }
 }
 
-bool TMainSettings::Save(IniFile& user, std::string_view language) const
+bool TMainSettings::Save(IniFile& user, std::string_view language,
+                         const TPlaybackOptions& playback) const
 {
     try {
-        user.WriteInteger(kMain, "Left", MainBounds.Left);
-        user.WriteInteger(kMain, "Top", MainBounds.Top);
-        user.WriteInteger(kPlayList, "Left", PlayList.Bounds.Left);
-        user.WriteInteger(kPlayList, "Top", PlayList.Bounds.Top);
-        user.WriteInteger(kPlayList, "Width", PlayList.Bounds.Width);
-        user.WriteInteger(kPlayList, "Height", PlayList.Bounds.Height);
-        user.WriteBool(kPlayList, "Visible", PlayList.Visible);
-        user.WriteBool(kPlayList, "TreeVisible", PlayList.TreeVisible);
-        user.WriteBool(kPlayList, "ClickMode", PlayList.ClickMode);
-
-        user.WriteInteger(kPlayer, "RootNodeIndex", Player.RootNodeIndex);
-        user.WriteInteger(kPlayer, "SelectNodeIndex", Player.SelectNodeIndex);
-        user.WriteInteger(kPlayer, "SelectItemIndex", Player.SelectItemIndex);
-        user.WriteInteger(kPlayer, "CurPlayID", Player.CurPlayID);
-        // A station or a file is found again by its id; the stored address stays for later.
-        if (Player.CurPlayID == 0) user.WriteString(kPlayer, "CurUserUrl", Player.CurUserUrl);
-        user.WriteInteger(kPlayer, "Volume", Player.Volume);
-        user.WriteInteger(kPlayer, "Balance", Player.Balance);
-
-        const auto& o = Options;
-        auto writeBool = [&](std::string_view key, bool v) { user.WriteBool(kOptions, key, v); };
-        auto writeTime = [&](std::string_view key, TDateTime t) {
-            user.WriteString(kOptions, key, TimeToIniText(t));
-        };
-        writeBool("AlwaysOnTop", o.AlwaysOnTop);
-        writeBool("TimingShutDown", o.TimingShutDown);
-        writeTime("ShutDownTime", o.ShutDownTime);
-        writeBool("EnabledHotkeys", o.EnabledHotkeys);
-        writeBool("Reconnect", o.Reconnect);
-        user.WriteInteger(kOptions, "RetryNum", o.RetryNum);
-        user.WriteInteger(kOptions, "RetryDelay", o.RetryDelay);
-        writeBool("ShowHint", o.ShowHint);
-        writeBool("EnableSound", o.EnableSound);
-        writeBool("AutoUpdate", o.AutoUpdate);
-        writeBool("AutoPlay", o.AutoPlay);
-        writeBool("AutoHide", o.AutoHide);
-        writeBool("VideoFormVisible", o.VideoFormVisible);
-        writeBool("TrayIconVisible", o.TrayIconVisible);
-        writeBool("TrayClickTree", o.TrayClickTree);
-        writeBool("EnabledAnimate", o.EnabledAnimate);
-        writeBool("TimingPlay", o.TimingPlay);
-        writeTime("TimingPlayTime", o.TimingPlayTime);
-        writeBool("TimingRecord", o.TimingRecord);
-        writeTime("TimingRecordStartTime", o.TimingRecordStartTime);
-        writeTime("TimingRecordEndTime", o.TimingRecordEndTime);
-        writeBool("AutoTalkClock", o.AutoTalkClock);
-        user.WriteInteger(kOptions, "TalkClockInterval", o.TalkClockInterval);
-        writeBool("MuteTalkClock", o.MuteTalkClock);
-        writeBool("NotShowCloseForm", o.NotShowCloseForm);
-        // Absent means "hide to the tray"; the key appears only once the user chose otherwise.
-        if (user.ReadBool(kOptions, "CloseToTray", true) != o.CloseToTray)
-            writeBool("CloseToTray", o.CloseToTray);
-
-        user.WriteString("Skin", "SkinName", SkinName);
+        // The description hands out writable members; saving reads them from copies.
+        TMainSettings values = *this;
+        TPlaybackOptions playbackValues = playback;
+        for (const auto& key : MainSettingKeys()) {
+            if (key.WriteIf && !key.WriteIf(values, user)) continue;
+            WriteKey(user, key, key.Member(values, playbackValues));
+        }
         user.WriteString("Language", "CurLng", language);
         return true;
     } catch (...) {

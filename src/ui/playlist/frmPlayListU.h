@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/PlayListTree.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/playlist/PlayListTree.h"
+#include "ui/video/VideoInterfaces.h"
 
 class QAction;
 class QMenu;
@@ -86,20 +86,14 @@ private:
     QMenu* menuFilled_ = nullptr;
 };
 
-// The playlist window as the playback controller sees it. The local play list is not part of
-// this window yet: its entries read as empty.
+// The playlist window's tree as the playback controller sees it.
 class TPlayListServices final : public IPlayListServices {
 public:
     explicit TPlayListServices(TfrmPlayList& window) : window_(window) {}
     int PlayNext(int currentId) override { return window_.PlayNext(currentId); }
     int PlayPrevious() override { return window_.PlayPrevious(); }
-    std::string StationInfoText(const TStationFields& fields) override;
-    std::string GetListItem() override { return {}; }
-    int ListCount() override { return 0; }
+    std::string StationInfoText(const TStationRecord& fields) override;
     void SetTreeVisible(bool visible) override { window_.SetTreeVisible(visible); }
-    void ClearList() override {}
-    int AddFiles(const std::vector<std::string>&, int) override { return 0; }
-    int SelectListItem(int) override { return -1; }
 
 private:
     TfrmPlayList& window_;

@@ -12,7 +12,8 @@
 
 #include "stationdb/RadioTextDB.h"
 #include "stationdb/RadioTreeViewU.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/seams/UpdateSeam.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 
@@ -23,24 +24,9 @@ public:
     virtual void PlayStation(int id) = 0;
 };
 
-// The manual station-data update started from the update-data node: asks for the source (the
-// dialog, prefilled) and starts the data-package job.
-class IUpdateDataStarter {
-public:
-    virtual ~IUpdateDataStarter() = default;
-    virtual std::optional<std::string> AskSource(const std::string& source) = 0;
-    virtual void StartJob(const std::string& source) = 0;
-};
-
 class NullStationPlayer final : public IStationPlayer {
 public:
     void PlayStation(int) override {}
-};
-
-class NullUpdateDataStarter final : public IUpdateDataStarter {
-public:
-    std::optional<std::string> AskSource(const std::string&) override { return std::nullopt; }
-    void StartJob(const std::string&) override {}
 };
 
 // A copy of the tree for the station menus of other windows.
@@ -81,7 +67,7 @@ public:
     const TTreeCore& Items() const { return view_.Items(); }
 
     void SetStationPlayer(IStationPlayer* player) { player_ = player; }
-    void SetUpdateDataStarter(IUpdateDataStarter* starter) { updateStarter_ = starter; }
+    void SetUpdateDataStarter(IUpdateService* starter) { updateStarter_ = starter; }
     void SetStationStore(IStationStore* store) { store_ = store; }
 
     // Node tests. A station has a parent and an id >= 0, a sub-group a parent and an id < 0.
@@ -182,9 +168,9 @@ private:
     TOptions options_;
     TRadioTreeView view_;
     NullStationPlayer nullPlayer_;
-    NullUpdateDataStarter nullStarter_;
+    NullUpdateService nullStarter_;
     IStationPlayer* player_ = &nullPlayer_;
-    IUpdateDataStarter* updateStarter_ = &nullStarter_;
+    IUpdateService* updateStarter_ = &nullStarter_;
     IStationStore* store_ = nullptr;
 
     NodeHandle playing_ = NoNode;

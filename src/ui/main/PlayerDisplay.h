@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 
@@ -27,6 +27,7 @@ public:
     void ShowProgress(TPlayer& engine, bool seeking) override;
     void SetBusyCursor(bool busy) override;
     void RequestWorkingSetTrim() override {}
+    void ShowVolume(int volume, bool mute) override;
 
 private:
     TfrmMain& main_;

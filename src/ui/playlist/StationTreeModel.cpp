@@ -1,4 +1,4 @@
-#include "ui/StationTreeModel.h"
+#include "ui/playlist/StationTreeModel.h"
 
 #include <exception>
 

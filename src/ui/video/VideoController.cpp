@@ -1,4 +1,4 @@
-#include "ui/VideoController.h"
+#include "ui/video/VideoController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ TVideoController::~TVideoController()
 
 // ---- choosing what plays ----
 
-bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<std::string>& urls)
+bool TVideoController::LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls)
 {
     try {
         record = {};
@@ -55,7 +55,7 @@ bool TVideoController::LoadStation(int id, TStationFields& record, std::vector<s
 void TVideoController::PlayStation(int id)
 {
     // Read into temporaries: a station that cannot be loaded leaves the current one untouched.
-    TStationFields record;
+    TStationRecord record;
     std::vector<std::string> urls;
     if (!LoadStation(id, record, urls)) return;
     stoppedByUser_ = false;
@@ -99,7 +99,7 @@ void TVideoController::PlayPlayListItem()
 
 void TVideoController::PlayListEntry()
 {
-    const std::string item = s_.playList.GetListItem();
+    const std::string item = s_.localList.GetListItem();
     if (IsExistingFile(item)) {
         CurrentStation = -1;
         PlayFile(item);
@@ -176,6 +176,7 @@ void TVideoController::SetVolume(int value)
 {
     volume_ = std::clamp(value, 0, 100);
     if (engine_) engine_->SetVolume(volume_);
+    s_.display.ShowVolume(volume_, mute_);
 }
 
 void TVideoController::SetBalance(int value)
@@ -188,6 +189,7 @@ void TVideoController::SetMute(bool value)
 {
     mute_ = value;
     if (engine_) engine_->SetMute(mute_);
+    s_.display.ShowVolume(volume_, mute_);
 }
 
 bool TVideoController::IsPlaying() const
@@ -257,7 +259,7 @@ std::string TVideoController::GetPlayingName() const
 
 bool TVideoController::VideoWanted() const
 {
-    return VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
+    return Options.VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
 }
 
 void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
@@ -275,9 +277,9 @@ void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
     }
     if (data.Files.empty()) return;
     s_.playList.SetTreeVisible(false);
-    s_.playList.ClearList();
-    if (s_.playList.AddFiles(data.Files, -1) > 0) {
-        s_.playList.SelectListItem(0);
+    s_.localList.ClearList();
+    if (s_.localList.AddFiles(data.Files, -1) > 0) {
+        s_.localList.SelectListItem(0);
         PlayPlayListItem();
     }
 }
@@ -429,7 +431,7 @@ void TVideoController::TryNextUrl()
     if (CurrentStation < 0) {
         // A play list whose every entry fails would otherwise go round for ever; an entry that
         // played and ended is no failure.
-        const int entries = std::max(1, s_.playList.ListCount());
+        const int entries = std::max(1, s_.localList.ListCount());
         if (attemptPlayed_)
             listFailures_ = 0;
         else if (++listFailures_ >= entries) {
@@ -449,9 +451,9 @@ void TVideoController::TryNextUrl()
     }
     urlIndex_ = 0;
     MarkStationFailed();
-    if (!hasPlayed_ || !ReconnectEnabled) return;
-    if (RetryCount >= 1 && reconnectAttempts_ >= RetryCount) return;
-    reconnectCountdown_ = RetryDelay;
+    if (!hasPlayed_ || !Options.Reconnect) return;
+    if (Options.RetryNum >= 1 && reconnectAttempts_ >= Options.RetryNum) return;
+    reconnectCountdown_ = Options.RetryDelay;
     if (reconnectCountdown_ > 0) s_.checkTimer.SetEnabled(true);
 }
 
@@ -542,7 +544,7 @@ char TVideoController::StationKind() const
 void TVideoController::ShowStationTitle()
 {
     // The description shows the kind and the address in use, not the stored ones.
-    TStationFields shown = record_;
+    TStationRecord shown = record_;
     shown.VFormat = std::string(1, currentKind_);
     if (const std::string* url = CurrentUrl()) shown.VStreamURL = *url;
     std::string title = record_.VRadioName;

@@ -10,7 +10,8 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/video/PlaybackOptions.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
 
@@ -25,6 +26,7 @@ public:
         IVideoDisplay& display;
         IVideoSounds& sounds;
         IPlayListServices& playList;
+        ILocalPlayList& localList;
         IOpenUrlDialog& openUrl;
         // Fetches the page of a "cf=" address; empty: a plain blocking download.
         UrlTextFetcher fetchPage = {};
@@ -35,11 +37,7 @@ public:
     TVideoController(const TVideoController&) = delete;
     TVideoController& operator=(const TVideoController&) = delete;
 
-    // Settings the main window keeps up to date.
-    bool ReconnectEnabled = true;
-    int RetryCount = 99;  // 0 or less: no limit
-    int RetryDelay = 3;   // seconds
-    bool VideoFormVisible = true;
+    TPlaybackOptions Options;
     bool Seeking = false;  // the user drags the position slider
     // > 0 a station id, 0 an ad-hoc address, -1 a play-list file. The main window sets it
     // before StartPlay when nothing was chosen yet.
@@ -78,7 +76,7 @@ public:
     char CurrentKind() const { return currentKind_; }
     const std::vector<std::string>& Urls() const { return urls_; }
     int UrlIndex() const { return urlIndex_; }
-    const TStationFields& Record() const { return record_; }
+    const TStationRecord& Record() const { return record_; }
     bool StoppedByUser() const { return stoppedByUser_; }
     bool HasPlayed() const { return hasPlayed_; }
     int ReconnectAttempts() const { return reconnectAttempts_; }
@@ -90,7 +88,7 @@ public:
     bool VideoAllowed() const { return videoAllowed_; }
 
 private:
-    bool LoadStation(int id, TStationFields& record, std::vector<std::string>& urls);
+    bool LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls);
     void PlayCurURL();
     void OpenAddress(const std::string& address, int attempt);
     void ReplaceEngineFor(char kind);
@@ -115,7 +113,7 @@ private:
     char currentKind_ = '0';
     std::vector<std::string> urls_;
     int urlIndex_ = 0;
-    TStationFields record_;
+    TStationRecord record_;
     bool stoppedByUser_ = false;
     bool hasPlayed_ = false;
     int reconnectAttempts_ = 0;

@@ -1,44 +1,22 @@
 #pragma once
 // The video window: a borderless tool window whose stretch panel holds the current engine's
-// frame. It owns the playback controller and wires it to the real station tables, engines and
-// timer; the state display, the sounds, the playlist window's services, the open-location dialog
-// and the drop target are handed in (do-nothing versions until they are).
+// frame. It owns the playback controller and wires it to the real station tables and timer; the
+// engine factory, the state display, the sounds, the playlist window's services, the local play
+// list, the open-location dialog and the drop target are handed in (do-nothing versions, and
+// today's engines, until they are).
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+#include "engines/EngineFactory.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/media/WmpControl.h"
-#include "ui/VideoController.h"
-#include "ui/VideoInterfaces.h"
+#include "ui/video/VideoController.h"
+#include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
-
-// The station tables of the program folder: ids up to 100000 from the system table, higher ids
-// from the user table. Only user stations are written.
-class TRadioTableStationStore final : public IStationStore {
-public:
-    bool ReadStation(int id, TStationFields& out) override;
-    bool WriteUserStation(int id, const TStationFields& fields) override;
-};
-
-// The engines by stream kind, made on the host panel. The Windows Media engine plays every kind
-// but RealPlayer ('1'), Flash ('3') and web pages ('4'-'6'), which get an engine that reports
-// itself not ready, so their addresses fail over like any failed address.
-class TVideoEngineFactory final : public IEngineFactory {
-public:
-    TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher, WmpControlOptions options = {});
-    std::unique_ptr<TPlayer> CreateEngine(char kind) override;
-    void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) override;
-
-private:
-    QWidget& host_;
-    IDispatcher& dispatcher_;
-    WmpControlOptions options_;
-};
 
 // The one-second check timer as a Qt timer.
 class TQtCheckTimer final : public ICheckTimer {
@@ -56,10 +34,11 @@ struct TVideoWindowServices {
     IVideoDisplay* display = nullptr;
     IVideoSounds* sounds = nullptr;
     IPlayListServices* playList = nullptr;
+    ILocalPlayList* localList = nullptr;
     IOpenUrlDialog* openUrl = nullptr;
     IUrlDropTarget* dropTarget = nullptr;
-    WmpControlOptions engineOptions;  // tests choose null outputs here
-    UrlTextFetcher pageFetcher;       // the "cf=" page fetch; empty: DefaultUrlTextFetcher
+    TEngineFactoryMaker engines;  // empty: today's engines with libmpv's default outputs
+    UrlTextFetcher pageFetcher;   // the "cf=" page fetch; empty: DefaultUrlTextFetcher
 };
 
 class TfrmSorvelVideo : public QWidget {
@@ -77,12 +56,13 @@ private:
     NullVideoDisplay nullDisplay_;
     NullVideoSounds nullSounds_;
     NullPlayListServices nullPlayList_;
+    NullLocalPlayList nullLocalList_;
     NullOpenUrlDialog nullOpenUrl_;
     NullUrlDropTarget nullDropTarget_;
     IUrlDropTarget* dropUrlFiles_;
     SteadyClock clock_;
     TRadioTableStationStore store_;
-    std::unique_ptr<TVideoEngineFactory> engines_;
+    std::unique_ptr<IEngineFactory> engines_;
     std::unique_ptr<TQtCheckTimer> tmrCheck_;
     std::unique_ptr<TVideoController> controller_;
 };

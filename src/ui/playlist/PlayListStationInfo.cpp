@@ -1,4 +1,4 @@
-#include "ui/PlayListStationInfo.h"
+#include "ui/playlist/PlayListStationInfo.h"
 
 #include <cctype>
 
@@ -41,7 +41,7 @@ std::string ValidityText(const std::string& validity)
     return v >= 1 && v <= 4 ? UIStr[80 + v] : UIStr[85];
 }
 
-std::string StationInfoText(const TStationFields& f, bool plainTable)
+std::string StationInfoText(const TStationRecord& f, bool plainTable)
 {
     const std::string crlf = "\r\n";
     std::string text = Line(64, f.VRadioName) + crlf + Line(65, f.VGenre) + crlf +
@@ -58,7 +58,7 @@ std::string StationInfoText(const TStationFields& f, bool plainTable)
     return text;
 }
 
-std::string StationInfoText(const TStationFields& fields)
+std::string StationInfoText(const TStationRecord& fields)
 {
     return StationInfoText(fields, StrToIntDef(fields.VID, 0) > UserStationIdBase);
 }

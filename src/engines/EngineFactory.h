@@ -1,0 +1,51 @@
+#pragma once
+// The engines by stream kind. The video window makes its engines through an IEngineFactory that
+// the program hands it (TEngineFactoryMaker), so new engines plug in where the program is wired
+// (src/app/PlayerWindows.cpp) without touching the window.
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Dispatch.h"
+#include "platform/media/WmpControl.h"
+
+namespace sorvel {
+
+class TPlayer;
+
+// Makes the engine for a stream kind ('1' Real, '3' Flash, '4'-'6' web page, else Windows
+// Media). The engine reports its states through the main-thread dispatcher.
+class IEngineFactory {
+public:
+    virtual ~IEngineFactory() = default;
+    virtual std::unique_ptr<TPlayer> CreateEngine(char kind) = 0;
+    // A web-page engine plays its stream inside a page: the page address and the template kind
+    // ('4'-'6'). Other engines ignore it.
+    virtual void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) = 0;
+};
+
+// Makes the factory once the window's host panel exists; engines are children of host.
+using TEngineFactoryMaker =
+    std::function<std::unique_ptr<IEngineFactory>(QWidget& host, IDispatcher& dispatcher)>;
+
+// The Windows Media engine plays every kind but RealPlayer ('1'), Flash ('3') and web pages
+// ('4'-'6'), which get an engine that reports itself not ready, so their addresses fail over
+// like any failed address.
+class TVideoEngineFactory final : public IEngineFactory {
+public:
+    TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher, WmpControlOptions options = {});
+    std::unique_ptr<TPlayer> CreateEngine(char kind) override;
+    void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) override;
+
+private:
+    QWidget& host_;
+    IDispatcher& dispatcher_;
+    WmpControlOptions options_;
+};
+
+// The maker of today's engines with libmpv's outputs chosen by options.
+TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options = {});
+
+}  // namespace sorvel

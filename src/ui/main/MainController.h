@@ -1,0 +1,84 @@
+#pragma once
+// The main window's logic, without a display: creation (user settings seeded, language chosen,
+// the other windows made, settings loaded and applied), the close in its fixed order, the
+// language switch, the commands the menus and buttons call, and the one-second tick. The window
+// forwards its events here and draws what it is told through IMainView. Runs on the main thread.
+#include <string>
+#include <vector>
+
+#include "ui/main/MainSettings.h"
+#include "ui/main/MainView.h"
+#include "ui/video/PlaybackOptions.h"
+
+namespace sorvel {
+
+class TMainController {
+public:
+    explicit TMainController(IMainView& view);
+    ~TMainController();
+    TMainController(const TMainController&) = delete;
+    TMainController& operator=(const TMainController&) = delete;
+
+    // The program replaces the do-nothing services once the windows they need exist, at the
+    // latest while the partners are made (before the settings are loaded).
+    TMainServices& Services() { return services_; }
+
+    // Creation: User.ini seeded, language chosen, windows made, settings loaded and the windows
+    // shown (not with AutoHide, nor without a skin).
+    void FormCreate();
+    void LoadSettings();
+    void SaveSettings();
+    // Takes the player down in its fixed order, once.
+    void CloseDown();
+    // The running copy's answer to a second start: shown and brought to the front.
+    void ShowMainWindow() { nShowClick(); }
+    void SwitchLanguage(const std::string& code);
+    // The main window's one-second tick: the scheduler's.
+    void tmrCheckTimer();
+
+    // Read and changed by the options dialog, the scheduler and the sound switch; the
+    // controller's own options are Playback().
+    TMainSettings& Settings() { return settings_; }
+    TPlaybackOptions& Playback();
+    bool SkinLoaded() const { return skinLoaded_; }
+    bool ShowHint() const { return showHint_; }
+    bool AlwaysOnTop() const { return alwaysOnTop_; }
+    IPlayListWindow* PlayList() const { return partners_.PlayList; }
+    TVideoController* Video() const { return partners_.Video; }
+
+    // Commands of the main menu and the buttons.
+    void nPlayClick();
+    void nPauseClick();
+    void nStopClick();
+    void nPreviewClick();
+    void nNextClick();
+    void nMuteClick();
+    void ChangeVolume(int delta);
+    void SetVolume(int volume);
+    void nShowTreeClick();
+    void nHideClick();
+    void nShowClick();
+    void SetAlwaysOnTop(bool value);
+    void SetShowHint(bool value);
+    // The controller's volume or mute changed (from any window).
+    void VolumeChanged(int volume, bool mute);
+
+private:
+    void SetApplicationTitle();
+    void ApplySettings();
+    void ApplyWindowPlaces();
+    void GatherSettings();
+
+    IMainView& view_;
+    TMainServices services_;
+    TMainPartnerRefs partners_;
+    TMainSettings settings_;
+    TPlaybackOptions playbackWithoutVideo_;  // kept while no controller exists
+    bool skinLoaded_ = false;
+    bool playListVisible_ = true;
+    bool closedDown_ = false;
+    bool showHint_ = true;
+    bool alwaysOnTop_ = false;
+};
+
+}  // namespace sorvel

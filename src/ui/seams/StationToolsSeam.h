@@ -1,0 +1,18 @@
+#pragma once
+// The station data tools (station test, tree generator, data tool) that may be busy at close.
+// Bound in src/app/PlayerWindows.cpp (BindServices).
+namespace sorvel {
+
+class IStationTools {
+public:
+    virtual ~IStationTools() = default;
+    // Stops a station test, cancels the tree generator and the data tool when they run.
+    virtual void StopTools() = 0;
+};
+
+class NullStationTools : public IStationTools {
+public:
+    void StopTools() override {}
+};
+
+}  // namespace sorvel

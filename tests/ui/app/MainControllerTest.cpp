@@ -1,0 +1,311 @@
+// The main window's logic without a window: its creation over a program folder, the close that
+// takes the player down in its fixed order, the controller's settings loaded into and saved from
+// the controller itself, volume and mute pushed to the window, and the language switch. The
+// window, the playlist window and the later services are fakes writing into one log; the
+// controller is the real one over fake engines.
+#include "ui/main/MainController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/GlobalUnit.h"
+#include "foundation/LanguageU.h"
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
+#include "ui/controller/ControllerFakes.h"
+
+using namespace sorvel;
+using sorvel::test::TempDir;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class FakeView final : public IMainView {
+public:
+    FakeView(Log& log, std::function<TMainPartnerRefs()> partners)
+        : log_(log), partners_(std::move(partners))
+    {
+    }
+    std::string SystemLocale() const override { return "en_Latn_US"; }
+    std::string Caption() const override { return "Sorvel"; }
+    void TranslateMainWindow() override { log_.push_back("translate main"); }
+    void TranslateAllWindows() override { log_.push_back("translate all"); }
+    TMainPartnerRefs MakePartners() override { return partners_(); }
+    void CloseVideoWindow() override { log_.push_back("video close"); }
+    TBounds FrameBounds() const override { return bounds; }
+    void MoveTo(int left, int top) override
+    {
+        bounds.Left = left;
+        bounds.Top = top;
+    }
+    std::vector<TBounds> ScreenAreas() const override { return {{0, 0, 1920, 1080}}; }
+    TBounds PrimaryWorkArea() const override { return {0, 0, 1920, 1040}; }
+    bool IsShown() const override { return shown; }
+    void SetShown(bool on) override { shown = on; }
+    void ShowMinimized() override { minimized = true; }
+    void ShowNormal() override
+    {
+        shown = true;
+        minimized = false;
+    }
+    void RaiseAndActivate() override {}
+    void SetAlwaysOnTop(bool on) override { onTop = on; }
+    void SetShowHint(bool) override {}
+    void ShowHiddenState(bool) override {}
+    void ShowVolume(int v, const std::string&) override { volume = v; }
+    void ShowMute(bool m) override { mute = m; }
+    void SetCheckTimer(bool on) override { log_.push_back(on ? "timer on" : "timer off"); }
+
+    TBounds bounds{0, 0, 300, 120};
+    bool shown = false, minimized = false, onTop = false, mute = false;
+    int volume = -1;
+
+private:
+    Log& log_;
+    std::function<TMainPartnerRefs()> partners_;
+};
+
+class FakeListWindow final : public IPlayListWindow {
+public:
+    explicit FakeListWindow(Log& log) : log_(log) {}
+    int ReloadTree(int, int) override { return stations; }
+    void SaveTree() override { log_.push_back("tree save"); }
+    int PlayNext(int) override { return 0; }
+    void GetPlayingNodeIndex(int& root, int& node) const override { root = node = -1; }
+    bool IsTreeVisible() const override { return true; }
+    void SetTreeVisible(bool) override {}
+    bool GetClickMode() const override { return true; }
+    void SetClickMode(bool) override {}
+    TBounds Bounds() const override { return bounds; }
+    void SetBounds(const TBounds& b) override { bounds = b; }
+    bool IsShown() const override { return shown; }
+    void SetShown(bool on) override { shown = on; }
+
+    int stations = 5;
+    TBounds bounds;
+    bool shown = false;
+
+private:
+    Log& log_;
+};
+
+struct Logger {
+    explicit Logger(Log& log) : log(log) {}
+    Log& log;
+};
+
+struct FakeHotkeys : IHotkeyService, Logger {
+    using Logger::Logger;
+    void LoadHotkeys() override {}
+    void SaveHotkeys() override { log.push_back("hotkeys save"); }
+    void RegisterHotkeys() override { log.push_back("hotkeys register"); }
+    void UnregisterHotkeys() override { log.push_back("hotkeys unregister"); }
+};
+
+struct FakeTray : NullTrayService, Logger {
+    using Logger::Logger;
+    void Shutdown() override { log.push_back("tray shutdown"); }
+};
+
+struct FakeRecorder : IRecorderService, Logger {
+    using Logger::Logger;
+    void StopRecording() override { log.push_back("recording stop"); }
+};
+
+struct FakeStationTools : IStationTools, Logger {
+    using Logger::Logger;
+    void StopTools() override { log.push_back("tools stop"); }
+};
+
+struct FakeUpdates : NullUpdateService, Logger {
+    using Logger::Logger;
+    void StartDataJob() override { log.push_back("data job"); }
+};
+
+struct FakeScheduler : IScheduler, Logger {
+    using Logger::Logger;
+    void Start(TDateTime) override { log.push_back("scheduler start"); }
+    void DataJobStarted(TDateTime) override { log.push_back("scheduler data job"); }
+    void Tick() override { ++ticks; }
+    int ticks = 0;
+};
+
+struct FakeDropTarget : IUrlDropTarget, Logger {
+    FakeDropTarget(Log& log, std::string name) : Logger(log), name(std::move(name)) {}
+    void Register(std::function<void(const TDroppedData&)> f) override { onDrop = std::move(f); }
+    void Unregister() override { log.push_back(name + " drop unregister"); }
+    std::string name;
+    std::function<void(const TDroppedData&)> onDrop;
+};
+
+struct FakeLocalList : NullLocalPlayList, Logger {
+    using Logger::Logger;
+    void SaveMusicList() override { log.push_back("music save"); }
+};
+
+// Hands the controller's volume and mute to the main logic, as the program's display does.
+struct VolumeDisplay : NullVideoDisplay {
+    TMainController* logic = nullptr;
+    void ShowVolume(int volume, bool mute) override
+    {
+        if (logic) logic->VolumeChanged(volume, mute);
+    }
+};
+
+class MainControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAppPathForTesting(dir.Path());
+        dir.Write("Language/eng.ini", "[Info]\nLanguage=English\n[Strings]\n35=Stopped\n");
+        dir.Write("Language/chs.ini", "[Info]\nLanguage=Chinese\n[Strings]\n35=Stopped (chs)\n");
+        rig.display = &display;
+        rig.Make();
+        display.logic = &logic;
+    }
+    void TearDown() override
+    {
+        CurrentLanguage = "eng";
+        LoadLanguageStrings();
+        GlobalRegistry.reset();
+    }
+
+    void Start()
+    {
+        TMainServices& s = logic.Services();
+        s.Hotkeys = std::make_unique<FakeHotkeys>(log);
+        s.Tray = std::make_unique<FakeTray>(log);
+        s.Recorder = std::make_unique<FakeRecorder>(log);
+        s.StationTools = std::make_unique<FakeStationTools>(log);
+        s.Updates = std::make_unique<FakeUpdates>(log);
+        auto scheduler = std::make_unique<FakeScheduler>(log);
+        scheduler_ = scheduler.get();
+        s.Scheduler = std::move(scheduler);
+        auto mainDrop = std::make_unique<FakeDropTarget>(log, "main");
+        mainDrop_ = mainDrop.get();
+        s.MainDropTarget = std::move(mainDrop);
+        s.PlayListDropTarget = std::make_unique<FakeDropTarget>(log, "list");
+        s.LocalList = std::make_unique<FakeLocalList>(log);
+        logic.FormCreate();
+    }
+
+    bool Logged(const std::string& event) const
+    {
+        return std::find(log.begin(), log.end(), event) != log.end();
+    }
+
+    TempDir dir;
+    Log log;
+    test::ControllerRig rig;
+    VolumeDisplay display;
+    FakeListWindow list{log};
+    FakeView view{log, [this] { return TMainPartnerRefs{&list, rig.ctrl.get()}; }};
+    TMainController logic{view};
+    FakeScheduler* scheduler_ = nullptr;
+    FakeDropTarget* mainDrop_ = nullptr;
+};
+
+TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWindows)
+{
+    dir.Write("User.ini",
+              "[Language]\nCurLng=eng\n[Player]\nVolume=30\n"
+              "[Options]\nReconnect=0\nRetryNum=5\nRetryDelay=8\nVideoFormVisible=0\n"
+              "[frmPlayList]\nVisible=0\n");
+    Start();
+    EXPECT_FALSE(rig.ctrl->Options.Reconnect);
+    EXPECT_EQ(rig.ctrl->Options.RetryNum, 5);
+    EXPECT_EQ(rig.ctrl->Options.RetryDelay, 8);
+    EXPECT_FALSE(rig.ctrl->Options.VideoFormVisible);
+    EXPECT_EQ(rig.ctrl->Volume(), 30);
+    EXPECT_EQ(view.volume, 30) << "the window shows the loaded volume";
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(list.shown);
+    EXPECT_TRUE(Logged("hotkeys register"));
+    EXPECT_TRUE(Logged("scheduler start"));
+    EXPECT_TRUE(Logged("timer on"));
+    EXPECT_FALSE(Logged("data job")) << "the tree has stations";
+
+    logic.tmrCheckTimer();
+    EXPECT_EQ(scheduler_->ticks, 1) << "the tick is the scheduler's";
+}
+
+TEST_F(MainControllerTest, VolumeAndMuteArePushedToTheWindow)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    rig.ctrl->SetMute(true);  // say, from another window
+    EXPECT_TRUE(view.mute);
+    logic.nMuteClick();
+    EXPECT_FALSE(view.mute);
+    rig.ctrl->SetVolume(40);
+    EXPECT_EQ(view.volume, 40);
+    logic.ChangeVolume(10);
+    EXPECT_EQ(rig.ctrl->Volume(), 50);
+    EXPECT_EQ(view.volume, 50);
+    logic.ChangeVolume(100);
+    EXPECT_EQ(view.volume, 100) << "kept within range";
+}
+
+TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersSettings)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    rig.ctrl->Options.RetryNum = 7;
+    rig.ctrl->Options.Reconnect = false;
+    log.clear();
+    logic.CloseDown();
+    logic.CloseDown();  // once only
+
+    const Log expected{"video close",
+                       "timer off",
+                       "hotkeys unregister",
+                       "main drop unregister",
+                       "list drop unregister",
+                       "recording stop",
+                       "tools stop",
+                       "music save",
+                       "tree save",
+                       "hotkeys save",
+                       "tray shutdown"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(view.shown);
+    EXPECT_FALSE(list.shown);
+    const IniFile user(GetUserIniFileName());
+    EXPECT_EQ(user.ReadString("Options", "RetryNum", ""), "7");
+    EXPECT_EQ(user.ReadString("Options", "Reconnect", ""), "0");
+    EXPECT_EQ(user.ReadString("Language", "CurLng", ""), "eng");
+}
+
+TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    ASSERT_TRUE(mainDrop_->onDrop);
+    const std::vector<std::string> files{dir.Write("a.mp3", "x"), dir.Write("b.mp3", "x")};
+    mainDrop_->onDrop({"", "", files});
+    rig.Run();
+    EXPECT_EQ(rig.playList.items, files);
+    EXPECT_EQ(rig.ctrl->CurrentStation, -1) << "the play list plays";
+}
+
+TEST_F(MainControllerTest, LanguageSwitchTranslatesAndFetchesDataForAnEmptyTree)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    log.clear();
+    logic.SwitchLanguage("eng");
+    EXPECT_TRUE(log.empty()) << "the current language: nothing to do";
+
+    list.stations = 0;
+    logic.SwitchLanguage("chs");
+    EXPECT_EQ(CurrentLanguage, "chs");
+    EXPECT_EQ(UIStr[34], "Stopped (chs)");
+    const Log expected{"translate all", "scheduler data job", "data job"};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
