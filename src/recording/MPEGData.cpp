@@ -138,8 +138,8 @@ bool DecodeMPEGHeader(uint32_t h, TMPEGData& d)
     d.ChannelMode = (h >> 6) & 3;
     d.Padding = (h >> 9) & 1;
     if (d.SampleRate && d.Layer) {
-        const uint32_t base = FrameCoefficient(d) * d.Bitrate / d.SampleRate;
-        d.FrameLength = d.Layer == 1 ? (base + d.Padding) * 4 : base + d.Padding;
+        d.FrameLength = d.Layer == 1 ? (12000 * d.Bitrate / d.SampleRate + d.Padding) * 4
+                                     : FrameCoefficient(d) * d.Bitrate / d.SampleRate + d.Padding;
     }
     return d.Valid();
 }
@@ -180,7 +180,10 @@ int ReadMPEGData(TMPEGData& data, const std::string& fileName)
     // A Xing header sits where the first frame's side information ends.
     const bool mono = data.ChannelMode == 3;
     const int64_t sideInfo = data.Version == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const std::string xing = f.ReadAt(pos + 4 + (data.Protection ? 0 : 2) + sideInfo, 12);
+    // With CRC frames some encoders leave room for the CRC before it and some do not.
+    std::string xing = f.ReadAt(pos + 4 + sideInfo, 12);
+    if (!data.Protection && xing.compare(0, 4, "Xing") != 0)
+        xing = f.ReadAt(pos + 6 + sideInfo, 12);
     if (xing.size() == 12 && xing.compare(0, 4, "Xing") == 0 && (uint8_t(xing[7]) & 1)) {
         const uint32_t frames = BigEndian32(xing, 8);
         const uint64_t average = frames ? audioBytes / frames : 0;
