@@ -1,8 +1,8 @@
 // Converting 60 s of 44.1 kHz stereo sound to MP3 at 128 kbit/s: TLameCoder::Process against
 // the lame command line with the same settings (CBR, stereo, CRC, no VBR header, no ReplayGain
-// analysis). The two alternate for five rounds; the figures are medians of the CPU time each
-// used (the machine may be busy with other work), the ratio ours over the tool's (goal: at
-// most 1.05).
+// analysis). The two alternate for seven rounds; the figures are the least CPU time each used,
+// the one least disturbed by other work on the machine; the ratio is ours over the tool's
+// (goal: at most 1.05).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -36,10 +36,9 @@ double CpuTime(int who, const std::function<void()>& op)
     return CpuSeconds(who) - t0;
 }
 
-double Median(std::vector<double> v)
+double Least(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element(v.begin(), v.end());
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ int main()
     const std::string command =
         "lame --quiet --cbr -b 128 -m s -p -o -t --noreplaygain '" + in + "' '" + theirs + "'";
     std::vector<double> oursTimes, lameTimes;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         oursTimes.push_back(CpuTime(RUSAGE_SELF, [&] {
             TLameCoder coder;  // defaults: 128 kbit/s CBR, stereo, CRC, no VBR header
             coder.SetInputFiles({in});
@@ -78,8 +77,8 @@ int main()
             }
         }));
     }
-    const double tOurs = Median(oursTimes), tLame = Median(lameTimes);
-    std::printf("WAV to MP3, 60 s stereo 44.1 kHz at 128 kbit/s (CPU time, median of 5)\n");
+    const double tOurs = Least(oursTimes), tLame = Least(lameTimes);
+    std::printf("WAV to MP3, 60 s stereo 44.1 kHz at 128 kbit/s (least CPU time of 7 rounds)\n");
     std::printf("  TLameCoder::Process  %.3f s  (%ju bytes)\n", tOurs,
                 uintmax_t(std::filesystem::file_size(ours)));
     std::printf("  lame command line    %.3f s  (%ju bytes)\n", tLame,

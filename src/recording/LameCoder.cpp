@@ -1,5 +1,6 @@
 #include "recording/LameCoder.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -283,8 +284,12 @@ void TLameCoder::ProcessFile(size_t index, bool& cancelled)
         if (got < want) throw ELameError("Read Error");
         const uint32_t frames = uint32_t(got / frameBytes);
         // Every input sample becomes a signed 16-bit one: 8-bit samples are unsigned, wider
-        // ones keep their two most significant bytes.
-        for (uint32_t f = 0; f < frames; ++f) {
+        // ones keep their two most significant bytes. 16-bit input in the encoder's channels is
+        // taken as it is.
+        const bool asIs = bytesPerSample == 2 && inChannels == encChannels &&
+                          std::endian::native == std::endian::little;
+        if (asIs) std::memcpy(pcm.data(), chunk.data(), size_t(frames) * frameBytes);
+        for (uint32_t f = 0; !asIs && f < frames; ++f) {
             int sum = 0;
             for (uint32_t ch = 0; ch < inChannels; ++ch) {
                 const uint8_t* p = chunk.data() + size_t(f) * frameBytes + ch * bytesPerSample;
