@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "recording/EncoderFixtures.h"
 #include "recording/MPEGData.h"
@@ -339,6 +340,65 @@ TEST(LameCoderReal, VBRHeaderIsWrittenOverTheFirstFrame)
     const uint32_t count = uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
     EXPECT_EQ(count, frames.size() - 1);  // the audio frames after the header frame
     EXPECT_NEAR(std::stod(test::Probe(mp3, "format", "duration")), 3.0, 0.15);
+}
+
+TEST(LameCoderReal, SettingsReachTheFrameHeaders)
+{
+    TempDir dir;
+    const std::string wav = dir.Write("s.wav", SineWav(44100, 2, 16, 1.0));
+    struct Case {
+        const char* name;
+        std::function<void(TLameCoder&)> set;
+        std::function<void(const TMPEGData&, uint32_t header)> check;
+    };
+    const Case cases[] = {
+        {"flags",
+         [](TLameCoder& c) {
+             c.SetCRC(false), c.SetCopyright(true), c.SetOriginal(true), c.SetPrivate(true);
+         },
+         [](const TMPEGData& d, uint32_t h) {
+             EXPECT_EQ(d.Protection, 1);
+             EXPECT_EQ(d.Copyright, 1);
+             EXPECT_EQ(d.Original, 1);
+             EXPECT_EQ((h >> 8) & 1, 1u);  // the private bit
+         }},
+        {"joint stereo", [](TLameCoder& c) { c.SetMode(JSTEREO); },
+         [](const TMPEGData& d, uint32_t) { EXPECT_EQ(d.ChannelMode, 1); }},
+        {"dual channel: mid/side in every frame", [](TLameCoder& c) { c.SetMode(DUALCHANNEL); },
+         [](const TMPEGData& d, uint32_t h) {
+             EXPECT_EQ(d.ChannelMode, 1);
+             EXPECT_EQ((h >> 5) & 1, 1u);
+         }},
+        {"voice: mono at 56 kbit/s", [](TLameCoder& c) { c.SetQuality(VOICE_QUALITY); },
+         [](const TMPEGData& d, uint32_t) {
+             EXPECT_EQ(d.ChannelMode, 3);
+             EXPECT_EQ(d.Bitrate, 56u);
+         }},
+        {"VBR between its minimum and maximum",
+         [](TLameCoder& c) {
+             c.SetEnableVBR(true);
+             c.SetWriteVBRHeader(false);
+             c.SetBitrate(96);
+             c.SetMaxBitrate(160);
+         },
+         [](const TMPEGData& d, uint32_t) {
+             EXPECT_GE(d.Bitrate, 96u);
+             EXPECT_LE(d.Bitrate, 160u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mp3 = dir.File("s.mp3");
+        test::EncodeFile(wav, mp3, c.set);
+        const std::string bytes = ReadBytes(mp3);
+        size_t pos = 0;
+        for (const TMPEGData& d : Frames(bytes)) {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
+            c.check(d, uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+            pos += d.FrameLength;
+        }
+        EXPECT_EQ(pos, bytes.size());
+    }
 }
 
 TEST(LameCoderReal, StreamOperationsForLiveRecording)

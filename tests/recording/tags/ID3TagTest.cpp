@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -313,6 +317,31 @@ TEST(ID3v2, WritingThroughALinkChangesItsTarget)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               2);  // no temp file left behind
+}
+
+// In a child process that may write no file larger than 4 KB: both writes must fail.
+void WriteWithoutRoom(const std::string& file)
+{
+    const rlimit limit{4096, 4096};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TID3Tag tag;
+    tag.SetFileName(file);
+    tag.SetV2Title("New");
+    tag.ReadID3v1();
+    tag.SetV1Title("New");
+    std::exit(!tag.WriteID3v2() && !tag.WriteID3v1() ? 0 : 1);
+}
+
+TEST(ID3v2, AFailedWriteLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a.mp3", Audio(20000));
+    EXPECT_EXIT(WriteWithoutRoom(file), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(file), Audio(20000));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no temp file left behind
 }
 
 TEST(ID3Tag, GenreListHoldsTheEmptyNameAndThe126Genres)
