@@ -418,6 +418,73 @@ V2Header ReadV2Header(const File& f, int64_t fileSize)
     return h;
 }
 
+// One frame of a tag, its body as a 2.3 tag holds it: a 2.4 frame loses its data length
+// indicator and unsynchronisation.
+struct Frame {
+    std::string id;
+    uint16_t flags = 0;   // as stored in a 2.3 tag; 0 for frames of other versions
+    bool packed = false;  // compressed or encrypted
+    std::string body;
+};
+
+// The frames of the tag at the start of the file; complete is false when it could not be read.
+std::vector<Frame> ReadFrames(const File& f, const V2Header& h, bool& complete)
+{
+    std::vector<Frame> frames;
+    std::string tag = f.ReadAt(10, size_t(h.size));
+    complete = int64_t(tag.size()) == h.size;
+    if (!complete) return frames;
+    if ((h.flags & 0x80) && h.major < 4) tag = Resync(tag);
+
+    std::string_view rest(tag);
+    if (h.flags & 0x40) {  // an extended header, skipped
+        if (rest.size() < 4) return frames;
+        const auto* p = reinterpret_cast<const uint8_t*>(rest.data());
+        const uint64_t ext = h.major >= 4 ? SyncSafe(p) : uint64_t(BigEndian(p, 4)) + 4;
+        rest.remove_prefix(size_t(std::min<uint64_t>(ext, rest.size())));
+    }
+    const bool v22 = h.major == 2;
+    const size_t headerSize = v22 ? 6 : 10;
+    while (rest.size() >= headerSize && rest[0] != 0) {
+        const auto* p = reinterpret_cast<const uint8_t*>(rest.data());
+        Frame frame;
+        frame.id = std::string(rest.substr(0, v22 ? 3 : 4));
+        const uint32_t bodySize = v22            ? BigEndian(p + 3, 3)
+                                  : h.major >= 4 ? SyncSafe(p + 4)
+                                                 : BigEndian(p + 4, 4);
+        const uint8_t format = v22 ? 0 : p[9];
+        if (h.major == 3) frame.flags = uint16_t(p[8] << 8 | p[9]);
+        rest.remove_prefix(headerSize);
+        // A frame that claims more than the tag holds is read as far as the tag goes.
+        std::string_view body = rest.substr(0, std::min<size_t>(bodySize, rest.size()));
+        rest.remove_prefix(body.size());
+
+        frame.packed = h.major >= 4 ? (format & 0x0C) : (format & 0xC0);
+        if (!frame.packed && h.major >= 4 && (format & 0x01))
+            body.remove_prefix(std::min<size_t>(4, body.size()));
+        frame.body =
+            !frame.packed && h.major >= 4 && (format & 0x02) ? Resync(body) : std::string(body);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+bool IsFrameId(std::string_view id)
+{
+    return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+void PutFrame(std::string& frames, std::string_view id, uint16_t flags, std::string_view body)
+{
+    frames += id;
+    PutBigEndian(frames, uint32_t(body.size()));
+    frames += char(flags >> 8);
+    frames += char(flags & 0xFF);
+    frames += body;
+}
+
 // Trims characters at or below the blank from both ends of a v1 field.
 std::string V1Field(const std::string& tag, size_t offset, size_t length)
 {
@@ -503,45 +570,16 @@ bool TID3Tag::ReadID3v2()
     for (auto& s : v2_) s.clear();
     v2Changed_ = false;
     File f(fileName_, false);
-    const int64_t fileSize = f.Size();
-    const V2Header h = ReadV2Header(f, fileSize);
+    const V2Header h = ReadV2Header(f, f.Size());
     if (!h.present) return false;
-    std::string tag = f.ReadAt(10, size_t(h.size));
-    if (int64_t(tag.size()) < h.size) return false;
-    if ((h.flags & 0x80) && h.major < 4) tag = Resync(tag);
-
-    std::string_view rest(tag);
-    if (h.flags & 0x40) {  // an extended header, skipped
-        if (rest.size() < 4) return true;
-        const auto* p = reinterpret_cast<const uint8_t*>(rest.data());
-        const uint64_t ext = h.major >= 4 ? SyncSafe(p) : uint64_t(BigEndian(p, 4)) + 4;
-        rest.remove_prefix(size_t(std::min<uint64_t>(ext, rest.size())));
-    }
-    const bool v22 = h.major == 2;
-    const size_t headerSize = v22 ? 6 : 10;
-    while (rest.size() >= headerSize && rest[0] != 0) {
-        const auto* p = reinterpret_cast<const uint8_t*>(rest.data());
-        const std::string id(rest.substr(0, v22 ? 3 : 4));
-        uint32_t bodySize = v22            ? BigEndian(p + 3, 3)
-                            : h.major >= 4 ? SyncSafe(p + 4)
-                                           : BigEndian(p + 4, 4);
-        const uint8_t frameFlags = v22 ? 0 : p[9];
-        rest.remove_prefix(headerSize);
-        // A frame that claims more than the tag holds is read as far as the tag goes.
-        std::string_view body = rest.substr(0, std::min<size_t>(bodySize, rest.size()));
-        rest.remove_prefix(body.size());
-
-        const bool packed = h.major >= 4 ? (frameFlags & 0x0C) : (frameFlags & 0xC0);
-        if (packed) continue;  // compressed or encrypted: not ours to read
-        std::string unsynced;
-        if (h.major >= 4 && (frameFlags & 0x01))
-            body.remove_prefix(std::min<size_t>(4, body.size()));
-        if (h.major >= 4 && (frameFlags & 0x02)) {
-            unsynced = Resync(body);
-            body = unsynced;
-        }
+    bool complete = false;
+    const std::vector<Frame> frames = ReadFrames(f, h, complete);
+    if (!complete) return false;
+    for (const Frame& frame : frames) {
+        if (frame.packed) continue;  // compressed or encrypted: not ours to read
         for (const FrameSlot& slot : kFrames)
-            if (SameText(id, v22 ? slot.id22 : slot.id)) v2_[slot.text] = FrameValue(slot.id, body);
+            if (SameText(frame.id, h.major == 2 ? slot.id22 : slot.id))
+                v2_[slot.text] = FrameValue(slot.id, frame.body);
     }
     return true;
 }
@@ -555,18 +593,25 @@ bool TID3Tag::WriteID3v2()
         const std::string body = std::strcmp(slot.id, "COMM") == 0   ? CommentBody(text)
                                  : std::strcmp(slot.id, "WXXX") == 0 ? UrlBody(text)
                                                                      : TextBody(text);
-        frames += slot.id;
-        PutBigEndian(frames, uint32_t(body.size()));
-        frames += std::string(2, '\0');
-        frames += body;
+        PutFrame(frames, slot.id, 0, body);
     }
-    const int64_t needed = 10 + int64_t(frames.size());
-    if (needed >= (int64_t(1) << 28)) return false;  // more than the size field can say
-
     File f(fileName_, true);
     const int64_t fileSize = f.Size();
     if (fileSize < 0) return false;
     const V2Header old = ReadV2Header(f, fileSize);
+    // The frames of the old tag that are not edited here (pictures, lyrics, ...) stay.
+    if (old.present && (old.major == 3 || old.major == 4)) {
+        bool complete = false;
+        for (const Frame& frame : ReadFrames(f, old, complete)) {
+            const bool ours =
+                std::any_of(std::begin(kFrames), std::end(kFrames),
+                            [&](const FrameSlot& s) { return SameText(frame.id, s.id); });
+            if (ours || !IsFrameId(frame.id) || (frame.packed && old.major != 3)) continue;
+            PutFrame(frames, frame.id, frame.flags, frame.body);
+        }
+    }
+    const int64_t needed = 10 + int64_t(frames.size());
+    if (needed >= (int64_t(1) << 28)) return false;  // more than the size field can say
     // The new tag takes the old tag's room when it fits; the rest of the room is zeros.
     const int64_t size = old.present ? std::max(needed, old.size) : needed;
     const int64_t audioStart = old.present ? old.total : 0;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace sorvel {
 namespace {
@@ -64,10 +64,8 @@ public:
     LameLibrary(void* handle, const LameFunctions& fn) : handle_(handle), fn_(fn) {}
     ~LameLibrary() override
     {
-        for (Stream* s : streams_) {
-            fn_.lame_close(s->gfp);
-            delete s;
-        }
+        for (auto& [handle, s] : streams_) fn_.lame_close(s->gfp);
+        streams_.clear();
         dlclose(handle_);
     }
 
@@ -144,7 +142,8 @@ public:
             return BE_ERR_INVALID_FORMAT_PARAMETERS;
         }
 
-        auto* s = new Stream;
+        auto owned = std::make_unique<Stream>();
+        Stream* s = owned.get();
         s->gfp = gfp;
         s->channels = channels;
         s->samples = uint32_t(fn_.lame_get_framesize(gfp)) * channels;
@@ -152,13 +151,11 @@ public:
         // library asks: 1.25 × samples per channel + 7200.
         const uint32_t perChannel = 2 * s->samples / channels;
         s->bufferSize = perChannel + perChannel / 4 + 7200;
-        {
-            std::lock_guard lock(mutex_);
-            streams_.insert(s);
-        }
         *samples = s->samples;
         *bufferSize = s->bufferSize;
         *stream = reinterpret_cast<HBE_STREAM>(s);
+        std::lock_guard lock(mutex_);
+        streams_.emplace(*stream, std::move(owned));
         return BE_ERR_SUCCESS;
     }
 
@@ -195,16 +192,15 @@ public:
 
     BE_ERR beCloseStream(HBE_STREAM stream) override
     {
-        Stream* s = nullptr;
+        std::unique_ptr<Stream> s;
         {
             std::lock_guard lock(mutex_);
-            auto it = streams_.find(reinterpret_cast<Stream*>(stream));
+            auto it = streams_.find(stream);
             if (it == streams_.end()) return BE_ERR_INVALID_HANDLE;
-            s = *it;
+            s = std::move(it->second);
             streams_.erase(it);
         }
         fn_.lame_close(s->gfp);
-        delete s;
         return BE_ERR_SUCCESS;
     }
 
@@ -238,14 +234,14 @@ private:
     Stream* Find(HBE_STREAM stream)
     {
         std::lock_guard lock(mutex_);
-        auto it = streams_.find(reinterpret_cast<Stream*>(stream));
-        return it == streams_.end() ? nullptr : *it;
+        auto it = streams_.find(stream);
+        return it == streams_.end() ? nullptr : it->second.get();
     }
 
     void* handle_;
     LameFunctions fn_;
     std::mutex mutex_;
-    std::set<Stream*> streams_;
+    std::map<HBE_STREAM, std::unique_ptr<Stream>> streams_;
 };
 
 template <typename T>

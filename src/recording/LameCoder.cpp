@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace sorvel {
 namespace {
@@ -251,6 +252,10 @@ void TLameCoder::ProcessFile(size_t index, bool& cancelled)
 
     Input in;
     in.file = OpenFile(inputName, "rb");
+    // Creating the output would empty the input.
+    std::error_code ec;
+    if (std::filesystem::equivalent(inputName, outputName, ec))
+        throw ELameError("Input and output are the same file");
     FilePtr out = OpenFile(outputName, "wb");
     if (fseeko(in.file.get(), 0, SEEK_END) != 0) throw ELameError("Read Error");
     const int64_t fileSize = ftello(in.file.get());

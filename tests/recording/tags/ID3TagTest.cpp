@@ -283,6 +283,37 @@ TEST(ID3v2, ReadsTheEncodingsAndVersionsOtherWritersUse)
     }
 }
 
+TEST(ID3v2, FramesNotEditedHereSurviveAWrite)
+{
+    TempDir dir;
+    for (int version : {3, 4}) {
+        const std::string file = dir.Write("m.mp3", Audio(800));
+        const std::string script =
+            "import sys\nfrom mutagen.id3 import ID3,TIT2,APIC,TXXX\nt=ID3()\n"
+            "t.add(TIT2(encoding=1,text=['Old']))\n"
+            "t.add(APIC(encoding=0,mime='image/png',type=3,desc='',data=bytes(range(256))*8))\n"
+            "t.add(TXXX(encoding=1,desc='mood',text=['calm']))\n"
+            "t.save(sys.argv[1],v2_version=int(sys.argv[2]),v1=0)\n";
+        test::CommandOutput("/usr/bin/python3 -c \"" + script + "\" '" + file + "' " +
+                            std::to_string(version));
+        TID3Tag tag;
+        tag.SetFileName(file);
+        ASSERT_TRUE(tag.ReadID3v2()) << version;
+        EXPECT_EQ(tag.V2Title(), "Old");
+        tag.SetV2Title("New");
+        ASSERT_TRUE(tag.WriteID3v2());
+        const std::string check =
+            "import sys\nfrom mutagen.id3 import ID3\nt=ID3(sys.argv[1])\n"
+            "print(t['TIT2'].text[0], t['TXXX:mood'].text[0],"
+            " t.getall('APIC')[0].data==bytes(range(256))*8)\n";
+        EXPECT_EQ(test::CommandOutput("/usr/bin/python3 -c \"" + check + "\" '" + file + "'"),
+                  "New calm True\n")
+            << version;
+        const std::string bytes = ReadBytes(file);
+        EXPECT_EQ(bytes.substr(bytes.size() - 800), Audio(800));
+    }
+}
+
 TEST(ID3v2, SizesBeyondTheFileAreClamped)
 {
     TempDir dir;
