@@ -209,7 +209,7 @@ BE_ERR TLameCoder::DeinitStream(uint8_t* output, uint32_t& outputBytes)
 
 std::string TLameCoder::GetVBRHeader()
 {
-    if (!writeVBRHeader_ || !streamOpen_) return {};
+    if (!streamOpen_ || !config_.bWriteVBRHeader) return {};  // as the stream was opened
     std::string frame(mp3BufferSize_, '\0');
     uint32_t bytes = 0;
     if (api_->beGetVBRHeader(stream_, reinterpret_cast<uint8_t*>(frame.data()),

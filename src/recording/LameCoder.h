@@ -95,7 +95,8 @@ public:
     // pcm holds SamplesPerChunk() samples; output MP3BufferSize() bytes.
     BE_ERR EncodeChunk(const int16_t* pcm, uint8_t* output, uint32_t& outputBytes);
     BE_ERR DeinitStream(uint8_t* output, uint32_t& outputBytes);
-    // The final VBR header frame; empty without WriteVBRHeader. Call after DeinitStream.
+    // The final VBR header frame; empty for a stream opened without WriteVBRHeader. Call after
+    // DeinitStream.
     std::string GetVBRHeader();
     void CloseStream();
     // 16-bit samples (all channels) per chunk and the output buffer size of the open stream.

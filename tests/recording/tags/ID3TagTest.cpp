@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "foundation/GlobalUnit.h"
 #include "platform/Exception.h"
 #include "recording/EncoderFixtures.h"
 #include "support/TempDir.h"
@@ -312,6 +313,38 @@ TEST(ID3v2, FramesNotEditedHereSurviveAWrite)
         const std::string bytes = ReadBytes(file);
         EXPECT_EQ(bytes.substr(bytes.size() - 800), Audio(800));
     }
+}
+
+TEST(ID3Tag, SingleByteTextsFollowTheLanguagesCodePage)
+{
+    // Chinese players have always put GB18030 into ID3v1 and into single-byte ID3v2 texts; in
+    // that language a v1 tag holds Chinese, and a v2 text beyond ASCII is written as UTF-16 so
+    // that it reads back the same.
+    TempDir dir;
+    struct Restore {
+        std::string language = CurrentLanguage;
+        ~Restore() { CurrentLanguage = language; }
+    } restore;
+    CurrentLanguage = "chs";
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+    const std::string file = dir.Write("a.mp3", Audio(200));
+    TID3Tag tag;
+    tag.SetFileName(file);
+    tag.ReadID3v1();
+    tag.SetV1Title(chinese + std::string(20, 'x'));   // 4 + 20 bytes in GB18030
+    tag.SetV1Artist(std::string(29, 'a') + chinese);  // cut before a character would be split
+    tag.SetV2Title("Caf\xC3\xA9");
+    ASSERT_TRUE(tag.WriteID3v1());
+    ASSERT_TRUE(tag.WriteID3v2());
+    const std::string bytes = ReadBytes(file);
+    EXPECT_EQ(bytes.substr(bytes.size() - 125, 4), "\xD6\xD0\xCE\xC4");
+    TID3Tag back;
+    back.SetFileName(file);
+    ASSERT_TRUE(back.ReadID3v1());
+    ASSERT_TRUE(back.ReadID3v2());
+    EXPECT_EQ(back.V1Title(), chinese + std::string(20, 'x'));
+    EXPECT_EQ(back.V1Artist(), std::string(29, 'a'));
+    EXPECT_EQ(back.V2Title(), "Caf\xC3\xA9");
 }
 
 TEST(ID3v2, SizesBeyondTheFileAreClamped)
