@@ -85,6 +85,9 @@ bool TBinaryFile::Replace(const std::string& head, int64_t from, int64_t length,
     ok = ok && WriteAll(out, tail);
     struct stat st {};
     ok = ok && ::fstat(fd_, &st) == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+    // The owner too, where we may give it (a file of another user edited with the rights to).
+    if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        (void)::fchown(out, st.st_uid, st.st_gid);
     ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;

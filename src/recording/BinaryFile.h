@@ -22,7 +22,8 @@ public:
     std::string ReadAt(int64_t offset, size_t count) const;
 
     // Makes the file head + its own bytes [from, from + length) + tail: written whole beside it,
-    // synced and renamed over it (through a symbolic link to its target), keeping its mode.
+    // synced and renamed over it (through a symbolic link to its target), keeping its mode and,
+    // where allowed, its owner.
     // False, with the file as it was, on any failure.
     bool Replace(const std::string& head, int64_t from, int64_t length,
                  const std::string& tail) const;
