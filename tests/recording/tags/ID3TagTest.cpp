@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -364,16 +366,26 @@ TEST(ID3v2, SizesBeyondTheFileAreClamped)
     EXPECT_EQ(tag.V2Artist(), "A");
 }
 
-TEST(ID3v2, WritingThroughALinkChangesItsTarget)
+TEST(ID3v2, WritingThroughALinkChangesItsTargetAndKeepsModeAndOwner)
 {
     TempDir dir;
     const std::string target = dir.Write("real.mp3", Audio(100));
     std::filesystem::create_symlink(target, dir.File("link.mp3"));
+    ::chmod(target.c_str(), 0640);
+    const bool root = ::geteuid() == 0;  // only root can give the file away
+    if (root) ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0);
     TID3Tag tag;
     tag.SetFileName(dir.File("link.mp3"));
     SetV2(tag, "Linked");
     ASSERT_TRUE(tag.WriteID3v2());
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.mp3")));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 23456u);
+    }
     TID3Tag back;
     back.SetFileName(target);
     ASSERT_TRUE(back.ReadID3v2());
