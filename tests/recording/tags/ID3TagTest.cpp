@@ -373,7 +373,9 @@ TEST(ID3v2, WritingThroughALinkChangesItsTargetAndKeepsModeAndOwner)
     std::filesystem::create_symlink(target, dir.File("link.mp3"));
     ::chmod(target.c_str(), 0640);
     const bool root = ::geteuid() == 0;  // only root can give the file away
-    if (root) ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0);
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0);
+    }
     TID3Tag tag;
     tag.SetFileName(dir.File("link.mp3"));
     SetV2(tag, "Linked");
