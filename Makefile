@@ -35,3 +35,14 @@ bench: deps
 
 clean:
 	rm -rf build
+
+# The libFuzzer targets (clang): `make fuzz` builds them and runs each for FUZZ_SECONDS.
+FUZZ         := build/fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_FUZZ_RECORDING=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_recording_readers
+	@mkdir -p $(FUZZ)/corpus/recording
+	@$(FUZZ)/tests/recording/fuzz/fuzz_recording_readers -max_total_time=$(FUZZ_SECONDS) \
+	    -dict=tests/recording/fuzz/recording.dict $(FUZZ)/corpus/recording
