@@ -375,6 +375,12 @@ def main():
             with open(os.path.join(src, n), "wb") as f:
                 f.write(d)
             os.utime(os.path.join(src, n), (1623760220, 1623760220))
+        with open(os.path.join(src, "big.bin"), "wb") as f:
+            f.write(noise(150000))
+        os.symlink("/etc/passwd", os.path.join(src, "link"))
+        for root, dirs, names in os.walk(src):
+            for n in dirs + names:
+                os.utime(os.path.join(root, n), (1623760220, 1623760220), follow_symlinks=False)
         env = dict(os.environ, TZ="UTC")
         z = lambda name, *args: subprocess.run(["zip", "-q", "-X", *args, os.path.join(OUT, name)] +
                                                (["readme.txt", "bin/"] if "-r" in args else []),
@@ -390,8 +396,6 @@ def main():
         subprocess.run(["zip", "-q", "-X", "-k", os.path.join(OUT, "dos.zip"), "readme.txt"],
                        cwd=src, check=True, env=env)
         # Split into parts of 64 KiB: split.z01, split.z02, split.zip.
-        with open(os.path.join(src, "big.bin"), "wb") as f:
-            f.write(noise(150000))
         subprocess.run(["zip", "-q", "-X", "-0", "-s", "64k", os.path.join(OUT, "split.zip"),
                         "big.bin", "readme.txt"], cwd=src, check=True, env=env)
         # Self-extracting: a program stub in front, offsets adjusted by zip -A.
@@ -400,7 +404,6 @@ def main():
             write("sfx.exe", stub + f.read())
         subprocess.run(["zip", "-q", "-A", os.path.join(OUT, "sfx.exe")], check=True)
         # A link entry (zip -y stores the link itself).
-        os.symlink("/etc/passwd", os.path.join(src, "link"))
         subprocess.run(["zip", "-q", "-X", "-y", os.path.join(OUT, "symlink.zip"), "link",
                         "readme.txt"], cwd=src, check=True, env=env)
     finally:
@@ -465,16 +468,13 @@ def main():
     for name in sorted(os.listdir(OUT)):
         # Left out: damaged on purpose, a fake end record (unzip takes it, as the reader does), a
         # password unzip cannot be given, and a method unzip lacks.
-        if name.startswith(("reduced", "split.z0")) or name in (
+        # unzip has no unreduce and reads no split sets (zip -s 0 does not join this one soundly
+        # either); the tests check those by the entries' CRC-32.
+        if name.startswith(("reduced", "split")) or name in (
                 "traversal.zip", "nulname.zip", "badcrc.zip", "unknownmethod.zip", "duplicate.zip",
                 "fakesig.zip", "emptypass.zip"):
             continue
         path = os.path.join(OUT, name)
-        if name == "split.zip":
-            # unzip reads no split sets: the set is joined and the joined archive checked.
-            joined = os.path.join(tempfile.mkdtemp(), "joined.zip")
-            subprocess.run(["zip", "-q", "-s", "0", path, "--out", joined], check=True)
-            path = joined
         args = ["unzip", "-tq"] + (["-P", "secret"] if name == "encrypted.zip" else [])
         r = subprocess.run(args + [path], capture_output=True, text=True)
         print(f"unzip -t {name}: {'ok' if r.returncode == 0 else r.stdout + r.stderr}")

@@ -1,0 +1,180 @@
+// Every entry method, encryption, split parts and self-extracting archives, over the committed
+// fixtures. A good extraction is a proof in itself: each entry's data must match its CRC-32.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "zip/ZipReader.h"
+#include "zip/ZipTestUtil.h"
+
+namespace sorvel {
+namespace {
+
+using test::FilesBelow;
+using test::Fixture;
+using test::TempDir;
+
+struct Outcome {
+    int extracted = 0;
+    int entries = 0;
+    std::vector<TSkipReason> skips;
+    int badCRCs = 0;
+};
+
+Outcome Extract(TZipReader& r, const std::string& archive, const std::string& dest)
+{
+    Outcome run;
+    r.SetZipName(archive);
+    r.SetDestDir(dest);
+    r.DoAll = true;
+    r.RecreateDirs = true;
+    r.OverwriteMode = TUZOverwriteMode::Always;
+    r.OnSkippingFile = [&](TZipReader&, TSkipReason reason, const std::string&, int, bool&) {
+        run.skips.push_back(reason);
+    };
+    r.OnBadCRC = [&](TZipReader&, uint32_t, uint32_t, int) { ++run.badCRCs; };
+    r.ReadDirectory();
+    run.entries = r.EntryCount();
+    run.extracted = r.ExtractFiles();
+    return run;
+}
+
+TEST(ZipMethods, OldMethodsDecodeToTheirCRC)
+{
+    struct Case {
+        const char* archive;
+        int entries;
+        uint16_t method;
+    };
+    const Case cases[] = {
+        {"shrunk.zip", 2, 1},    // with KwKwK codes, code-size steps and a partial clear
+        {"reduced.zip", 4, 2},   // factors 1 to 4, follower sets, 144 escapes, long lengths
+        {"imploded.zip", 4, 6},  // flags 0/2/4/6, 4K and 8K windows, length code 63
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        TZipReader r;
+        const Outcome run = Extract(r, Fixture(c.archive), dir.Path());
+        EXPECT_EQ(run.entries, c.entries) << c.archive;
+        EXPECT_EQ(run.extracted, c.entries) << c.archive;
+        EXPECT_EQ(run.badCRCs, 0) << c.archive;
+        for (int i = 0; i < r.EntryCount(); ++i) {
+            EXPECT_GE(r.Entry(i).CompressionMethod, c.method) << c.archive;
+            EXPECT_EQ(std::filesystem::file_size(dir.File(r.GetFileName(i))),
+                      r.Entry(i).UncompressedSize())
+                << c.archive;
+        }
+    }
+}
+
+TEST(ZipMethods, ImplodedAndReducedMatchesBeforeTheStartReadZeros)
+{
+    // The decoders' windows start zeroed for each entry: the second entry of the same run must
+    // not see the first one's bytes. Both archives hold several entries of the same text.
+    for (const char* archive : {"imploded.zip", "reduced.zip"}) {
+        TempDir dir;
+        TZipReader r;
+        Extract(r, Fixture(archive), dir.Path());
+        const auto files = FilesBelow(dir.Path());
+        ASSERT_FALSE(files.empty());
+        for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, files.begin()->second) << name;
+    }
+}
+
+TEST(ZipMethods, WrongPasswordSkipsAndTheHandlersRetrySucceeds)
+{
+    TempDir dir;
+    TZipReader r;
+    r.Password = "wrong";
+    Outcome run = Extract(r, Fixture("encrypted.zip"), dir.Path() + "a");
+    EXPECT_EQ(run.extracted, 2);  // the two folders
+    ASSERT_EQ(run.skips.size(), 3u);
+    for (TSkipReason s : run.skips) EXPECT_EQ(s, srBadPassword);
+    EXPECT_EQ(FilesBelow(dir.Path() + "a").size(), 0u);
+
+    TZipReader retried;
+    retried.Password = "wrong";
+    int asked = 0;
+    retried.OnBadPassword = [&](TZipReader&, int, std::string& password) {
+        ++asked;
+        password = "secret";
+    };
+    run = Extract(retried, Fixture("encrypted.zip"), dir.Path() + "b");
+    EXPECT_EQ(run.extracted, 5);
+    EXPECT_EQ(asked, 1);  // the new password then holds for the rest
+    TempDir plain;
+    TZipReader reference;
+    Extract(reference, Fixture("deflated.zip"), plain.Path());
+    EXPECT_EQ(FilesBelow(dir.Path() + "b"), FilesBelow(plain.Path()));
+}
+
+TEST(ZipMethods, StoredEntryEncryptedWithTheEmptyPasswordIsDecrypted)
+{
+    TempDir dir;
+    TZipReader r;
+    const Outcome run = Extract(r, Fixture("emptypass.zip"), dir.Path());
+    EXPECT_EQ(run.extracted, 1);
+    EXPECT_EQ(test::ReadBytes(dir.File("plain.txt")), "empty password data");
+}
+
+TEST(ZipMethods, SplitSetIsFollowedAcrossItsParts)
+{
+    TempDir dir;
+    for (const char* part : {"split.z01", "split.z02", "split.zip"})
+        std::filesystem::copy_file(Fixture(part), dir.File(part));
+    TZipReader r;
+    const Outcome run = Extract(r, dir.File("split.zip"), dir.Path() + "out");
+    EXPECT_EQ(r.PartMode(), 2);
+    EXPECT_EQ(r.NumberOfParts(), 3);
+    EXPECT_EQ(run.extracted, 2);
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() + "out/big.bin"), 150000u);
+
+    std::filesystem::remove(dir.File("split.z01"));
+    TZipReader missing;
+    EXPECT_THROW(Extract(missing, dir.File("split.zip"), dir.Path() + "again"), EFOpenError);
+}
+
+TEST(ZipMethods, SplitPartNamesFollowTheBlockMode)
+{
+    TempDir dir;
+    for (const char* part : {"split.z01", "split.z02", "split.zip"})
+        std::filesystem::copy_file(Fixture(part), dir.File(part));
+    TZipReader r;
+    std::vector<std::string> asked;
+    r.OnFileNameForSplitPart = [&](TZipReader&, std::string& name, int part, TSplitPartType) {
+        asked.push_back(name + "#" + std::to_string(part));
+        name = dir.File(part == 3 ? "split.zip" : "split.z0" + std::to_string(part));
+    };
+    Extract(r, dir.File("split.zip"), dir.Path() + "out");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), dir.File("split") + "#1");  // the base drops the last extension only
+}
+
+TEST(ZipMethods, SelfExtractingArchiveIsReadThroughItsStub)
+{
+    TempDir dir;
+    TZipReader r;
+    const Outcome run = Extract(r, Fixture("sfx.exe"), dir.Path());
+    EXPECT_EQ(run.extracted, run.entries);
+    EXPECT_EQ(FilesBelow(dir.Path()).size(), 3u);
+}
+
+TEST(ZipMethods, DosHostNamesAndZip64RecordsAreRead)
+{
+    TZipReader dos;
+    dos.SetZipName(Fixture("dos.zip"));
+    dos.ReadDirectory();
+    ASSERT_EQ(dos.EntryCount(), 1);
+    EXPECT_EQ(dos.Entry(0).HostSystem(), 0);
+    EXPECT_EQ(dos.GetEntryName(0), "README.TXT");
+
+    TempDir dir;
+    TZipReader z;
+    const Outcome run = Extract(z, Fixture("pyzip64.zip"), dir.Path());
+    EXPECT_EQ(run.extracted, 2);
+    EXPECT_TRUE(z.Entry(1).HasZip64);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("two/three.txt")), 5000u);
+}
+
+}  // namespace
+}  // namespace sorvel
