@@ -4,7 +4,7 @@ RELEASE := build/release
 ASAN    := build/asan
 PROGRAM := build/Sorvel
 
-.PHONY: deps run test build bench clean
+.PHONY: deps run test build bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,6 +32,26 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/run-bench build/bench
+
+# The ZIP reader's libFuzzer target (clang only; not part of `make test`). It starts from the
+# zip test fixtures and runs for FUZZ_SECONDS; findings land in build/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+		| clang++ -x c++ -fsanitize=fuzzer - -o /tmp/sorvel-fuzz-probe 2>/dev/null \
+		|| { echo "Installing clang and its fuzzer runtime"; \
+		     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null; }
+	@rm -f /tmp/sorvel-fuzz-probe
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined" \
+		-DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined" \
+		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target zip_fuzz
+	@mkdir -p build/fuzz/corpus build/fuzz/findings
+	@cp -n tests/zip/fixtures/* build/fuzz/corpus/
+	@build/fuzz/tests/zip/zip_fuzz build/fuzz/corpus -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=200000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1
 
 clean:
 	rm -rf build
