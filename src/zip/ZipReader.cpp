@@ -462,8 +462,9 @@ void TZipReader::ReadCentralDirectory()
         stream->ReadExact(endCentral_.Comment.data(), endCentral_.CommentLength);
         endCentral_.CommentRead = true;
     }
-    if (!rebuilt && !merge_) partNow_ = zfc ? 0 : static_cast<int>(endCentral_.ThisDisk());
-    if (partMode_ != 0 && !zfc) partNow_ = partNow_;  // the part open stays as it is
+    // The part open is the one the stream reads (the directory's part, or a later one when the
+    // directory ran on), whatever part the end record sits on.
+    if (zfc) partNow_ = 0;
     Sort(sortMode_);
 }
 
@@ -501,8 +502,7 @@ bool TZipReader::ScanLocalHeaders()
     for (;;) {
         auto record = std::make_unique<TZipHeaderInfo>(OEMConvert);
         if (!record->ReadLocal(s)) break;
-        const uint64_t skip = static_cast<uint64_t>(record->FileNameLength) * 0 +
-                              record->LocalExtraLength + record->CompressedSize() +
+        const uint64_t skip = record->LocalExtraLength + record->CompressedSize() +
                               (record->HasDataDescriptor() ? 16 : 0);
         try {
             entries_->Add(record.get());
@@ -692,10 +692,15 @@ std::string TZipReader::RelativeFolder(const TZipHeaderInfo& e) const
     return p;
 }
 
+// Declared sizes are clamped so that any number of entries sums without overflow.
+static int64_t ClampedSize(uint64_t size)
+{
+    return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX / 4));
+}
+
 void TZipReader::SkipEntry()
 {
-    totalBytes_ -=
-        static_cast<int64_t>(std::min<uint64_t>(scratch_.UncompressedSize(), INT64_MAX / 2));
+    totalBytes_ = std::max<int64_t>(0, totalBytes_ - ClampedSize(scratch_.UncompressedSize()));
     --runSelected_;
 }
 
@@ -755,8 +760,8 @@ int TZipReader::UnZipEntries()
                 }
         }
         if (e->Selected)
-            totalBytes_ +=
-                static_cast<int64_t>(std::min<uint64_t>(e->UncompressedSize(), INT64_MAX / 4096));
+            totalBytes_ =
+                std::min<int64_t>(INT64_MAX / 2, totalBytes_ + ClampedSize(e->UncompressedSize()));
         else
             --runSelected_;
     }
