@@ -2,6 +2,7 @@
 // fixtures. A good extraction is a proof in itself: each entry's data must match its CRC-32.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "zip/ZipReader.h"
@@ -132,6 +133,27 @@ TEST(ZipMethods, SplitSetIsFollowedAcrossItsParts)
     std::filesystem::remove(dir.File("split.z01"));
     TZipReader missing;
     EXPECT_THROW(Extract(missing, dir.File("split.zip"), dir.Path() + "again"), EFOpenError);
+}
+
+TEST(ZipMethods, DirectorySpreadOverPartsIsReadAcrossThem)
+{
+    // Many small entries: the central directory alone outgrows a 64 KiB part, so its records
+    // run on from one part into the next, and the entries lie on several parts.
+    TempDir dir;
+    for (int i = 0; i < 1500; ++i)
+        dir.Write(
+            "src/a-rather-long-folder-name/file-with-a-long-name-" + std::to_string(i) + ".txt",
+            std::to_string(i));
+    const std::string cmd = "cd '" + dir.Path() + "src' && zip -q -r -0 -s 64k ../set.zip . ";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(dir.File("set.z03")));
+    TZipReader r;
+    const Outcome run = Extract(r, dir.File("set.zip"), dir.Path() + "out");
+    EXPECT_EQ(run.entries, 1501);
+    EXPECT_EQ(run.extracted, 1501);
+    EXPECT_EQ(test::ReadBytes(dir.Path() +
+                              "out/a-rather-long-folder-name/file-with-a-long-name-1499.txt"),
+              "1499");
 }
 
 TEST(ZipMethods, SplitPartNamesFollowTheBlockMode)
