@@ -109,6 +109,43 @@ TEST(ZipMethods, WrongPasswordSkipsAndTheHandlersRetrySucceeds)
     EXPECT_EQ(FilesBelow(dir.Path() + "b"), FilesBelow(plain.Path()));
 }
 
+TEST(ZipMethods, DecoderErrorInAnEncryptedEntryIsACrcFailureNotTheEndOfTheRun)
+{
+    // The password check passes (1 in 256 wrong passwords do), but the data are no deflate
+    // stream: that entry fails like a bad CRC, the next one is still extracted.
+    const std::string plain = "\xff\xff\xff\xff garbage, not deflate data";
+    TZipReader keys;
+    const uint32_t crc = 0xAB000000;
+    std::string packed = std::string(11, 'h') + char(crc >> 24) + plain;
+    keys.InitKeys("secret");
+    for (char& ch : packed) {
+        const uint8_t p = static_cast<uint8_t>(ch);
+        ch = static_cast<char>(p ^ keys.DecryptByte());
+        keys.UpdateKeys(p);
+    }
+    TempDir dir;
+    test::ZipEntrySpec encrypted;
+    encrypted.name = "enc.bin";
+    encrypted.data = "x";
+    encrypted.method = 8;
+    encrypted.flag = 1;
+    encrypted.packed = packed;
+    test::ZipEntrySpec after;
+    after.name = "plain.txt";
+    after.data = "plain";
+    std::string archive = test::BuildZip({encrypted, after});
+    // The stated CRC's high byte is the check byte the header carries.
+    archive.replace(archive.find("enc.bin") - 16, 4, std::string("\0\0\0\xab", 4));
+    const auto central = archive.find(std::string("PK\1\2", 4));
+    archive.replace(central + 16, 4, std::string("\0\0\0\xab", 4));
+    TZipReader r;
+    r.Password = "secret";
+    const Outcome run = Extract(r, dir.Write("e.zip", archive), dir.Path() + "out");
+    EXPECT_EQ(run.extracted, 1);
+    EXPECT_EQ(run.skips, std::vector<TSkipReason>{srBadPassword});
+    EXPECT_EQ(FilesBelow(dir.Path() + "out").size(), 1u);
+}
+
 TEST(ZipMethods, StoredEntryEncryptedWithTheEmptyPasswordIsDecrypted)
 {
     TempDir dir;
@@ -179,6 +216,23 @@ TEST(ZipMethods, SelfExtractingArchiveIsReadThroughItsStub)
     const Outcome run = Extract(r, Fixture("sfx.exe"), dir.Path());
     EXPECT_EQ(run.extracted, run.entries);
     EXPECT_EQ(FilesBelow(dir.Path()).size(), 3u);
+}
+
+TEST(ZipMethods, DamagedSelfExtractingArchiveIsRebuiltPastItsStub)
+{
+    // Without its end record the archive is rebuilt from local headers, searched from offset
+    // 14000 of a ".exe" so that the program stub is passed over.
+    TempDir dir;
+    std::string sfx = test::ReadBytes(Fixture("sfx.exe"));
+    sfx.resize(sfx.rfind(std::string("PK\5\6", 4)));
+    // A local signature inside the stub that must not be taken for an entry.
+    sfx.replace(100, 6, std::string("PK\3\4\x14\0", 6));
+    TZipReader r;
+    r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+    const Outcome run = Extract(r, dir.Write("damaged.EXE", sfx), dir.Path() + "out");
+    EXPECT_EQ(run.entries, 5);
+    EXPECT_EQ(run.extracted, 5);
+    EXPECT_EQ(FilesBelow(dir.Path() + "out").size(), 3u);
 }
 
 TEST(ZipMethods, DosHostNamesAndZip64RecordsAreRead)

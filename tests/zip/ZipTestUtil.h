@@ -38,7 +38,9 @@ namespace sorvel::test {
 struct ZipEntrySpec {
     std::string name;
     std::string data;
-    uint16_t method = 0;          // 0 stored, 8 deflated
+    uint16_t method = 0;  // 0 stored, 8 deflated
+    uint16_t flag = 0;
+    std::string packed;           // the stored bytes as they stand, when not empty
     int64_t declaredSize = -1;    // the uncompressed size to state; -1: the real one
     int64_t declaredPacked = -1;  // the compressed size to state; -1: the real one
     uint8_t host = 3;
@@ -71,7 +73,9 @@ inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries,
 {
     std::string body, central;
     for (const auto& e : entries) {
-        const std::string packed = e.method == 8 ? Deflate(e.data) : e.data;
+        const std::string packed = !e.packed.empty() ? e.packed
+                                   : e.method == 8   ? Deflate(e.data)
+                                                     : e.data;
         const uint32_t crc = static_cast<uint32_t>(crc32(
             0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         const uint64_t usize =
@@ -81,7 +85,7 @@ inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries,
         const size_t offset = body.size();
         PutLE(body, 0x04034B50, 4);
         PutLE(body, 20, 2);
-        PutLE(body, 0, 2);
+        PutLE(body, e.flag, 2);
         PutLE(body, e.method, 2);
         PutLE(body, e.dosTime, 4);
         PutLE(body, crc, 4);
@@ -93,7 +97,7 @@ inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries,
         PutLE(central, 0x02014B50, 4);
         PutLE(central, (uint32_t(e.host) << 8) | 20, 2);
         PutLE(central, 20, 2);
-        PutLE(central, 0, 2);
+        PutLE(central, e.flag, 2);
         PutLE(central, e.method, 2);
         PutLE(central, e.dosTime, 4);
         PutLE(central, crc, 4);
