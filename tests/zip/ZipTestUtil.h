@@ -40,7 +40,7 @@ struct ZipEntrySpec {
     std::string data;
     uint16_t method = 0;  // 0 stored, 8 deflated
     uint16_t flag = 0;
-    std::string packed;           // the stored bytes as they stand, when not empty
+    std::string packed{};           // the stored bytes as they stand, when not empty
     int64_t declaredSize = -1;    // the uncompressed size to state; -1: the real one
     int64_t declaredPacked = -1;  // the compressed size to state; -1: the real one
     uint8_t host = 3;
