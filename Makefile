@@ -4,7 +4,7 @@ RELEASE := build/release
 ASAN    := build/asan
 PROGRAM := build/Sorvel
 
-.PHONY: deps run test build bench clean
+.PHONY: deps run test build bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,16 +33,29 @@ bench: deps
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/run-bench build/bench
 
+# The libFuzzer targets (clang only; not part of `make test`): the ZIP reader, seeded from the zip
+# test fixtures, then the tag and frame readers; each runs for FUZZ_SECONDS and its findings land
+# in build/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+		| clang++ -x c++ -fsanitize=fuzzer - -o /tmp/sorvel-fuzz-probe 2>/dev/null \
+		|| { echo "Installing clang and its fuzzer runtime"; \
+		     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null; }
+	@rm -f /tmp/sorvel-fuzz-probe
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined" \
+		-DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined" \
+		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target zip_fuzz fuzz_recording_readers
+	@mkdir -p build/fuzz/corpus/zip build/fuzz/corpus/recording build/fuzz/findings
+	@cp -n tests/zip/fixtures/* build/fuzz/corpus/zip/
+	@build/fuzz/tests/zip/zip_fuzz build/fuzz/corpus/zip -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=200000 -artifact_prefix=build/fuzz/findings/ -print_final_stats=1
+	@build/fuzz/tests/recording/fuzz/fuzz_recording_readers build/fuzz/corpus/recording \
+		-max_total_time=$(FUZZ_SECONDS) -dict=tests/recording/fuzz/recording.dict \
+		-artifact_prefix=build/fuzz/findings/ -print_final_stats=1
+
 clean:
 	rm -rf build
-
-# The libFuzzer targets (clang): `make fuzz` builds them and runs each for FUZZ_SECONDS.
-FUZZ         := build/fuzz
-FUZZ_SECONDS ?= 60
-.PHONY: fuzz
-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_FUZZ_RECORDING=ON >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_recording_readers
-	@mkdir -p $(FUZZ)/corpus/recording
-	@$(FUZZ)/tests/recording/fuzz/fuzz_recording_readers -max_total_time=$(FUZZ_SECONDS) \
-	    -dict=tests/recording/fuzz/recording.dict $(FUZZ)/corpus/recording
