@@ -254,6 +254,7 @@ public:
     int Open(uint32_t deviceId, const WaveFormat& format, WaveDone onDone) override
     {
         offset_ = 0;
+        frameSize_ = std::max<size_t>(format.nBlockAlign, 1);
         return OpenStream(deviceId, format, "Sound", std::move(onDone), [&] {
             pa_stream_set_write_callback(
                 stream_,
@@ -323,14 +324,18 @@ private:
     {
         if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
         size_t writable = pa_stream_writable_size(stream_);
-        while (writable > 0 && !queue_.empty()) {
+        while (writable >= frameSize_ && !queue_.empty()) {
             WaveHeader* h = queue_.front();
-            const size_t n = std::min<size_t>(writable, h->dwBufferLength - offset_);
-            if (pa_stream_write(stream_, h->lpData + offset_, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            // The server takes whole frames only; a piece of one at a buffer's end is left out.
+            const size_t whole = h->dwBufferLength - h->dwBufferLength % frameSize_;
+            size_t n = std::min<size_t>(writable, whole - std::min(offset_, whole));
+            n -= n % frameSize_;
+            if (n > 0 &&
+                pa_stream_write(stream_, h->lpData + offset_, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             offset_ += n;
             writable -= n;
-            if (offset_ < h->dwBufferLength) continue;
+            if (offset_ < whole) continue;
             queue_.pop_front();
             offset_ = 0;
             if (!queue_.empty()) {
@@ -359,6 +364,7 @@ private:
 
     std::deque<WaveHeader*> queue_;
     size_t offset_ = 0;  // what of the queue's first buffer the server has
+    size_t frameSize_ = 1;
     std::deque<std::pair<pa_operation*, WaveHeader*>> draining_;
 };
 
