@@ -4,10 +4,12 @@
 
 #include <QElapsedTimer>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/QtDispatcher.h"
 #include "platform/audio/PulseAudio.h"
+#include "recording/AudioMixerU.h"
 #include "recording/WaveUnit.h"
 #include "support/TempDir.h"
 #include "support/audio/SoundServer.h"
@@ -59,9 +61,10 @@ TEST_F(WavePulse, AToneIntoTheNullSinkIsRecordedFromItsMonitor)
     in.Stop();
     out.Stop();
 
-    // One-second buffers arrive about a second apart.
+    // One-second buffers arrive about a second apart (the null sink may first finish a block of
+    // up to two seconds it began while idle).
     EXPECT_GT(elapsed, 2500);
-    EXPECT_LT(elapsed, 6000);
+    EXPECT_LT(elapsed, 8000);
     const std::string file = test::ReadBytes(dir.File("rec.wav"));
     ASSERT_EQ(file.size(), size_t(buffers) * 88200 + 58);
     uint32_t rate;
@@ -97,6 +100,35 @@ TEST_F(WavePulse, ASoundPlayedOnceIsDoneWhenItHasBeenHeard)
     done = false;
     out.PlayOnce(dir.Write("short.wav", test::WavFile(44100, 60)));
     EXPECT_TRUE(WaitFor([&] { return done; }, 10000));
+}
+
+TEST(NoSoundServer, SoundsAndRecordingFailWithAClearErrorAndNothingStaysOpen)
+{
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-server", 1);
+    QtDispatcher dispatcher;
+    PulseAudioSystem system(dispatcher);
+    test::TempDir dir;
+    TWaveOut out(system.CreateWaveOut());
+    try {
+        out.PlayLoop(dir.Write("waiting.wav", test::WavFile(8000, 500)));
+        ADD_FAILURE() << "no exception";
+    } catch (const EWaveException& e) {
+        EXPECT_NE(std::string(e.what()).find("no sound server is running"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(out.GetActive());
+
+    TWaveIn in(system.CreateWaveIn());
+    in.SetFileName(dir.File("rec.wav"));
+    in.SetAutoSaveFile(true);
+    EXPECT_THROW(in.Start(), EWaveException);
+    EXPECT_FALSE(in.GetActive());
+    EXPECT_EQ(test::ReadBytes(dir.File("rec.wav")).size(), 58u);
+
+    TAudioMixer mixer(system.CreateMixer());
+    EXPECT_EQ(mixer.MixerId(), -1);
+    EXPECT_EQ(mixer.Destinations().GetCount(), 0);
+    ::unsetenv("PULSE_SERVER");
 }
 
 }  // namespace
