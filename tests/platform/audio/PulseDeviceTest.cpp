@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <cstdlib>
 
 #include "platform/QtDispatcher.h"
 #include "platform/audio/PulseAudio.h"
@@ -100,7 +99,7 @@ TEST_F(PulseDevices, AFormatTheDevicesCannotTakeIsRefused)
 
 TEST(NoSoundServer, EveryDeviceSaysSoAtOnce)
 {
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-server", 1);
+    test::NoSoundServerHere noServer;
     QtDispatcher dispatcher;
     PulseAudioSystem system(dispatcher);
     auto in = system.CreateWaveIn();
@@ -119,7 +118,6 @@ TEST(NoSoundServer, EveryDeviceSaysSoAtOnce)
     EXPECT_NE(text.find("No sound device"), std::string::npos) << text;
     EXPECT_NE(text.find("no sound server is running"), std::string::npos) << text;
     EXPECT_FALSE(out->IsOpen());
-    ::unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

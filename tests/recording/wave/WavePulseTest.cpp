@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/QtDispatcher.h"
@@ -104,7 +103,7 @@ TEST_F(WavePulse, ASoundPlayedOnceIsDoneWhenItHasBeenHeard)
 
 TEST(NoSoundServer, SoundsAndRecordingFailWithAClearErrorAndNothingStaysOpen)
 {
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-server", 1);
+    test::NoSoundServerHere noServer;
     QtDispatcher dispatcher;
     PulseAudioSystem system(dispatcher);
     test::TempDir dir;
@@ -128,7 +127,6 @@ TEST(NoSoundServer, SoundsAndRecordingFailWithAClearErrorAndNothingStaysOpen)
     TAudioMixer mixer(system.CreateMixer());
     EXPECT_EQ(mixer.MixerId(), -1);
     EXPECT_EQ(mixer.Destinations().GetCount(), 0);
-    ::unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

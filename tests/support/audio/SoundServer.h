@@ -1,6 +1,10 @@
 #pragma once
 // The sound tests run against the suite's own pulseaudio daemon, which scripts/run-tests (make
 // test) starts. A test that finds none says so instead of failing somewhere inside.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "platform/Dispatch.h"
 #include "platform/audio/PulseAudio.h"
 
@@ -20,5 +24,28 @@ inline bool SoundServerRunning()
     PulseAudioSystem system(dispatcher);
     return system.CreateWaveOut()->GetNumDevs() > 0;
 }
+
+// While it lives, the sound devices made find no server (one that is sure not to exist is
+// named); the server named before is named again afterwards.
+class NoSoundServerHere {
+public:
+    NoSoundServerHere()
+    {
+        if (const char* v = std::getenv("PULSE_SERVER")) old_ = v;
+        ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-sound-server", 1);
+    }
+    ~NoSoundServerHere()
+    {
+        if (old_)
+            ::setenv("PULSE_SERVER", old_->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
+    }
+    NoSoundServerHere(const NoSoundServerHere&) = delete;
+    NoSoundServerHere& operator=(const NoSoundServerHere&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 }  // namespace sorvel::test
