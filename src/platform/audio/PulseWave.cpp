@@ -42,7 +42,10 @@ public:
     std::string ErrorText(int result) const
     {
         std::string text = WaveResultText(result);
-        if (result == lastResult_ && !lastDetail_.empty()) text += " (" + lastDetail_ + ")";
+        if (result == lastResult_ && !lastDetail_.empty()) {
+            text.pop_back();  // its full stop
+            text += ": " + lastDetail_ + ".";
+        }
         return text.substr(0, 128);
     }
 
