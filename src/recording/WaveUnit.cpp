@@ -158,8 +158,8 @@ void TWaveFileStream::ReadHeader()
     if (::fseeko(file_, 0, SEEK_END) == 0) fileLength_ = ::ftello(file_);
     ::fseeko(file_, 0, SEEK_SET);
     unsigned char riff[12];
-    if (std::fread(riff, 1, 12, file_) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
+    ReadExact(riff, 12);
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw EWaveFileException(SInvalidWaveFile);
     for (;;) {
         unsigned char chunk[8];

@@ -101,6 +101,28 @@ TEST_F(WavePulse, ASoundPlayedOnceIsDoneWhenItHasBeenHeard)
     EXPECT_TRUE(WaitFor([&] { return done; }, 10000));
 }
 
+TEST_F(WavePulse, TheShippedEventSoundsPlay)
+{
+    const std::string folder = std::string(SORVEL_SOURCE_DIR) + "/data/Sound/eng/";
+    TWaveOut out(system.CreateWaveOut());
+    bool done = false;
+    out.OnDone = [&] { done = true; };
+    QElapsedTimer clock;
+    clock.start();
+    out.PlayOnce(folder + "error.wav");
+    ASSERT_TRUE(WaitFor([&] { return done; }, 10000));
+    EXPECT_GT(clock.elapsed(), 400);
+
+    // The waiting sound (about a second) goes on until it is stopped.
+    done = false;
+    out.PlayLoop(folder + "waiting.wav");
+    clock.restart();
+    EXPECT_FALSE(WaitFor([&] { return done || !out.Playing(); }, 3000));
+    out.Stop();
+    EXPECT_FALSE(out.Playing());
+    EXPECT_FALSE(done);
+}
+
 TEST(NoSoundServer, SoundsAndRecordingFailWithAClearErrorAndNothingStaysOpen)
 {
     test::NoSoundServerHere noServer;

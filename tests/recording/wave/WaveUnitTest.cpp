@@ -325,12 +325,12 @@ TEST_F(PlayFixture, RefusesFilesThatAreNotWaves)
     struct Case {
         const char* what;
         std::string bytes;
-        bool notWave;  // else the file ends before its sound
+        bool notWave;  // else the file ends before its signature or its sound
     };
     const Case cases[] = {
         {"RIFF of another form", "RIFF" + Le32(100) + "AVI " + fmt + sound, true},
         {"WAVE without RIFF", "RIFX" + Le32(100) + "WAVE" + fmt + sound, true},
-        {"empty", "", true},
+        {"empty", "", false},
         {"no data chunk", Riff(fmt), false},
     };
     for (const Case& c : cases) {
