@@ -2,6 +2,10 @@
 // the first recording source, and levels set through the component read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/QtDispatcher.h"
 #include "platform/audio/PulseAudio.h"
 #include "recording/AudioMixerU.h"
@@ -109,6 +113,58 @@ TEST_F(MixerPulse, SpeakerChangesArriveAsControlChanges)
 
     ASSERT_TRUE(mixer->SetVolume(0, -1, before.L, before.R, before.M));
     EXPECT_EQ(Read(*mixer, 0, -1).M, before.M);
+}
+
+// An input added to the server for one test (a null source), removed again after it.
+class ExtraInput {
+public:
+    explicit ExtraInput(const std::string& name)
+    {
+        const std::string command =
+            "pactl load-module module-null-source source_name=" + name + " description=" + name;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, p)) module_ = std::atoi(line);
+            if (::pclose(p) != 0) module_ = -1;
+        }
+    }
+    ~ExtraInput()
+    {
+        if (module_ >= 0) std::system(("pactl unload-module " + std::to_string(module_)).c_str());
+    }
+    bool Loaded() const { return module_ >= 0; }
+
+private:
+    int module_ = -1;
+};
+
+TEST_F(MixerPulse, ANewInputIsToldAsALineChangeAndListedAfterTheMixerReopens)
+{
+    std::vector<int> lines;
+    mixer->OnLineChange = [&](TAudioMixer*, int, int id) { lines.push_back(id); };
+    const int before = mixer->Destinations().GetItem(1)->Connections.GetCount();
+
+    ExtraInput input("sorvel-test-input");
+    ASSERT_TRUE(input.Loaded());
+    ASSERT_TRUE(test::WaitFor([&] { return !lines.empty(); }));
+    const int waveInLine = int(mixer->Destinations().GetItem(1)->Data.dwLineID);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), waveInLine), lines.end());
+
+    // The lines are read when the mixer opens.
+    EXPECT_EQ(mixer->Destinations().GetItem(1)->Connections.GetCount(), before);
+    mixer->SetMixerId(0);
+    const TMixerDestination& waveIn = *mixer->Destinations().GetItem(1);
+    ASSERT_EQ(waveIn.Connections.GetCount(), before + 1);
+    EXPECT_EQ(waveIn.Connections.GetItem(0)->Data.dwComponentType,
+              MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
+    bool listed = false;
+    for (int i = 0; i < waveIn.Connections.GetCount(); ++i) {
+        const MixerLine& line = waveIn.Connections.GetItem(i)->Data;
+        if (line.szName != "sorvel-test-input") continue;
+        listed = true;
+        EXPECT_EQ(line.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_ANALOG);
+    }
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace
