@@ -10,8 +10,7 @@
 #include <string>
 
 #include "platform/Dispatch.h"
-#include "platform/audio/MixerDevice.h"
-#include "platform/audio/WaveDevice.h"
+#include "platform/audio/AudioDevices.h"
 
 namespace sorvel {
 
@@ -19,7 +18,7 @@ namespace sorvel {
 // name).
 inline constexpr const char* kPulseDeviceName = "PulseAudio";
 
-class PulseAudioSystem {
+class PulseAudioSystem : public IAudioDevices {
 public:
     // dispatcher: where completions and mixer changes are delivered. Devices made here must not
     // outlive it.
@@ -27,9 +26,9 @@ public:
     PulseAudioSystem(const PulseAudioSystem&) = delete;
     PulseAudioSystem& operator=(const PulseAudioSystem&) = delete;
 
-    std::unique_ptr<IWaveInDevice> CreateWaveIn();
-    std::unique_ptr<IWaveOutDevice> CreateWaveOut();
-    std::unique_ptr<IMixerDevice> CreateMixer();
+    std::unique_ptr<IWaveInDevice> CreateWaveIn() override;
+    std::unique_ptr<IWaveOutDevice> CreateWaveOut() override;
+    std::unique_ptr<IMixerDevice> CreateMixer() override;
 
     IDispatcher& Dispatcher() const { return dispatcher_; }
     const std::string& ClientName() const { return clientName_; }

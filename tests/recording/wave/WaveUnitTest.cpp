@@ -77,9 +77,8 @@ std::string Pattern(size_t n, int seed = 0)
 struct CaptureFixture : ::testing::Test {
     CaptureFixture()
     {
-        auto fake = std::make_unique<FakeWaveInDevice>(dispatcher);
-        device = fake.get();
-        wave = std::make_unique<TWaveIn>(std::move(fake));
+        wave = std::make_unique<TWaveIn>(devices.CreateWaveIn());
+        device = devices.waveIns.back();
         // 16000 bytes a second: a one-second buffer is 16000 bytes.
         wave->SetSamplesPerSec(sp8k);
         wave->SetChannels(ctMono);
@@ -91,6 +90,7 @@ struct CaptureFixture : ::testing::Test {
     }
 
     ManualDispatcher dispatcher;
+    test::FakeAudioDevices devices{dispatcher};
     TempDir dir;
     FakeWaveInDevice* device;
     std::unique_ptr<TWaveIn> wave;
@@ -216,9 +216,8 @@ TEST_F(CaptureFixture, ACaptureThatWouldPassTheSizeLimitGoesOnInANewFile)
 struct PlayFixture : ::testing::Test {
     PlayFixture()
     {
-        auto fake = std::make_unique<FakeWaveOutDevice>(dispatcher);
-        device = fake.get();
-        wave = std::make_unique<TWaveOut>(std::move(fake));
+        wave = std::make_unique<TWaveOut>(devices.CreateWaveOut());
+        device = devices.waveOuts.back();
         wave->OnDone = [this] { ++done; };
     }
 
@@ -231,6 +230,7 @@ struct PlayFixture : ::testing::Test {
     }
 
     ManualDispatcher dispatcher;
+    test::FakeAudioDevices devices{dispatcher};
     TempDir dir;
     FakeWaveOutDevice* device;
     std::unique_ptr<TWaveOut> wave;

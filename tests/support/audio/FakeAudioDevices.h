@@ -2,10 +2,12 @@
 // Wave devices a test drives by hand: it decides when sound is captured or a buffer has played.
 // Completions go through the same session-tagged delivery as the real devices.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/audio/WaveDevice.h"
+#include "platform/audio/AudioDevices.h"
+#include "support/audio/FakeMixerDevice.h"
 
 namespace sorvel::test {
 
@@ -70,6 +72,39 @@ private:
     bool open_ = false;
     std::deque<WaveHeader*> queue_;
     std::string played_;
+};
+
+// Makes fake devices and keeps a pointer to each it made (the components own them: a test must
+// not use one after its component is gone).
+class FakeAudioDevices : public IAudioDevices {
+public:
+    explicit FakeAudioDevices(IDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+
+    std::unique_ptr<IWaveInDevice> CreateWaveIn() override
+    {
+        auto d = std::make_unique<FakeWaveInDevice>(dispatcher_);
+        waveIns.push_back(d.get());
+        return d;
+    }
+    std::unique_ptr<IWaveOutDevice> CreateWaveOut() override
+    {
+        auto d = std::make_unique<FakeWaveOutDevice>(dispatcher_);
+        waveOuts.push_back(d.get());
+        return d;
+    }
+    std::unique_ptr<IMixerDevice> CreateMixer() override
+    {
+        auto d = std::make_unique<FakeMixerDevice>();
+        mixers.push_back(d.get());
+        return d;
+    }
+
+    std::vector<FakeWaveInDevice*> waveIns;
+    std::vector<FakeWaveOutDevice*> waveOuts;
+    std::vector<FakeMixerDevice*> mixers;
+
+private:
+    IDispatcher& dispatcher_;
 };
 
 }  // namespace sorvel::test

@@ -1,6 +1,7 @@
 #pragma once
 // A mixer device whose lines, controls and values a test lays out: each line has its controls,
 // each control its value table (channels × items entries) and, for lists, its item texts.
+#include <algorithm>
 #include <map>
 #include <vector>
 
