@@ -26,13 +26,18 @@ function(sorvel_add_test name)
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QTWEBENGINE_DISABLE_SANDBOX=1"
         "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
+        # The sound tests reach only the tree's own pulseaudio daemon (scripts/run-tests), never
+        # one the desktop publishes (on the X11 display, in the client configuration).
+        "PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/test-runtime/pulse"
+        "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/test-runtime/pulse/native"
         # The program's registry store and data live here, not in the user's own folders: a
         # test neither reads the user's settings (a proxy, say) nor writes them.
         "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
         "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data")
     # Loopback servers are reached directly, never through a proxy named by the environment.
+    # Nor are sound devices the environment names.
     set(proxies http_proxy HTTP_PROXY https_proxy HTTPS_PROXY ftp_proxy FTP_PROXY all_proxy
-        ALL_PROXY)
+        ALL_PROXY PULSE_SINK PULSE_SOURCE)
     list(TRANSFORM proxies APPEND "=unset:")
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}

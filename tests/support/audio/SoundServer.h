@@ -1,0 +1,51 @@
+#pragma once
+// The sound tests run against the suite's own pulseaudio daemon, which scripts/run-tests (make
+// test) starts. A test that finds none says so instead of failing somewhere inside.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/Dispatch.h"
+#include "platform/audio/PulseAudio.h"
+
+namespace sorvel::test {
+
+inline constexpr const char* kNoSoundServer =
+    "no pulseaudio daemon in the build's test-runtime folder: run the tests through "
+    "`make test` or scripts/run-tests, which start one with a null sink";
+
+// The null sink the daemon is started with, and its monitor.
+inline constexpr const char* kNullSink = "null";
+inline constexpr const char* kNullMonitor = "null.monitor";
+
+inline bool SoundServerRunning()
+{
+    ManualDispatcher dispatcher;
+    PulseAudioSystem system(dispatcher);
+    return system.CreateWaveOut()->GetNumDevs() > 0;
+}
+
+// While it lives, the sound devices made find no server (one that is sure not to exist is
+// named); the server named before is named again afterwards.
+class NoSoundServerHere {
+public:
+    NoSoundServerHere()
+    {
+        if (const char* v = std::getenv("PULSE_SERVER")) old_ = v;
+        ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-sound-server", 1);
+    }
+    ~NoSoundServerHere()
+    {
+        if (old_)
+            ::setenv("PULSE_SERVER", old_->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
+    }
+    NoSoundServerHere(const NoSoundServerHere&) = delete;
+    NoSoundServerHere& operator=(const NoSoundServerHere&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+}  // namespace sorvel::test
