@@ -1,21 +1,18 @@
 #include "network/UnzipRoutines.h"
 
-#include "foundation/LogU.h"
+#include "zip/UnZipUnit.h"
 
 namespace sorvel {
 
 TUnzipRoutines DefaultUnzipRoutines()
 {
-    // To bind the ZIP reader: include "zip/UnZipUnit.h" and return {UnzipFile, UnzipFileList}.
     TUnzipRoutines routines;
-    routines.UnzipFile = [](const std::string& zipName, const std::string&) {
-        WriteLog("UnzipFile: no ZIP reader in this build, " + zipName + " not unpacked", true);
-        return false;
+    routines.UnzipFile = [](const std::string& zipName, const std::string& destDir) {
+        return UnzipFile(zipName, destDir);
     };
-    routines.UnzipFileList = [](const std::string& zipName, const std::string&,
-                                std::vector<std::string>&) {
-        WriteLog("UnzipFileList: no ZIP reader in this build, " + zipName + " not unpacked", true);
-        return false;
+    routines.UnzipFileList = [](const std::string& zipName, const std::string& destDir,
+                                std::vector<std::string>& list) {
+        return UnzipFileList(zipName, destDir, list);
     };
     return routines;
 }

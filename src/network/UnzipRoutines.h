@@ -1,6 +1,6 @@
 #pragma once
 // The two unpacking routines the update jobs use, held as values so that a job can be given
-// others (tests unpack with a reference tool).
+// others (a test can make unpacking fail at will).
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +16,7 @@ struct TUnzipRoutines {
         UnzipFileList;
 };
 
-// The program's own routines. This is the one place where the update jobs meet the ZIP reader:
-// until the reader is part of the build, both routines log and fail, so no job installs anything.
+// The program's own routines: the ZIP reader's UnzipFile and UnzipFileList.
 TUnzipRoutines DefaultUnzipRoutines();
 
 }  // namespace sorvel

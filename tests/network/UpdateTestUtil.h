@@ -67,7 +67,7 @@ protected:
     TUpdateHooks Hooks(const std::vector<std::string>& sites)
     {
         TUpdateHooks hooks;
-        hooks.Unzip = InfoZipRoutines();
+        hooks.Unzip = DefaultUnzipRoutines();
         for (const auto& s : sites) hooks.Sites.push_back(EncryptTextHex(s));
         hooks.ProgramFile = ProgramFileName();
         hooks.SaveStationTree = [this] {

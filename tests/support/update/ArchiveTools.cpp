@@ -70,25 +70,4 @@ std::string ZipBytes(const ZipEntries& entries)
     return ReadBytes(dir.File("a.zip"));
 }
 
-TUnzipRoutines InfoZipRoutines()
-{
-    TUnzipRoutines routines;
-    routines.UnzipFile = [](const std::string& zipName, const std::string& destDir) {
-        return RunCommand({"unzip", "-o", "-qq", zipName, "-d", destDir}) == 0;
-    };
-    routines.UnzipFileList = [](const std::string& zipName, const std::string& destDir,
-                                std::vector<std::string>& list) {
-        std::string names;
-        if (RunCommand({"unzip", "-Z1", zipName}, {}, &names) != 0) return false;
-        if (RunCommand({"unzip", "-o", "-qq", zipName, "-d", destDir}) != 0) return false;
-        for (size_t start = 0, end; start < names.size(); start = end + 1) {
-            end = names.find('\n', start);
-            if (end == std::string::npos) end = names.size();
-            if (end > start) list.push_back(names.substr(start, end - start));
-        }
-        return true;
-    };
-    return routines;
-}
-
 }  // namespace sorvel::test

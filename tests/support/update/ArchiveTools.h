@@ -21,6 +21,5 @@ void BuildZip(const std::string& zipFile, const ZipEntries& entries);
 // The zip bytes of the entries.
 std::string ZipBytes(const ZipEntries& entries);
 
-TUnzipRoutines InfoZipRoutines();
 
 }  // namespace sorvel::test
