@@ -105,55 +105,46 @@ void TScrollLabel::SetRepeatDelay(int value)
     repeatDistance_ = RepeatDistanceFor(value, scrollDelay_, scrollStep_);
 }
 
-#define SORVEL_SET_AND_REPAINT(member, value) \
-    do {                                      \
-        if ((member) == (value)) return;      \
-        (member) = (value);                   \
-        update();                             \
-    } while (false)
-
 void TScrollLabel::SetEllipses(bool value)
 {
-    SORVEL_SET_AND_REPAINT(ellipses_, value);
+    SetAndRepaint(ellipses_, value);
 }
 void TScrollLabel::SetDrawType(TDrawType value)
 {
-    SORVEL_SET_AND_REPAINT(drawType_, value);
+    SetAndRepaint(drawType_, value);
 }
 void TScrollLabel::SetShadowOffset(int value)
 {
-    SORVEL_SET_AND_REPAINT(shadowOffset_, value);
+    SetAndRepaint(shadowOffset_, value);
 }
 void TScrollLabel::SetShadowColor(const QColor& value)
 {
-    SORVEL_SET_AND_REPAINT(shadowColor_, value);
+    SetAndRepaint(shadowColor_, value);
 }
 void TScrollLabel::SetBackBmp(const QImage* value)
 {
-    SORVEL_SET_AND_REPAINT(backBmp_, value);
+    SetAndRepaint(backBmp_, value);
 }
 void TScrollLabel::SetBackJpg(const QImage* value)
 {
-    SORVEL_SET_AND_REPAINT(backJpg_, value);
+    SetAndRepaint(backJpg_, value);
 }
 void TScrollLabel::SetLayout(TTextLayout value)
 {
-    SORVEL_SET_AND_REPAINT(layout_, value);
+    SetAndRepaint(layout_, value);
 }
 void TScrollLabel::SetWordWrap(bool value)
 {
-    SORVEL_SET_AND_REPAINT(wordWrap_, value);
+    SetAndRepaint(wordWrap_, value);
 }
 void TScrollLabel::SetAutoSize(bool value)
 {
-    SORVEL_SET_AND_REPAINT(autoSize_, value);
+    SetAndRepaint(autoSize_, value);
 }
 void TScrollLabel::SetColor(const QColor& value)
 {
-    SORVEL_SET_AND_REPAINT(color_, value);
+    SetAndRepaint(color_, value);
 }
-
-#undef SORVEL_SET_AND_REPAINT
 
 void TScrollLabel::SetShowAccelChar(bool value)
 {

@@ -96,6 +96,14 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
+    // Stores a changed property value and repaints; an equal value changes nothing.
+    template <class T>
+    void SetAndRepaint(T& member, const T& value)
+    {
+        if (member == value) return;
+        member = value;
+        update();
+    }
     void UpdateTimer();
     void UpdateShortcut();
     QString Text() const;

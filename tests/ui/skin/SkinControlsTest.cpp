@@ -100,13 +100,19 @@ TEST(TScrollLabel, OffsetsWrapByMode)
         int want;
     };
     const Case cases[] = {
-        {smRightToLeft, 156, 0, 159},  {smRightToLeft, 157, 0, 160},  // not above width + text
-                                                                      // width yet
-        {smRightToLeft, 158, 0, 0},  // 161: starts over at the right edge
-        {smRightToLeft, 178, 20, 0},   {smRightToLeft, 177, 20, 180}, {smLeftToRight, 97, 0, 100},
+        {smRightToLeft, 156, 0, 159},
+        {smRightToLeft, 157, 0, 160},  // not above width + text
+                                       // width yet
+        {smRightToLeft, 158, 0, 0},    // 161: starts over at the right edge
+        {smRightToLeft, 178, 20, 0},
+        {smRightToLeft, 177, 20, 180},
+        {smLeftToRight, 97, 0, 100},
         {smLeftToRight, 98, 0, -60},  // comes in again from beyond the left edge
-        {smLeftToRight, 118, 20, -60}, {smTopToBottom, 17, 0, 20},    {smTopToBottom, 18, 0, -15},
-        {smBottomToTop, 32, 0, 35},    {smBottomToTop, 33, 0, 0},
+        {smLeftToRight, 118, 20, -60},
+        {smTopToBottom, 17, 0, 20},
+        {smTopToBottom, 18, 0, -15},
+        {smBottomToTop, 32, 0, 35},
+        {smBottomToTop, 33, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TScrollLabel::NextOffset(c.mode, c.offset, 3, label, text, c.repeat), c.want)
@@ -174,6 +180,36 @@ TEST(TScrollLabel, ScrollsOnItsOwnExactlyWhileTheCaptionDoesNotFit)
     EXPECT_GT(label.Offset(), 0);
     label.SetScrollMode(smTopToBottom);
     EXPECT_EQ(label.Offset(), 0);
+}
+
+TEST(TScrollLabel, ACentredLabelScrollsFromTheLeftAndIsCentredAgainWhenItStops)
+{
+    TScrollLabel label;
+    label.resize(200, 20);
+    label.SetScrollDelay(100000);  // no tick of its own
+    label.SetScrollMode(smLeftToRight);
+    label.SetAlignment(Qt::AlignHCenter);
+    label.SetCaption("Hi");
+    const QImage centred = label.grab().toImage();
+    label.SetScroll(true);
+    label.grab();  // the alignment changes from the next paint on
+    const QImage scrolling = label.grab().toImage();
+    EXPECT_NE(scrolling, centred);
+    label.SetScroll(false);
+    label.grab();
+    EXPECT_EQ(label.grab().toImage(), centred);
+}
+
+TEST(TScrollLabel, CutsAWideCaptionWithAnEllipsisOnlyWhenAsked)
+{
+    auto render = [](bool ellipses) {
+        TScrollLabel label;
+        label.resize(50, 20);
+        label.SetEllipses(ellipses);
+        label.SetCaption("Deutschlandfunk Kultur");
+        return label.grab().toImage();
+    };
+    EXPECT_NE(render(true), render(false));
 }
 
 QImage Render(const std::string& caption, bool accel)

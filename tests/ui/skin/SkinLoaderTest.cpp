@@ -283,6 +283,65 @@ TEST_F(SkinFolderTest, WithoutAnySkinTheCompiledInCopyKeepsTheWindowsVisible)
     EXPECT_EQ(s.TrayIcons.size(), 8u);
 }
 
+TEST(LoadLabelSkin, AppliesTheSectionThroughTheLabelsWriters)
+{
+    QImage face(200, 100, QImage::Format_RGB32);
+    face.fill(Qt::darkGray);
+    TLabelSkin skin;
+    skin.BoundsRect = {10, 20, 110, 38};
+    skin.Alignment = laRight;
+    skin.FontName = "DejaVu Sans";
+    skin.FontSize = 12;
+    skin.FontColor = RGBColor(255, 0, 0);
+    skin.FontBold = true;
+    skin.DrawType = 2;
+    skin.ScrollDelay = 150;
+    skin.ScrollStep = 3;
+    skin.ScrollRepeatDelay = 1000;  // after delay and step: 20 pixels
+    skin.ScrollMode = 2;
+
+    struct Case {
+        int autoScroll;
+        bool scrollAuto, scroll;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}}) {
+        TScrollLabel label;
+        skin.AutoScroll = c.autoScroll;
+        LoadLabelSkin(label, skin, &face);
+        EXPECT_EQ(label.ScrollAuto(), c.scrollAuto) << c.autoScroll;
+        EXPECT_EQ(label.Scroll(), c.scroll) << c.autoScroll;
+        EXPECT_EQ(label.geometry(), QRect(10, 20, 100, 18));
+        EXPECT_EQ(label.BackRect(), QRect(10, 20, 100, 18));
+        EXPECT_EQ(label.BackBmp(), &face);
+        EXPECT_EQ(label.Alignment(), Qt::AlignRight);
+        EXPECT_EQ(label.font().pointSize(), 12);
+        EXPECT_TRUE(label.font().bold());
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        EXPECT_EQ(label.DrawType(), dtRaised);
+        EXPECT_EQ(label.ScrollMode(), smTopToBottom);
+        EXPECT_EQ(label.RepeatDistance(), 20);
+        EXPECT_FALSE(label.ShowAccelChar());  // station names show "&" as it stands
+    }
+}
+
+TEST(LoadDigitsSkin, ShowsTheReadOutOnlyWhereTheSkinPlacesIt)
+{
+    QImage face(200, 100, QImage::Format_RGB32);
+    face.fill(Qt::darkGray);
+    QImage strip(120, 16, QImage::Format_RGB32);
+    strip.fill(Qt::black);
+    QWidget window;
+    TDigitsPanel panel(&window);
+    LoadDigitsSkin(panel, TRect{20, 30, 100, 46}, strip, &face);
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_EQ(panel.geometry(), QRect(20, 30, 80, 16));
+    EXPECT_EQ(panel.CellWidth(), 10);
+    EXPECT_EQ(panel.BackBitmap(), &face);
+    LoadDigitsSkin(panel, std::nullopt, QImage(), &face);
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(panel.CellWidth(), 10);  // a skin without a strip keeps the one it had
+}
+
 TEST(ShippedSkins, RegenerateByteIdentical)
 {
     test::TempDir out;

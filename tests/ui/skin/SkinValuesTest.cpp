@@ -20,11 +20,14 @@ TEST(StrToRect, ParsesFourFieldsWithBlanksAndGaps)
         TRect rect;
     };
     const Case cases[] = {
-        {"10,20", {10, 20, 0, 0}},                                     // missing fields are 0
-        {"", {0, 0, 0, 0}},           {"1 , 2 ,3,4,5", {1, 2, 3, 4}},  // blanks trimmed, a fifth
-                                                                       // field ignored
-        {"a,2,3,4", {0, 2, 3, 4}},  // a part that is not a number reads as 0
-        {"\t5,6,7,8 ", {5, 6, 7, 8}}, {"-3,-4,10,12", {-3, -4, 10, 12}}, {"1,2,3", {1, 2, 3, 0}},
+        {"10,20", {10, 20, 0, 0}},  // missing fields are 0
+        {"", {0, 0, 0, 0}},
+        {"1 , 2 ,3,4,5", {1, 2, 3, 4}},  // blanks trimmed, a fifth
+                                         // field ignored
+        {"a,2,3,4", {0, 2, 3, 4}},       // a part that is not a number reads as 0
+        {"\t5,6,7,8 ", {5, 6, 7, 8}},
+        {"-3,-4,10,12", {-3, -4, 10, 12}},
+        {"1,2,3", {1, 2, 3, 0}},
         {"1,,3,4", {1, 0, 3, 4}},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToRect(c.text), c.rect) << "\"" << c.text << "\"";
