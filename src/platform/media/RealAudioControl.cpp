@@ -114,9 +114,10 @@ RealAudioControl::RealAudioControl(QWidget* parent, IDispatcher& dispatcher,
     : QWidget(parent),
       dispatcher_(dispatcher),
       options_(std::move(options)),
-      listener_(std::make_unique<Listener>(*this)),
-      mailbox_(std::make_shared<WorkerMailbox>(dispatcher, lifetime_.Token()))
+      listener_(std::make_unique<Listener>(*this))
 {
+    // Here, not among the initialisers: the lifetime, the last member, exists only now.
+    mailbox_ = std::make_shared<WorkerMailbox>(dispatcher_, lifetime_.Token());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
