@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <filesystem>
 #include <map>
 
@@ -266,6 +267,21 @@ TEST_F(FlvEngineTest, AControlFileThatIsNoLibraryLeavesTheBuiltInControl)
     EXPECT_FALSE(engine->Control()->FromFile());
     EXPECT_EQ(jobs, 0);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FlvEngineTest, AControlFileThatMakesTheControlIsPreferredAndLeavesTheRoundingAlone)
+{
+    std::filesystem::copy_file(SORVEL_TEST_CONTROL_FILE, dir.File("Flash.ocx"));
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    RecordingFlash* builtIn = nullptr;
+    auto engine = Make(&builtIn);
+    ASSERT_TRUE(engine->IsReady());
+    EXPECT_TRUE(engine->Control()->FromFile());
+    EXPECT_EQ(builtIn, nullptr);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST) << "the control file changed our rounding";
+    engine->Open("http://h/a.flv");
+    EXPECT_EQ(engine->Control()->Movie(),
+              "file://" + dir.Path() + "Script/svfl8.dat?url=http%3A%2F%2Fh%2Fa.flv");
 }
 
 // ---- the built-in control with real libmpv
