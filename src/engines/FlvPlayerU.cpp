@@ -197,6 +197,8 @@ void TFlvPlayer::FlashCall(const std::string& request)
     } else if (name == "OnRecvMetaData") {
         RecvMetaData();
     } else if (name == "OnError") {
+        // The failed stream no longer plays: the engine must not go on saying it does.
+        if (FlvState > 0) FlvState = psStopped;
         ChangeState(psError);
     }
 }

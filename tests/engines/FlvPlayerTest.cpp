@@ -170,11 +170,14 @@ TEST_F(FlvEngineTest, TheMoviesCallsBecomeReports)
     engine->Open("http://h/a.flv");
     flash->State(0);
     for (int s : {4, 7, 8, -2}) flash->State(s);
+    flash->State(7);
+    EXPECT_TRUE(engine->IsPlaying());
     flash->onCall(Invoke("OnError", ""));
+    EXPECT_FALSE(engine->IsPlaying()) << "a failed stream does not play on";
     flash->onCall(Invoke("SomethingElse", "<string>3</string>"));
     EXPECT_TRUE(states.empty()) << "reports are delivered later, never inside the call";
     Settle();
-    EXPECT_EQ(states, (std::vector<int>{4, 7, 8, psError}));
+    EXPECT_EQ(states, (std::vector<int>{4, 7, 8, 7, psError}));
 }
 
 TEST_F(FlvEngineTest, MetadataTellsTheSizeAndTheMovieStateHoldsAgain)
@@ -368,7 +371,8 @@ TEST_F(FlvPlaybackTest, FailuresEndInOneErrorAndNoStop)
         LoopbackHttpServer gone;
         refused = "rtmp://127.0.0.1:" + std::to_string(gone.Port()) + "/live/stream";
     }
-    for (const std::string& url : {refused, server.Url("/missing.flv"), server.Url("/live.f4m")}) {
+    for (const std::string& url :
+         {refused, server.Url("/missing.flv"), server.Url("/live.f4m"), std::string("?x=1")}) {
         states.clear();
         engine->Open(url);
         ASSERT_TRUE(WaitForState(psError)) << url;

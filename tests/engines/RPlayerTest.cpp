@@ -121,6 +121,18 @@ TEST_F(RPlayerTest, ReopeningTheSameAddressReportsNoStop)
     EXPECT_EQ(std::count(after.begin(), after.end(), psError), 0);
 }
 
+TEST_F(RPlayerTest, AnotherAddressReplacesThePlayingClipSilently)
+{
+    player->Open(server.Url("/station"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    const size_t mark = states.size();
+    player->Open(server.Url("/tone.wav"));
+    ASSERT_TRUE(WaitForState(psStopped, mark));
+    const std::vector<int> after(states.begin() + mark, states.end());
+    EXPECT_EQ(after,
+              (std::vector<int>{psMediaOpen, psBuffering, psPlaying, psMediaEnded, psStopped}));
+}
+
 TEST_F(RPlayerTest, AStreamThatBreaksOffIsOneErrorAndNoStop)
 {
     server.SetHandler("/drops", [](HttpExchange& ex) {

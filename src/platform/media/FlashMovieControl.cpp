@@ -140,8 +140,12 @@ void FlashMovieControl::SetMovie(const std::string& movie)
     // "file://" alone (or nothing) unloads the movie.
     if (!core_ || movie_.empty() || SameText(movie_, "file://")) return;
     SetMovieState(0);
+    // A movie given a query that names no stream has nothing to play, and says so.
     const std::string stream = FlashMovieStream(movie_);
-    if (!stream.empty()) StartStream(stream);
+    if (!stream.empty())
+        StartStream(stream);
+    else if (movie_.find('?') != std::string::npos)
+        Fail();
 }
 
 void FlashMovieControl::StartStream(const std::string& stream)

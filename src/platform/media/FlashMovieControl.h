@@ -8,8 +8,8 @@
 // the same XML form.
 //
 // Movie states: 0 loaded and ready, 1 waiting for the stream, 4 buffering, 7 playing, 6 paused,
-// 5 stopped (stopped, or a finite stream reached its end). A stream that fails, an F4M manifest
-// and a live stream that breaks off call OnError and nothing after it. Callbacks are queued and
+// 5 stopped (stopped, or a finite stream reached its end). A stream that fails, a query naming
+// no stream, an F4M manifest and a live stream that breaks off call OnError and nothing after it. Callbacks are queued and
 // carry the movie they belong to: once another movie loads or the movie is unloaded (Movie
 // "file://"), the old movie's callbacks still queued are dropped.
 #include <QWidget>

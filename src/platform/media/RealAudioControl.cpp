@@ -144,13 +144,13 @@ RealAudioControl::~RealAudioControl()
 
 void RealAudioControl::SetSource(const std::string& source)
 {
+    if (source == source_) return;
     source_ = source;
-    if (source_.empty()) {
-        ++attempt_;
-        if (core_) core_->Stop();
-        active_ = loaded_ = false;
-        playState_ = RealPlayState::Stopped;
-    }
+    // Another clip (or none) replaces what plays: the old one stops and says nothing more.
+    ++attempt_;
+    if (core_ && active_) core_->Stop();
+    active_ = loaded_ = false;
+    SetPlayState(RealPlayState::Stopped);
 }
 
 void RealAudioControl::DoPlay()

@@ -3,12 +3,12 @@
 // names, play states 0 stopped, 1 contacting, 2 buffering, 3 playing, 4 paused, and its clip
 // events.
 //
-// How it reports: DoPlay gives play state 1, then the clip's title, author and copyright (those
-// it has), the clip-opened event and state 2 once the clip is open, and 3 when it is heard. A
-// finite clip's end gives the clip-closed event, then state 0; DoStop gives state 0. A failure,
-// a "pnm:" address (a protocol this player does not speak) and a live stream that breaks off give
-// the error event and nothing after it. Lists (.ram, .rpm: one address a line) play their entries
-// in turn; the entries this player cannot play are passed over.
+// How it reports: a new Source stops what plays (state 0); DoPlay gives play state 1, then the
+// clip's title, author and copyright (those it has), the clip-opened event and state 2 once the
+// clip is open, and 3 when it is heard. A finite clip's end gives the clip-closed event, then state
+// 0; DoStop gives state 0. A failure, a "pnm:" address (a protocol this player does not speak) and
+// a live stream that breaks off give the error event and nothing after it. Lists (.ram, .rpm: one
+// address a line) play their entries in turn; the entries this player cannot play are passed over.
 #include <QWidget>
 
 #include <functional>
