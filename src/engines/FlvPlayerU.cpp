@@ -21,16 +21,6 @@ Q_LOGGING_CATEGORY(lcFlashCall, "sorvel.flashcall", QtInfoMsg)
 constexpr int kMismatchMessage = 145;    // "Flash.ocx does not match, ..."
 constexpr int kLoadFailedMessage = 146;  // "Load flash object fails, ..."
 
-std::string Between(const std::string& text, const std::string& open, const std::string& close,
-                    size_t from = 0)
-{
-    const size_t start = text.find(open, from);
-    if (start == std::string::npos) return {};
-    const size_t begin = start + open.size();
-    const size_t end = text.find(close, begin);
-    return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
-}
-
 TOleControl::TBuiltInFactory FlashMovieFactory(MediaControlOptions options)
 {
     return [options](const TControlSite& site) -> std::unique_ptr<IOleObject> {
@@ -151,9 +141,7 @@ std::string TFlvPlayer::CallMovie(const std::string& name, const std::string& ar
 {
     if (!control_) return {};
     try {
-        return control_->CallFunction("<invoke name=\"" + name +
-                                      "\" returntype=\"xml\"><arguments>" + args +
-                                      "</arguments></invoke>");
+        return control_->CallFunction(FlashInvokeRequest(name, args));
     } catch (const std::exception&) {
         return {};  // a failing call is an empty reply
     }
@@ -183,10 +171,11 @@ void TFlvPlayer::Command(const std::string& args)
 void TFlvPlayer::FlashCall(const std::string& request)
 {
     qCDebug(lcFlashCall, "%s", request.c_str());
-    const std::string name = Between(request, "\"", "\"");
+    const std::string name = FlashTextBetween(request, "\"", "\"");
     if (name == "OnStateChange") {
         const size_t afterName = request.find('"', request.find('"') + 1);
-        const int state = StrToIntDef(Between(request, "<string>", "</string>", afterName), -1);
+        const int state =
+            StrToIntDef(FlashTextBetween(request, "<string>", "</string>", afterName), -1);
         FlvState = state;
         if (state == 0) {
             SetMute(Mute);

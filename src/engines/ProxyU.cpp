@@ -36,11 +36,8 @@ void ForEachRealValue(Proxy& p, Fn fn)
     fn("RTSPPNMProxyAutoConfig", p.RTSPPNMProxyAutoConfig);
 }
 
-TWmpProtocolProxy* WmpProtocols(TWmpProxy& p, int i)
-{
-    TWmpProtocolProxy* all[] = {&p.HTTP, &p.MMS, &p.RTSP};
-    return all[i];
-}
+constexpr TWmpProtocolProxy TWmpProxy::*kWmpProtocols[] = {&TWmpProxy::HTTP, &TWmpProxy::MMS,
+                                                           &TWmpProxy::RTSP};
 
 // A RealPlayer setting: the default value of its own key. absent: the key was not there.
 std::string ReadRealKey(Registry& registry, const std::string& name, bool canCreate,
@@ -104,7 +101,7 @@ void ReadWmpProxy(TWmpProxy& proxy)
 {
     if (!GlobalRegistry) return;
     for (int i = 0; i < 3; ++i) {
-        TWmpProtocolProxy& p = *WmpProtocols(proxy, i);
+        TWmpProtocolProxy& p = proxy.*kWmpProtocols[i];
         p = {};
         if (GlobalRegistry->OpenKey(kWmpProxyKeys[i], true)) {
             p.ProxyStyle = GlobalRegistry->ReadInteger("ProxyStyle", 0);
@@ -118,9 +115,8 @@ void ReadWmpProxy(TWmpProxy& proxy)
 void WriteWmpProxy(const TWmpProxy& proxy)
 {
     if (!GlobalRegistry) return;
-    TWmpProxy copy = proxy;
     for (int i = 0; i < 3; ++i) {
-        const TWmpProtocolProxy& p = *WmpProtocols(copy, i);
+        const TWmpProtocolProxy& p = proxy.*kWmpProtocols[i];
         if (GlobalRegistry->OpenKey(kWmpProxyKeys[i], true)) {
             GlobalRegistry->WriteInteger("ProxyStyle", p.ProxyStyle);
             GlobalRegistry->WriteString("ProxyName", p.ProxyName);
@@ -148,8 +144,8 @@ void SetWmpProxy(const std::string& host, const std::string& port)
 {
     const int portNumber = StrToIntDef(Trim(port), 80);
     TWmpProxy p;
-    for (int i = 0; i < 3; ++i)
-        *WmpProtocols(p, i) = {host.empty() ? 0 : 2, host.empty() ? "" : host, portNumber};
+    for (const auto protocol : kWmpProtocols)
+        p.*protocol = {host.empty() ? 0 : 2, host, portNumber};
     WriteWmpProxy(p);
 }
 
@@ -157,27 +153,21 @@ bool GetRealProxy(std::string& host, std::string& port)
 {
     TRealProxy p;
     ReadRealProxy(p);
-    const std::pair<const std::string*, const std::string*> byOrder[] = {
-        {&p.HTTPProxySupport, &p.HTTPProxyHost},
-        {&p.RTSPProxySupport, &p.RTSPProxyHost},
-        {&p.PNAProxySupport, &p.PNAProxyHost}};
-    const std::string* ports[] = {&p.HTTPProxyPort, &p.RTSPProxyPort, &p.PNAProxyPort};
-    for (int i = 0; i < 3; ++i)
-        if (*byOrder[i].first == "1") {
-            host = *byOrder[i].second;
-            port = *ports[i];
+    struct Protocol {
+        const std::string &support, &host, &port;
+    };
+    const Protocol http{p.HTTPProxySupport, p.HTTPProxyHost, p.HTTPProxyPort};
+    const Protocol rtsp{p.RTSPProxySupport, p.RTSPProxyHost, p.RTSPProxyPort};
+    const Protocol pna{p.PNAProxySupport, p.PNAProxyHost, p.PNAProxyPort};
+    for (const Protocol* q : {&http, &rtsp, &pna})
+        if (q->support == "1") {
+            host = q->host;
+            port = q->port;
             return true;
         }
-    if (!p.RTSPProxyHost.empty()) {
-        host = p.RTSPProxyHost;
-        port = p.RTSPProxyPort;
-    } else if (!p.PNAProxyHost.empty()) {
-        host = p.PNAProxyHost;
-        port = p.PNAProxyPort;
-    } else {
-        host = p.HTTPProxyHost;
-        port = p.HTTPProxyPort;
-    }
+    const Protocol& shown = !rtsp.host.empty() ? rtsp : !pna.host.empty() ? pna : http;
+    host = shown.host;
+    port = shown.port;
     return false;
 }
 

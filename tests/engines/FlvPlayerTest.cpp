@@ -24,6 +24,7 @@ using sorvel::test::LoopbackHttpServer;
 
 namespace {
 
+// Written out here, not taken from the engine: the text the movie reads must not change unnoticed.
 std::string Invoke(const std::string& name, const std::string& args)
 {
     return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +

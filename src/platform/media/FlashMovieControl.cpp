@@ -10,18 +10,6 @@
 namespace sorvel {
 namespace {
 
-// The text between open and close after position from; "" when either is missing.
-std::string Between(std::string_view text, std::string_view open, std::string_view close,
-                    size_t from = 0)
-{
-    const size_t start = text.find(open, from);
-    if (start == std::string_view::npos) return {};
-    const size_t begin = start + open.size();
-    const size_t end = text.find(close, begin);
-    if (end == std::string_view::npos) return {};
-    return std::string(text.substr(begin, end - begin));
-}
-
 std::string Number(int64_t value)
 {
     return "<number>" + std::to_string(value) + "</number>";
@@ -40,6 +28,23 @@ std::string QueryValue(std::string_view query, std::string_view name)
 }
 
 }  // namespace
+
+std::string FlashInvokeRequest(std::string_view name, std::string_view args)
+{
+    return "<invoke name=\"" + std::string(name) + "\" returntype=\"xml\"><arguments>" +
+           std::string(args) + "</arguments></invoke>";
+}
+
+std::string FlashTextBetween(std::string_view text, std::string_view open, std::string_view close,
+                             size_t from)
+{
+    const size_t start = text.find(open, from);
+    if (start == std::string_view::npos) return {};
+    const size_t begin = start + open.size();
+    const size_t end = text.find(close, begin);
+    if (end == std::string_view::npos) return {};
+    return std::string(text.substr(begin, end - begin));
+}
 
 std::string FlashMovieStream(std::string_view movie)
 {
@@ -162,8 +167,7 @@ void FlashMovieControl::StartStream(const std::string& stream)
 
 void FlashMovieControl::Call(const std::string& name, const std::string& args)
 {
-    const std::string request = "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" +
-                                args + "</arguments></invoke>";
+    const std::string request = FlashInvokeRequest(name, args);
     dispatcher_.Post(lifetime_.Token(), [this, generation = generation_, request] {
         if (generation == generation_ && onFlashCall_) onFlashCall_(request);
     });
@@ -205,19 +209,19 @@ void FlashMovieControl::Fail()
 
 std::string FlashMovieControl::CallFunction(const std::string& request)
 {
-    const std::string name = Between(request, "\"", "\"");
-    const std::string args = Between(request, "<arguments>", "</arguments>");
+    const std::string name = FlashTextBetween(request, "\"", "\"");
+    const std::string args = FlashTextBetween(request, "<arguments>", "</arguments>");
     if (name == "handleCmd") return HandleCommand(args);
-    if (name == "getProperty") return GetProperty(Between(args, "<string>", "</string>"));
+    if (name == "getProperty") return GetProperty(FlashTextBetween(args, "<string>", "</string>"));
     return {};
 }
 
 std::string FlashMovieControl::HandleCommand(const std::string& args)
 {
     if (!core_ || movieState_ < 0) return {};
-    const std::string command = Between(args, "<string>", "</string>");
+    const std::string command = FlashTextBetween(args, "<string>", "</string>");
     const size_t afterCommand = args.find("</string>");
-    const std::string number = Between(args, "<number>", "</number>", afterCommand);
+    const std::string number = FlashTextBetween(args, "<number>", "</number>", afterCommand);
     if (command == "PAUSE") {
         if (movieState_ == 7 || movieState_ == 4) core_->SetPause(true);
     } else if (command == "RESUME") {

@@ -9,9 +9,9 @@
 //
 // Movie states: 0 loaded and ready, 1 waiting for the stream, 4 buffering, 7 playing, 6 paused,
 // 5 stopped (stopped, or a finite stream reached its end). A stream that fails, a query naming
-// no stream, an F4M manifest and a live stream that breaks off call OnError and nothing after it. Callbacks are queued and
-// carry the movie they belong to: once another movie loads or the movie is unloaded (Movie
-// "file://"), the old movie's callbacks still queued are dropped.
+// no stream, an F4M manifest and a live stream that breaks off call OnError and nothing after it.
+// Callbacks are queued and carry the movie they belong to: once another movie loads or the movie is
+// unloaded (Movie "file://"), the old movie's callbacks still queued are dropped.
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +39,13 @@ public:
     // The movie's calls to its host, each an <invoke> request text, on the main thread.
     virtual void SetOnFlashCall(std::function<void(const std::string& request)> handler) = 0;
 };
+
+// The text of a call to or from the movie: <invoke name="name" returntype="xml"><arguments>args
+// </arguments></invoke>, both put in as they are.
+std::string FlashInvokeRequest(std::string_view name, std::string_view args);
+// The text between the first open at or after from and the next close; "" when either is missing.
+std::string FlashTextBetween(std::string_view text, std::string_view open, std::string_view close,
+                             size_t from = 0);
 
 // The stream a movie query names ("" when none): "url", else "streamer" + "/" + "file", else
 // "file"; values are percent-decoded.
