@@ -2,12 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
-#include "platform/Registry.h"
 
 namespace sorvel {
 namespace {

@@ -351,6 +351,24 @@ TEST_F(FlvPlaybackTest, AnFlvFilePlaysWithItsPictureAndEndsStopped)
     EXPECT_EQ(states.back(), psStopped);
 }
 
+TEST_F(FlvPlaybackTest, PausesAndResumesThroughTheMovie)
+{
+    const std::string flv = test::MakeFlv(dir.Path(), 4, false);
+    ASSERT_FALSE(flv.empty());
+    test::ServeFiles(server, "/", {{"clip.flv", flv}});
+    engine->Open(server.Url("/clip.flv"));
+    ASSERT_TRUE(WaitForState(psPlaying));
+    engine->Pause();
+    ASSERT_TRUE(WaitForState(psPaused));
+    EXPECT_FALSE(engine->IsPlaying()) << "pause is not available while paused";
+    states.clear();
+    engine->Play();
+    ASSERT_TRUE(WaitForState(psPlaying));
+    EXPECT_EQ(Count(psWaiting), 0) << "a resume does not load the movie again";
+    engine->SetPosition(3500);  // near the end
+    ASSERT_TRUE(WaitForState(psStopped, 3000));
+}
+
 TEST_F(FlvPlaybackTest, AnHlsStreamPlays)
 {
     const auto hls = test::MakeHls(dir.Path(), 4);
