@@ -3,6 +3,8 @@
 // loopback HTTP server, with media made by ffmpeg.
 #include "engines/FlvPlayerU.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,6 +383,37 @@ TEST_F(FlvPlaybackTest, AnHlsStreamPlays)
     engine->Stop();
     Settle();
     EXPECT_EQ(Count(psError) + Count(psStopped), 0) << "the unloaded movie spoke again";
+}
+
+TEST_F(FlvPlaybackTest, AnRtmpStreamPlays)
+{
+    const std::string flv = test::MakeFlv(dir.Path(), 6, false);
+    ASSERT_FALSE(flv.empty());
+    uint16_t port = 0;
+    {
+        LoopbackHttpServer probe;  // a port nothing listens on once it is gone
+        port = probe.Port();
+    }
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live/stream";
+    // ffmpeg serves the file as an RTMP server to the first player that connects.
+    QProcess server;
+    server.setWorkingDirectory(QString::fromStdString(dir.Path()));
+    server.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-re", "-i", "file.flv", "-c", "copy",
+                            "-f", "flv", "-listen", "1", QString::fromStdString(url)});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    // Until the server listens, an opening is refused; a refused one does not use up its listen.
+    bool playing = false;
+    for (int attempt = 0; attempt < 25 && !playing; ++attempt) {
+        states.clear();
+        engine->Open(url);
+        ASSERT_TRUE(test::WaitFor([&] { return Count(psPlaying) + Count(psError) > 0; }, 10000));
+        playing = Count(psPlaying) > 0;
+        if (!playing) Settle(200);
+    }
+    EXPECT_TRUE(playing);
+    engine->Stop();
+    server.kill();
+    server.waitForFinished(5000);
 }
 
 TEST_F(FlvPlaybackTest, FailuresEndInOneErrorAndNoStop)
