@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include "engines/EngineFactory.h"
+#include "engines/FlvPlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
+#include "network/ThreadsManagerU.h"
+#include "network/UpdateThreadUnit.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
@@ -32,6 +35,10 @@ struct TPlayerLinks final : TPartnerLinks {
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
     std::unique_ptr<TPlayListServices> playListServices;
+    // Asked by the first Flash engine whose control is missing or too old, once a run.
+    TFlashPackRequest flashPack{[] {
+        if (TThreadsManager* jobs = ThreadsManager()) jobs->StartJob(umFlashPack, true);
+    }};
 };
 
 // The services of later subsystems, bound as soon as the windows they need exist; each one not
@@ -83,7 +90,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     services.display = &links->display;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
-    services.engines = VideoEngineFactoryMaker(engineOptions);
+    services.engines = VideoEngineFactoryMaker(engineOptions, &links->flashPack);
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
     services.pageFetcher = TimedUrlTextFetcher(kPageFetchMs, [] {

@@ -1,21 +1,30 @@
 #include "engines/EngineFactory.h"
 
+#include "engines/FlvPlayerU.h"
 #include "engines/NullPlayerU.h"
+#include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
 
 namespace sorvel {
 
 TVideoEngineFactory::TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher,
-                                         WmpControlOptions options)
-    : host_(host), dispatcher_(dispatcher), options_(std::move(options))
+                                         WmpControlOptions options, TFlashPackRequest* flashPack)
+    : host_(host), dispatcher_(dispatcher), options_(std::move(options)), flashPack_(flashPack)
 {
 }
 
 std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
 {
+    // Each engine reads its own network settings at open (options_ leaves them unset).
     switch (kind) {
         case '1':
-        case '3':
+            return std::make_unique<TRPlayer>(&host_, dispatcher_, options_);
+        case '3': {
+            TFlvPlayerOptions flv;
+            flv.control = options_;
+            flv.flashPack = flashPack_;
+            return std::make_unique<TFlvPlayer>(&host_, dispatcher_, std::move(flv));
+        }
         case '4':
         case '5':
         case '6':
@@ -27,10 +36,11 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
 
 void TVideoEngineFactory::SetPage(TPlayer&, const std::string&, char) {}
 
-TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options)
+TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options,
+                                            TFlashPackRequest* flashPack)
 {
-    return [options = std::move(options)](QWidget& host, IDispatcher& dispatcher) {
-        return std::make_unique<TVideoEngineFactory>(host, dispatcher, options);
+    return [options = std::move(options), flashPack](QWidget& host, IDispatcher& dispatcher) {
+        return std::make_unique<TVideoEngineFactory>(host, dispatcher, options, flashPack);
     };
 }
 

@@ -30,12 +30,16 @@ public:
 using TEngineFactoryMaker =
     std::function<std::unique_ptr<IEngineFactory>(QWidget& host, IDispatcher& dispatcher)>;
 
-// The Windows Media engine plays every kind but RealPlayer ('1'), Flash ('3') and web pages
-// ('4'-'6'), which get an engine that reports itself not ready, so their addresses fail over
-// like any failed address.
+class TFlashPackRequest;
+
+// RealPlayer ('1') and Flash ('3') engines for their kinds, the Windows Media engine for the
+// automatic and every other kind; web pages ('4'-'6') get an engine that reports itself not
+// ready, so their addresses fail over like any failed address.
 class TVideoEngineFactory final : public IEngineFactory {
 public:
-    TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher, WmpControlOptions options = {});
+    // flashPack: shared by every Flash engine of the run (borrowed; may be null).
+    TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher, WmpControlOptions options = {},
+                        TFlashPackRequest* flashPack = nullptr);
     std::unique_ptr<TPlayer> CreateEngine(char kind) override;
     void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) override;
 
@@ -43,9 +47,11 @@ private:
     QWidget& host_;
     IDispatcher& dispatcher_;
     WmpControlOptions options_;
+    TFlashPackRequest* flashPack_;
 };
 
-// The maker of today's engines with libmpv's outputs chosen by options.
-TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options = {});
+// The maker of the engines with libmpv's outputs chosen by options.
+TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options = {},
+                                            TFlashPackRequest* flashPack = nullptr);
 
 }  // namespace sorvel

@@ -2,12 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
-#include "platform/Registry.h"
 
 namespace sorvel {
 namespace {
@@ -68,26 +66,6 @@ int WmpPlayStateToPlayerState(int playState)
 UrlTextFetcher PlayListTextFetcher(int timeoutMs)
 {
     return TimedUrlTextFetcher(timeoutMs);
-}
-
-MpvNetSettings ReadWmpNetSettings(Registry& registry)
-{
-    MpvNetSettings net;
-    if (registry.OpenKey("\\Software\\Microsoft\\MediaPlayer\\Preferences\\ProxySettings\\HTTP",
-                         false)) {
-        const std::string host = Trim(registry.ReadString("ProxyName"));
-        const int port = registry.ReadInteger("ProxyPort");
-        if (registry.ReadInteger("ProxyStyle") == 2 && !host.empty())
-            net.httpProxy = "http://" + host + (port > 0 ? ":" + std::to_string(port) : "");
-        registry.CloseKey();
-    }
-    if (registry.OpenKey("\\Software\\Microsoft\\MediaPlayer\\Preferences", false)) {
-        if (registry.ValueExists("UseDefaultBufferTime") &&
-            registry.ReadInteger("UseDefaultBufferTime") == 0)
-            net.bufferMs = std::max(0, registry.ReadInteger("CustomBufferTime"));
-        registry.CloseKey();
-    }
-    return net;
 }
 
 TWMPlayer::TWMPlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOptions options)

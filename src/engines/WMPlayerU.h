@@ -3,12 +3,11 @@
 #include <memory>
 
 #include "engines/PlayerU.h"
+#include "engines/ProxyU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
-
-class Registry;
 
 // Which control event gives which report; -1 for none.
 int WmpOpenStateToPlayerState(int openState);
@@ -17,10 +16,6 @@ int WmpPlayStateToPlayerState(int playState);
 // Fetches the text of a play list; a stream served under a list's name is given up after
 // timeoutMs, so the address fails instead of showing connecting for ever.
 UrlTextFetcher PlayListTextFetcher(int timeoutMs = kPageFetchMs);
-
-// The player's proxy and buffer as the options dialog stores them (HTTP proxy with style 2, the
-// custom buffer time unless the default is chosen).
-MpvNetSettings ReadWmpNetSettings(Registry& registry);
 
 class TWMPlayer : public TPlayer {
 public:

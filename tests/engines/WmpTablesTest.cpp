@@ -88,7 +88,7 @@ TEST(ReadWmpNetSettings, TakesTheGivenProxyAndTheCustomBuffer)
     EXPECT_EQ(net.bufferMs, 5000);
 
     ASSERT_TRUE(registry.OpenKey(httpKey, true));
-    registry.WriteInteger("ProxyStyle", 1);  // the system's settings: nothing of ours to apply
+    registry.WriteInteger("ProxyStyle", 1);  // the system's proxy, and this test has none
     ASSERT_TRUE(registry.OpenKey("\\Software\\Microsoft\\MediaPlayer\\Preferences", true));
     registry.WriteInteger("UseDefaultBufferTime", 1);
     registry.CloseKey();

@@ -13,6 +13,8 @@
 namespace sorvel {
 namespace {
 
+constexpr const char* kDirectConnection = "direct://";
+
 struct Observed {
     MpvProperty property;
     const char* name;
@@ -299,6 +301,7 @@ void MpvCore::ResetMediaInfo()
     s.audioBitrate = s.videoBitrate = 0;
     s.timePos = s.duration = 0;
     s.seekable = false;
+    s.fileSize = -1;
     s.metadata.clear();
     s.videoWidth = s.videoHeight = 0;
     s.cacheBufferingState = 0;
@@ -324,12 +327,16 @@ void MpvCore::RefreshLoadedInfo()
         mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 ? duration : 0;
     int seekable = 0;
     s.seekable = mpv_get_property(handle_, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+    s.fileSize = GetInt("file-size");
 }
 
 bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net)
 {
     if (!handle_ || urls.empty()) return false;
-    mpv_set_property_string(handle_, "http-proxy", net.httpProxy.c_str());
+    // Without a proxy of its own the network layer takes the one http_proxy names; a value it
+    // cannot use as a proxy keeps the connection direct, as a player told "no proxy" must.
+    const std::string proxy = net.httpProxy.empty() ? kDirectConnection : net.httpProxy;
+    mpv_set_property_string(handle_, "http-proxy", proxy.c_str());
     if (net.bufferMs > 0) {
         const std::string wait = std::to_string(net.bufferMs / 1000.0);
         mpv_set_property_string(handle_, "cache-pause-initial", "yes");

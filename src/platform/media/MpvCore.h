@@ -29,8 +29,9 @@ struct MpvConfig {
 
 // Read at every open: the network settings of the player.
 struct MpvNetSettings {
-    std::string httpProxy;  // "http://host:port", "" for none
-    int bufferMs = 0;       // how much to gather before playing; 0 for libmpv's default
+    // "http://host:port"; "" connects directly, whatever proxy the environment names.
+    std::string httpProxy;
+    int bufferMs = 0;  // how much to gather before playing; 0 for libmpv's default
 };
 
 enum class MpvEndReason { Eof, Stop, Error };
@@ -62,6 +63,7 @@ struct MpvSnapshot {
     double timePos = 0;
     double duration = 0;
     bool seekable = false;
+    int64_t fileSize = -1;  // bytes the source announces; -1 when it names no size
     std::vector<std::pair<std::string, std::string>> metadata;
     int videoWidth = 0;
     int videoHeight = 0;
@@ -136,6 +138,13 @@ private:
     std::weak_ptr<const void> token_;
     Lifetime lifetime_;  // last member
 };
+
+// A source that names no size is live: it has no end of its own, so its end is a lost
+// connection.
+inline bool MpvIsLive(const MpvSnapshot& s)
+{
+    return s.fileSize < 0;
+}
 
 // The balance filter text for a balance of -100..100; "" for the centre.
 std::string MpvBalanceFilter(int balance);

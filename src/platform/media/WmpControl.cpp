@@ -1,31 +1,13 @@
 #include "platform/media/WmpControl.h"
 
-#include <QGuiApplication>
-
 #include <cmath>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 
 #include "platform/PascalStr.h"
 #include "platform/media/AsxPlayList.h"
-#include "platform/media/DetachedTasks.h"
+#include "platform/media/PlayListText.h"
 
 namespace sorvel {
 namespace {
-
-std::string ReadLocalText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool IsLocal(const std::string& url)
-{
-    return url.find("://") == std::string::npos || StartsText("file://", url);
-}
 
 // Where a list's text is fetched from. A Windows Media server answers its own protocol and HTTP
 // on the same address, and a list is fetched over HTTP as the player would roll over to it.
@@ -44,25 +26,6 @@ std::string MetadataValue(const MpvSnapshot& s, std::string_view key)
 }
 
 }  // namespace
-
-// Where a worker hands in its result. The control closes it when it dies, so a worker that
-// finishes later never touches the dispatcher, which may be gone by then too.
-struct WmpControl::Mailbox {
-    std::mutex mutex;
-    IDispatcher* dispatcher;
-    std::weak_ptr<const void> receiver;
-
-    void Post(std::function<void()> fn)
-    {
-        std::lock_guard lock(mutex);
-        if (dispatcher) dispatcher->Post(receiver, std::move(fn));
-    }
-    void Close()
-    {
-        std::lock_guard lock(mutex);
-        dispatcher = nullptr;
-    }
-};
 
 class WmpControl::Listener final : public IMpvListener {
 public:
@@ -116,26 +79,16 @@ WmpControl::WmpControl(QWidget* parent, IDispatcher& dispatcher, WmpControlOptio
     : QWidget(parent),
       dispatcher_(dispatcher),
       options_(std::move(options)),
-      listener_(std::make_unique<Listener>(*this)),
-      mailbox_(std::make_shared<Mailbox>())
+      listener_(std::make_unique<Listener>(*this))
 {
-    mailbox_->dispatcher = &dispatcher_;
-    mailbox_->receiver = lifetime_.Token();
+    // Here, not among the initialisers: the lifetime, the last member, exists only now.
+    mailbox_ = std::make_shared<WorkerMailbox>(dispatcher_, lifetime_.Token());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    MpvConfig config;
-    config.ao = options_.ao;
-    config.vo = options_.vo;
-    // Only X11 gives a native window the player can draw into; elsewhere there is no video.
-    if (config.vo.empty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
-        config.windowId = static_cast<int64_t>(winId());
-    }
-    core_ = std::make_unique<MpvCore>(dispatcher_, config);
+    core_ = std::make_unique<MpvCore>(dispatcher_, MpvConfigForControl(*this, options_));
     if (!core_->Ok()) {
         core_.reset();
         return;
@@ -186,23 +139,15 @@ void WmpControl::Open()
     if (core_) core_->Stop();
     // Relative entries are resolved against where the text came from.
     const std::string listUrl = ListFetchAddress(url_);
-    auto fetch = options_.fetchText;
-    auto deliver = [this, attempt, listUrl](const std::string& text) {
-        if (attempt != attempt_) return;
-        const auto urls = ParseAsxPlayList(text, listUrl);
-        if (urls.empty())
-            FailMedia();
-        else
-            LoadResolved(urls);
-    };
-    StartDetachedTask([listUrl, fetch, deliver, mailbox = mailbox_] {
-        std::string text;
-        if (IsLocal(listUrl))
-            text = ReadLocalText(StartsText("file://", listUrl) ? listUrl.substr(7) : listUrl);
-        else if (fetch)
-            text = fetch(listUrl);
-        mailbox->Post([deliver, text] { deliver(text); });
-    });
+    FetchListText(listUrl, options_.fetchText, mailbox_,
+                  [this, attempt, listUrl](const std::string& text) {
+                      if (attempt != attempt_) return;
+                      const auto urls = ParseAsxPlayList(text, listUrl);
+                      if (urls.empty())
+                          FailMedia();
+                      else
+                          LoadResolved(urls);
+                  });
 }
 
 void WmpControl::LoadResolved(const std::vector<std::string>& urls)

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "platform/Dispatch.h"
+#include "platform/media/MediaControlOptions.h"
 #include "platform/media/MpvCore.h"
+#include "platform/media/PlayListText.h"
 
 namespace sorvel {
 
@@ -40,15 +42,7 @@ constexpr int Ready = 10;
 constexpr int Reconnecting = 11;
 }  // namespace WmpPlayState
 
-struct WmpControlOptions {
-    std::string ao;  // "" libmpv's default
-    // "" shows video in the control's own window where the platform has one (X11), else none.
-    std::string vo;
-    // Read at every open; unset means no proxy and the default buffer.
-    std::function<MpvNetSettings()> netSettings;
-    // Fetches the text of a play list over the network; runs on a worker thread, "" on failure.
-    std::function<std::string(const std::string& url)> fetchText;
-};
+using WmpControlOptions = MediaControlOptions;
 
 class WmpControl : public QWidget {
 public:
@@ -141,7 +135,6 @@ public:
 
 private:
     class Listener;
-    struct Mailbox;
     void Open();
     void LoadResolved(const std::vector<std::string>& urls);
     void SetOpenState(int state);
@@ -152,7 +145,7 @@ private:
     IDispatcher& dispatcher_;
     WmpControlOptions options_;
     std::unique_ptr<Listener> listener_;
-    std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<WorkerMailbox> mailbox_;
     std::unique_ptr<MpvCore> core_;
     std::string url_;
     std::string uiMode_ = "full";

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 
+#include "engines/FlvPlayerU.h"
+#include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
@@ -71,8 +73,9 @@ struct VideoRealPlaybackTest : testing::Test {
     }
 };
 
-// The Windows Media engine plays every kind but the RealPlayer, Flash and web-page ones, which
-// have no player here: their engines are not ready, so their addresses fail over.
+// RealPlayer and Flash kinds get their own engines, the automatic and unknown kinds the Windows
+// Media engine; web-page kinds have no player yet: their engines are not ready, so their
+// addresses fail over.
 TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
 {
     TVideoEngineFactory factory(*window->pnlStretch, dispatcher, test::NullOutputOptions());
@@ -81,7 +84,9 @@ TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
         const auto engine = factory.CreateEngine(kind);
         const bool media = std::string("02x").find(kind) != std::string::npos;
         EXPECT_EQ(dynamic_cast<TWMPlayer*>(engine.get()) != nullptr, media);
-        EXPECT_EQ(engine->IsReady(), media);
+        EXPECT_EQ(dynamic_cast<TRPlayer*>(engine.get()) != nullptr, kind == '1');
+        EXPECT_EQ(dynamic_cast<TFlvPlayer*>(engine.get()) != nullptr, kind == '3');
+        EXPECT_EQ(engine->IsReady(), std::string("0123x").find(kind) != std::string::npos);
     }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// What every player control over libmpv is given: its outputs, where it reads its network
+// settings at each open, and how it fetches the text of a play list.
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "platform/media/MpvCore.h"
+
+namespace sorvel {
+
+struct MediaControlOptions {
+    std::string ao;  // "" libmpv's default
+    // "" shows video in the control's own window where the platform has one (X11), else none.
+    std::string vo;
+    // Read at every open; unset means a direct connection and the default buffer.
+    std::function<MpvNetSettings()> netSettings;
+    // Fetches the text of a play list over the network; runs on a worker thread, "" on failure.
+    std::function<std::string(const std::string& url)> fetchText;
+};
+
+// The player set-up of a control that shows its video in itself: on X11 the control becomes a
+// native window the player draws into; elsewhere there is no video.
+MpvConfig MpvConfigForControl(QWidget& control, const MediaControlOptions& options);
+
+}  // namespace sorvel

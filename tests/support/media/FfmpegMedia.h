@@ -1,0 +1,36 @@
+#pragma once
+// Media the Flash engine's tests play, made with ffmpeg at test time in a folder of the test: an
+// FLV file with sound and a small picture, an HLS list with its segments, and an FLV written as a
+// live encoder writes it (no length in its header). Each served by the loopback HTTP server.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/net/LoopbackHttpServer.h"
+
+namespace sorvel::test {
+
+struct MediaFile {
+    std::string name;  // file name within the folder
+    std::string bytes;
+};
+
+// Runs ffmpeg with the arguments in folder; false when it failed.
+bool RunFfmpeg(const std::string& folder, const std::string& args);
+
+// seconds of a 440 Hz tone and a 64x48 picture in FLV; live: written to a pipe, so the header
+// names no length. Empty when ffmpeg failed.
+std::string MakeFlv(const std::string& folder, double seconds, bool live);
+// An HLS list "list.m3u8" of one-second segments of a tone, ended; the list first.
+std::vector<MediaFile> MakeHls(const std::string& folder, double seconds);
+
+// Serves every file under prefix (prefix + name).
+void ServeFiles(LoopbackHttpServer& server, const std::string& prefix,
+                const std::vector<MediaFile>& files, const std::string& contentType = {});
+
+// A live FLV: the first burstBytes at once, then the rest at about real-time pace (bytesPerSecond)
+// until endAfterBytes were sent (0: all), when the connection drops.
+void ServeLiveFlv(HttpExchange& ex, const std::string& flv, size_t burstBytes,
+                  size_t bytesPerSecond, size_t endAfterBytes);
+
+}  // namespace sorvel::test
