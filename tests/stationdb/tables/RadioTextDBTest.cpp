@@ -148,6 +148,35 @@ TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
     EXPECT_EQ(t.VRadioName, "A");
 }
 
+// The update installs new station data by renaming new files over the held ones: the next read
+// finds the new stations, and a record names the file it was read from.
+TEST(SystemTable, HeldTableReplacedOnDiskIsReadAnew)
+{
+    TempDir dir;
+    const std::string data = dir.File("data.dat");
+    ASSERT_TRUE(WriteStationTable(data, {StationLine(7, "Old", "u")}, true));
+    TRadioTable t;
+    t.SetTableName(data);
+    t.SetEncry(true);
+    t.Open();
+    t.ReadStationByID(7);
+    ASSERT_EQ(t.VRadioName, "Old");
+    EXPECT_EQ(t.LastReadTable(), data);
+
+    std::filesystem::create_directory(dir.File("new"));
+    ASSERT_TRUE(WriteStationTable(dir.File("new/data.dat"),
+                                  {StationLine(3, "First", "v"), StationLine(7, "New", "w")},
+                                  true));
+    for (const char* ext : {".idi", ".dat", ".idp"})
+        std::filesystem::rename(dir.File(std::string("new/data") + ext),
+                                dir.File(std::string("data") + ext));
+    t.ReadStationByID(7);
+    EXPECT_EQ(t.VRadioName, "New");
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.ReadStationByID(9);
+    EXPECT_EQ(t.LastReadTable(), "");
+}
+
 // The system table is shipped and replaced whole: reading it, or failing to, must never create
 // or change any of its files.
 TEST(SystemTable, IsNeverCreatedOrWritten)
