@@ -400,8 +400,9 @@ int64_t TTextTable::GetOffset(int n) const
 bool TTextTable::CheckIndex()
 {
     if (!active_) return false;
-    if (loaded_ && FileIdOf(tableName_) == dataId_ &&
-        (Checked() || (FileIdOf(idpName_) == idpId_ && FileIdOf(idiName_) == idiId_)))
+    // A checked index carries the data file's stamp, so the data file tells. A trusted one is
+    // replaced with its data (the .idi first, the .idp last): data file and .idp tell.
+    if (loaded_ && FileIdOf(tableName_) == dataId_ && (Checked() || FileIdOf(idpName_) == idpId_))
         return true;
     return Load();
 }
@@ -517,7 +518,12 @@ int TTextTable::GetRecordCount()
 std::string TTextTable::ReadRecord(int n)
 {
     lastReadTable_.clear();
-    if (!CheckIndex() || n < 1 || n > StoredCount()) return {};
+    return CheckIndex() ? ReadAt(n) : std::string();
+}
+
+std::string TTextTable::ReadAt(int n)
+{
+    if (n < 1 || n > StoredCount()) return {};
     const int64_t o1 = GetOffset(n);
     const int64_t o2 = GetOffset(n + 1);
     if (o1 < 0 || o2 < o1 + 2) return {};
@@ -533,14 +539,17 @@ std::string TTextTable::ReadRecord(int n)
 
 std::string TTextTable::ReadRecordByID(int id)
 {
-    const int n = RecNoOfID(id);
-    if (n < 0) lastReadTable_.clear();
-    return n < 0 ? std::string() : ReadRecord(n);
+    lastReadTable_.clear();
+    return CheckIndex() ? ReadAt(FindRecNo(id)) : std::string();
 }
 
 int TTextTable::RecNoOfID(int id)
 {
-    if (!CheckIndex()) return -1;
+    return CheckIndex() ? FindRecNo(id) : -1;
+}
+
+int TTextTable::FindRecNo(int id) const
+{
     const size_t p = IndexBound(id, false);
     if (p >= state_.entries.size() || state_.entries[p].ID != id) return -1;
     return state_.entries[p].RecNo;

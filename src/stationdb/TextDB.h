@@ -139,6 +139,9 @@ private:
     void Unload();
     bool OpenData();
     int StoredCount() const;
+    // Without the check: record n's text, the record number of id (-1 when absent).
+    std::string ReadAt(int n);
+    int FindRecNo(int id) const;
     // offset[n-1]; -1 when n <= 0 or n > N + 1.
     int64_t GetOffset(int n) const;
 
