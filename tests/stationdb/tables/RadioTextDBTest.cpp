@@ -9,6 +9,7 @@
 
 #include "TableFiles.h"
 #include "foundation/GlobalUnit.h"
+#include "platform/TextCodec.h"
 #include "support/stationdb/Encipher.h"
 #include "support/stationdb/StationTableBuilder.h"
 
@@ -332,3 +333,37 @@ TEST(UserTable, StationIdChoosesTheTable)
 }
 
 }  // namespace
+
+// An older version wrote the user's stations in the language's legacy code page: such records
+// read as text in their language, and reading leaves the table's bytes as they are.
+TEST(UserTable, LegacyCodePageRecordsAreDecoded)
+{
+    struct Case {
+        const char* language;
+        const char* codePage;
+        std::string name;  // UTF-8
+    };
+    const Case cases[] = {
+        {"chs", "GB18030", "\xe9\x9f\xb3\xe4\xb9\x90\xe5\x8f\xb0"},    // 音乐台
+        {"cht", "BIG5", "\xe9\x9f\xb3\xe6\xa8\x82\xe5\x8f\xb0"},       // 音樂台
+        {"eng", "CP1252", "Caf\xc3\xa9 M\xc3\xbcnchen \xe2\x82\xac"},  // Café München €
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string data = dir.File(std::string("Data/") + c.language + "/datauser.dat");
+        const std::string legacy = StationLine(100001, EncodeText(c.name, c.codePage), "http://a/");
+        WriteBytes(data, legacy + "\r\n" + StationLine(100002, c.name, "http://b/") + "\r\n");
+        TRadioTable t;
+        t.SetTableName(data);
+        t.Open();
+        t.ReadStationByID(100001);
+        EXPECT_EQ(t.VRadioName, c.name) << c.language;
+        EXPECT_EQ(t.VStreamURL, "http://a/");
+        t.ReadStationByID(100002);  // a UTF-8 record beside it stays as it is
+        EXPECT_EQ(t.VRadioName, c.name) << c.language;
+        EXPECT_EQ(t.ReadRecord(1), legacy);
+        t.Close();
+        EXPECT_EQ(ReadBytes(data),
+                  legacy + "\r\n" + StationLine(100002, c.name, "http://b/") + "\r\n");
+    }
+}
