@@ -158,8 +158,17 @@ constexpr uint64_t kOwnKeyAddition = SixBytes(kRoundConstant) ^ (uint64_t{kFixed
 // ... and on the round's output, the fixed byte on each of the four bytes.
 constexpr uint32_t kOwnOutputAddition = 0x1B1B1B1Bu;
 
-// One round's key as the eight six-bit groups the S-boxes take, the own additions already in.
-using TRoundKeys = std::array<std::array<uint8_t, 8>, 16>;
+// E spreads r over 34 bits: r's last bit in front, its first bit behind. Six-bit group i of the
+// S-boxes' input is then the six bits of x at 28 - 4i; the even groups do not overlap each other,
+// nor do the odd ones, so each set takes its round-key bits with one XOR.
+constexpr int GroupShift(int i)
+{
+    return 28 - 4 * i;
+}
+
+// One round's key as two words, the even groups' bits and the odd groups' bits where E puts
+// them, the own additions already in.
+using TRoundKeys = std::array<std::array<uint64_t, 2>, 16>;
 
 constexpr TRoundKeys PrepareKeys(const TSubKeys& keys, TRounds rounds)
 {
@@ -167,33 +176,50 @@ constexpr TRoundKeys PrepareKeys(const TSubKeys& keys, TRounds rounds)
     for (size_t r = 0; r < keys.size(); ++r) {
         const uint64_t k = keys[r] ^ (rounds == TRounds::Own ? kOwnKeyAddition : 0);
         for (int i = 0; i < 8; ++i)
-            prepared[r][i] = static_cast<uint8_t>((k >> (42 - 6 * i)) & 0x3F);
+            prepared[r][i % 2] |= ((k >> (42 - 6 * i)) & 0x3Fu) << GroupShift(i);
     }
     return prepared;
 }
 
-uint32_t RoundFunction(uint32_t r, const std::array<uint8_t, 8>& k)
+uint32_t RoundFunction(uint32_t r, const std::array<uint64_t, 2>& k)
 {
-    // E: the eight six-bit groups are bits 4i-1 .. 4i+4 of r, wrapping around; with r's last bit
-    // in front and its first bit behind, group i is six bits of x at 28 - 4i.
     const uint64_t x = (uint64_t{r & 1u} << 33) | (uint64_t{r} << 1) | (r >> 31);
-    const auto sp = [&](int i) { return kSPTable[i][((x >> (28 - 4 * i)) & 0x3Fu) ^ k[i]]; };
-    return (sp(0) | sp(1)) | (sp(2) | sp(3)) | ((sp(4) | sp(5)) | (sp(6) | sp(7)));
+    const uint64_t even = x ^ k[0], odd = x ^ k[1];
+    const auto sp = [](int i, uint64_t v) { return kSPTable[i][(v >> GroupShift(i)) & 0x3Fu]; };
+    return (sp(0, even) | sp(1, odd)) | (sp(2, even) | sp(3, odd)) |
+           ((sp(4, even) | sp(5, odd)) | (sp(6, even) | sp(7, odd)));
+}
+
+// N blocks through the rounds side by side: each round waits on the one before, so the blocks'
+// rounds fill each other's waits.
+template <size_t N>
+void SideBySide(uint64_t (&blocks)[N], const TRoundKeys& keys, uint32_t outputAddition)
+{
+    uint32_t l[N], r[N];
+    for (size_t j = 0; j < N; ++j) {
+        l[j] = static_cast<uint32_t>(blocks[j] >> 32);
+        r[j] = static_cast<uint32_t>(blocks[j]);
+        InitialPermutation(l[j], r[j]);
+    }
+    for (const auto& k : keys) {
+        for (size_t j = 0; j < N; ++j) {
+            const uint32_t next = l[j] ^ RoundFunction(r[j], k) ^ outputAddition;
+            l[j] = r[j];
+            r[j] = next;
+        }
+    }
+    // The halves leave swapped.
+    for (size_t j = 0; j < N; ++j) {
+        FinalPermutation(r[j], l[j]);
+        blocks[j] = (static_cast<uint64_t>(r[j]) << 32) | l[j];
+    }
 }
 
 uint64_t Block(uint64_t block, const TRoundKeys& keys, uint32_t outputAddition)
 {
-    uint32_t l = static_cast<uint32_t>(block >> 32);
-    uint32_t r = static_cast<uint32_t>(block);
-    InitialPermutation(l, r);
-    for (const auto& k : keys) {
-        const uint32_t next = l ^ RoundFunction(r, k) ^ outputAddition;
-        l = r;
-        r = next;
-    }
-    // The halves leave swapped.
-    FinalPermutation(r, l);
-    return (static_cast<uint64_t>(r) << 32) | l;
+    uint64_t one[1] = {block};
+    SideBySide(one, keys, outputAddition);
+    return one[0];
 }
 
 constexpr uint64_t LoadBlock(const char* p)
@@ -234,14 +260,24 @@ constexpr TSubKeys ReversedKeys(TSubKeys keys)
 constexpr TRoundKeys kStoredDecipherKeys =
     PrepareKeys(ReversedKeys(SubKeysOf(KeyBlock(kStoredKey))), TRounds::Own);
 
+void StoreBlock(uint64_t v, char* out)
+{
+    for (int b = 7; b >= 0; --b, v >>= 8) out[b] = static_cast<char>(v & 0xFFu);
+}
+
 std::string Blocks(const std::string& data, const TRoundKeys& keys, uint32_t outputAddition)
 {
     const size_t blocks = data.size() / 8;
     std::string out(blocks * 8, '\0');
-    for (size_t i = 0; i < blocks; ++i) {
-        uint64_t v = Block(LoadBlock(data.data() + 8 * i), keys, outputAddition);
-        for (int b = 7; b >= 0; --b, v >>= 8) out[8 * i + b] = static_cast<char>(v & 0xFFu);
+    size_t i = 0;
+    for (; i + 4 <= blocks; i += 4) {
+        uint64_t four[4];
+        for (size_t j = 0; j < 4; ++j) four[j] = LoadBlock(data.data() + 8 * (i + j));
+        SideBySide(four, keys, outputAddition);
+        for (size_t j = 0; j < 4; ++j) StoreBlock(four[j], out.data() + 8 * (i + j));
     }
+    for (; i < blocks; ++i)
+        StoreBlock(Block(LoadBlock(data.data() + 8 * i), keys, outputAddition), out.data() + 8 * i);
     return out;
 }
 
