@@ -269,6 +269,10 @@ void TTextTable::SetActive(bool value)
     }
     const bool oneIndexMissing = FileExists(idpName_) != FileExists(idiName_);
     active_ = EnsureDataFile() && PrepareIndexFiles();
+    // What an edit killed before its renames left beside the table.
+    if (active_ && !readOnly_)
+        for (const std::string* name : {&tableName_, &idpName_, &idiName_})
+            ::unlink((*name + ".tmp").c_str());
     // An index file without its partner is made again at once, as the table opens.
     if (active_ && Checked() && oneIndexMissing) active_ = Load();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,8 @@ TEST(TableCrash, KilledEditLeavesTableBeforeOrAfter)
         bool indexAgrees = false;
         const TLines found = OpenAndRead(data, indexAgrees);
         EXPECT_TRUE(indexAgrees);
+        for (const char* ext : {".dat.tmp", ".idp.tmp", ".idi.tmp"})
+            EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("datauser") + ext))) << ext;
         const bool isBefore = found == before, isAfter = found == after;
         EXPECT_TRUE(isBefore || isAfter) << found.size() << " records";
         EXPECT_TRUE(isAfter || r.done < r.started) << "a finished edit was lost";
