@@ -121,6 +121,20 @@ int main()
     Report("ReadStationByID, user table", MedianMicros(5000, [&] {
                t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
            }));
+    // The station store opens a table for each station it reads.
+    for (auto* table : {&sysTable, &t}) {
+        const int base = table == &t ? UserStationIdBase : 0;
+        Report(table == &t ? "Open, ReadStationByID, Close: user table"
+                           : "Open, ReadStationByID, Close: system table",
+               MedianMicros(501, [&] {
+                   TRadioTable fresh;
+                   fresh.SetTableName(table->TableName());
+                   fresh.SetEncry(table->Encry());
+                   fresh.Open();
+                   fresh.ReadStationByID(base + 1 + static_cast<int>(rng() % kRecords));
+                   fresh.Close();
+               }));
+    }
     Report("NextFreeID(100000), 100,000 ids in a run",
            MedianMicros(101, [&] { t.NextFreeID(UserStationIdBase); }));
 
