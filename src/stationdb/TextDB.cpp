@@ -171,9 +171,7 @@ uint64_t GetFileTimeOf(const std::string& fileName, TFileTimeKind kind)
         seconds = t.tv_sec;
         nanos = t.tv_nsec;
     }
-    if (seconds + kFileTimeEpochSeconds < 0) return 0;
-    return static_cast<uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000ULL +
-           static_cast<uint64_t>(nanos / 100);
+    return FileTimeOf(seconds, nanos);
 }
 
 bool ReadTextLines(const std::string& fileName,

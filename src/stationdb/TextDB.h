@@ -6,7 +6,8 @@
 //               then the data file's last-write time as a FILETIME (8 bytes, low half first);
 //   <name>.idi  N entries {int32 ID, int32 RecNo}, sorted by ID.
 // All little-endian, no header. The index is held in memory once checked and the data file kept
-// open, so a read is one pread; a file replaced on disk is noticed at the next operation.
+// open, so a read is a stat and one pread; a file replaced on disk is noticed at the next
+// operation.
 //
 // An edit never tears the table, whenever the process dies: the new data file is written beside
 // the old one, synced and renamed over it, and new index files likewise; the old stamp is cleared
