@@ -120,16 +120,22 @@ bool CopyRange(int in, int64_t from, int out, int64_t to, int64_t n)
     return true;
 }
 
-// The whole file; false when it exists but cannot be read (a missing file reads as empty).
-bool ReadIfPresent(const std::string& name, std::string& out)
+// The whole file as items of T, read straight into place (a last partial item is dropped, and
+// whole tells whether there was none); false when it exists but cannot be read (a missing file
+// reads as empty).
+template <typename T>
+bool ReadItems(const std::string& name, std::vector<T>& out, bool* whole = nullptr)
 {
     out.clear();
+    if (whole) *whole = true;
     TFile f(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (!f.Ok()) return errno == ENOENT;
     const int64_t size = FdSize(f.Fd());
     if (size < 0) return false;
-    out.resize(static_cast<size_t>(size));
-    return PRead(f.Fd(), out.data(), size, 0);
+    if (whole) *whole = size % static_cast<int64_t>(sizeof(T)) == 0;
+    out.resize(static_cast<size_t>(size) / sizeof(T));
+    const auto bytes = static_cast<int64_t>(out.size() * sizeof(T));
+    return bytes == 0 || PRead(f.Fd(), out.data(), bytes, 0);
 }
 
 bool WriteNewFile(const std::string& name, const std::string& bytes)
@@ -335,28 +341,14 @@ bool TTextTable::Load()
     return loaded_;
 }
 
-namespace {
-
-// Offsets and stamp of an .idp, entries of an .idi: the files' own layout, copied as it stands.
-template <typename T>
-std::vector<T> Items(const std::string& bytes, size_t count)
-{
-    std::vector<T> items(count);
-    if (count > 0) std::memcpy(items.data(), bytes.data(), count * sizeof(T));
-    return items;
-}
-
-}  // namespace
-
 bool TTextTable::LoadTrusted()
 {
-    std::string idp, idi;
     idpId_ = FileIdOf(idpName_);
     idiId_ = FileIdOf(idiName_);
     if (readOnly_ && (!idpId_.exists || !idiId_.exists)) return false;
-    if (!ReadIfPresent(idpName_, idp) || !ReadIfPresent(idiName_, idi)) return false;
-    state_.offsets = Items<int32_t>(idp, idp.size() >= 12 ? (idp.size() - 8) / 4 : 0);
-    state_.entries = Items<TIndexEntry>(idi, idi.size() / 8);
+    if (!ReadItems(idpName_, state_.offsets) || !ReadItems(idiName_, state_.entries)) return false;
+    // Without its stamp an .idp holds no offsets.
+    state_.offsets.resize(state_.offsets.size() >= 3 ? state_.offsets.size() - 2 : 0);
     // A missing data file is reported by the read that needs it.
     OpenData();
     return true;
@@ -364,23 +356,25 @@ bool TTextTable::LoadTrusted()
 
 bool TTextTable::LoadChecked()
 {
-    std::string idp, idi;
-    if (!OpenData() || !ReadIfPresent(idpName_, idp) || !ReadIfPresent(idiName_, idi)) return false;
+    std::vector<int32_t> idp;  // offsets, then the stamp's two halves
+    std::vector<TIndexEntry> idi;
+    bool idpWhole = false, idiWhole = false;
+    if (!OpenData() || !ReadItems(idpName_, idp, &idpWhole) || !ReadItems(idiName_, idi, &idiWhole))
+        return false;
     const uint64_t now = FileTimeOf(dataId_.mtimeSec, dataId_.mtimeNsec);
-    if (idp.size() >= 12 && idp.size() % 4 == 0) {
-        const size_t count = (idp.size() - 12) / 4;
-        uint64_t stamp = 0;
-        std::memcpy(&stamp, idp.data() + idp.size() - 8, 8);
-        std::vector<int32_t> offsets = Items<int32_t>(idp, count + 1);
-        if (now != 0 && stamp == now && idi.size() == 8 * count && offsets.front() == 0 &&
-            offsets.back() == dataId_.size) {
-            state_.offsets = std::move(offsets);
-            state_.entries = Items<TIndexEntry>(idi, count);
+    if (idp.size() >= 3 && idpWhole) {
+        const uint64_t stamp = static_cast<uint32_t>(idp[idp.size() - 2]) |
+                               (uint64_t{static_cast<uint32_t>(idp.back())} << 32);
+        idp.resize(idp.size() - 2);
+        if (now != 0 && stamp == now && idiWhole && idi.size() + 1 == idp.size() &&
+            idp.front() == 0 && idp.back() == dataId_.size) {
+            state_.offsets = std::move(idp);
+            state_.entries = std::move(idi);
             return true;
         }
         // An append that did not finish: the data file goes back to where it ended before.
-        if (stamp == (kAppendMark | static_cast<uint64_t>(offsets.back())) &&
-            offsets.back() <= dataId_.size && ::ftruncate(data_, offsets.back()) != 0)
+        if (stamp == (kAppendMark | static_cast<uint64_t>(idp.back())) &&
+            idp.back() <= dataId_.size && ::ftruncate(data_, idp.back()) != 0)
             return false;
     }
     // Offsets are counted in bytes of CR LF lines; a file whose line ends could not be made so
