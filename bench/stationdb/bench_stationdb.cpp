@@ -1,5 +1,8 @@
 // Station tables of 100,000 records each: median times of reading a station by id (system and
-// user table), of NextFreeID, and of appending, modifying and deleting user records.
+// user table), of NextFreeID, and of appending, modifying and deleting user records. The edits
+// run on disk and again in memory (/dev/shm, where syncing and freeing blocks cost nothing), so
+// the share of the crash-safe commit shows beside the copy itself; and once more on a table of
+// 500 records, the size users' tables have.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@ using namespace sorvel;
 namespace {
 
 constexpr int kRecords = 100000;
+constexpr int kSmallRecords = 500;
 
 std::string Line(int id, std::mt19937& rng)
 {
@@ -50,12 +54,41 @@ void Report(const char* what, double micros)
     std::printf("  %-44s %10.1f us\n", what, micros);
 }
 
+std::filesystem::path MakeDir(const std::filesystem::path& base)
+{
+    std::string tmpl = (base / "sorvel-bench-XXXXXX").string();
+    return ::mkdtemp(tmpl.data());
+}
+
+// Appends, modifies and deletes records of a user table of `records` records.
+void EditUserTable(TRadioTable& t, int records, const char* where)
+{
+    std::mt19937 rng(2);
+    t.Open();
+    std::printf(" user table of %d records %s\n", records, where);
+    int next = UserStationIdBase + records + 1;
+    Report("AppendStation", MedianMicros(501, [&] {
+               t.ParseStationLine(Line(next++, rng));
+               t.AppendStation();
+           }));
+    Report("WriteStation (random record, new length)", MedianMicros(51, [&] {
+               const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount()));
+               t.ReadStation(n);
+               t.VRadioName += std::string(rng() % 40, 'y');
+               t.VValidity = std::to_string(1 + rng() % 4);
+               t.WriteStation(n);
+           }));
+    Report("DeleteRecord (random record)", MedianMicros(51, [&] {
+               t.DeleteRecord(1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
+           }));
+    t.Close();
+}
+
 }  // namespace
 
 int main()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sorvel-bench-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+    const std::filesystem::path dir = MakeDir(std::filesystem::temp_directory_path());
     std::mt19937 rng(1);
 
     std::vector<std::string> sys, user;
@@ -88,25 +121,37 @@ int main()
     Report("ReadStationByID, user table", MedianMicros(5000, [&] {
                t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
            }));
+    // The station store opens a table for each station it reads.
+    for (auto* table : {&sysTable, &t}) {
+        const int base = table == &t ? UserStationIdBase : 0;
+        Report(table == &t ? "Open, ReadStationByID, Close: user table"
+                           : "Open, ReadStationByID, Close: system table",
+               MedianMicros(501, [&] {
+                   TRadioTable fresh;
+                   fresh.SetTableName(table->TableName());
+                   fresh.SetEncry(table->Encry());
+                   fresh.Open();
+                   fresh.ReadStationByID(base + 1 + static_cast<int>(rng() % kRecords));
+                   fresh.Close();
+               }));
+    }
     Report("NextFreeID(100000), 100,000 ids in a run",
            MedianMicros(101, [&] { t.NextFreeID(UserStationIdBase); }));
 
-    int next = UserStationIdBase + kRecords + 1;
-    Report("AppendStation", MedianMicros(501, [&] {
-               t.ParseStationLine(Line(next++, rng));
-               t.AppendStation();
-           }));
-    Report("WriteStation (random record, new length)", MedianMicros(51, [&] {
-               const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount()));
-               t.ReadStation(n);
-               t.VRadioName += std::string(rng() % 40, 'y');
-               t.VValidity = std::to_string(1 + rng() % 4);
-               t.WriteStation(n);
-           }));
-    Report("DeleteRecord (random record)", MedianMicros(51, [&] {
-               t.DeleteRecord(1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
-           }));
     t.Close();
+    EditUserTable(t, kRecords, "on disk");
+    const std::filesystem::path memDir = MakeDir("/dev/shm");
+    for (const auto& [records, where] :
+         {std::pair{kRecords, memDir}, std::pair{kSmallRecords, dir}}) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= records; ++i) lines.push_back(Line(UserStationIdBase + i, rng));
+        const std::string file = (where / ("datauser" + std::to_string(records) + ".dat")).string();
+        if (!WriteStationTable(file, lines, false)) return 1;
+        TRadioTable other;
+        other.SetTableName(file);
+        EditUserTable(other, records, where == memDir ? "in memory" : "on disk");
+    }
+    std::filesystem::remove_all(memDir);
     sysTable.Close();
     std::filesystem::remove_all(dir);
     return 0;

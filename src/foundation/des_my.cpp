@@ -1,6 +1,7 @@
 #include "foundation/des_my.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sorvel {
 namespace des {
@@ -68,69 +69,176 @@ constexpr uint8_t kFixedByte = 27;
 constexpr uint8_t kStoredKey[8] = {0xC9, 0xA4, 0xE1, 0xB3, 0xD8, 0xF2, 0xA6, 0x6B};
 
 // Output bit i (1 = most significant of outBits) is input bit table[i] (1 = most significant of
-// inBits).
+// inBits). Used only to build the tables below and the key schedule.
 template <size_t N>
-uint64_t Permute(uint64_t in, int inBits, const uint8_t (&table)[N])
+constexpr uint64_t Permute(uint64_t in, int inBits, const uint8_t (&table)[N])
 {
     uint64_t out = 0;
     for (size_t i = 0; i < N; ++i) out = (out << 1) | ((in >> (inBits - table[i])) & 1u);
     return out;
 }
 
-uint32_t Rotate28(uint32_t v, int n)
+constexpr uint32_t Rotate28(uint32_t v, int n)
 {
     return ((v << n) | (v >> (28 - n))) & 0x0FFFFFFFu;
 }
 
-uint64_t SixBytes(const uint8_t (&b)[6])
+constexpr uint64_t SixBytes(const uint8_t (&b)[6])
 {
     uint64_t v = 0;
     for (uint8_t x : b) v = (v << 8) | x;
     return v;
 }
 
-uint32_t RoundFunction(uint32_t r, uint64_t k, TRounds rounds)
+// IP and its inverse as five exchanges of bit groups between the halves: bits of a selected
+// under mask m after shifting by n trade places with the bits of b under m.
+constexpr void Exchange(uint32_t& a, uint32_t& b, int n, uint32_t m)
 {
-    const bool own = rounds == TRounds::Own;
-    uint64_t x = Permute(r, 32, kE) ^ k;
-    if (own) x ^= SixBytes(kRoundConstant);
-    uint32_t s = 0;
-    for (int i = 0; i < 8; ++i) {
-        uint32_t b = static_cast<uint32_t>(x >> (42 - 6 * i)) & 0x3Fu;
-        if (own && i == 4) b ^= kFixedByte;
-        const uint32_t row = ((b >> 4) & 2u) | (b & 1u);
-        const uint32_t col = (b >> 1) & 0x0Fu;
-        s = (s << 4) | kS[i][row * 16 + col];
-    }
-    uint32_t f = static_cast<uint32_t>(Permute(s, 32, kP));
-    if (own) f ^= 0x1B1B1B1Bu;  // the fixed byte on each of the four bytes
-    return f;
+    const uint32_t t = ((a >> n) ^ b) & m;
+    b ^= t;
+    a ^= t << n;
 }
 
-uint64_t LoadBlock(const char* p)
+constexpr void InitialPermutation(uint32_t& l, uint32_t& r)
+{
+    Exchange(l, r, 4, 0x0F0F0F0Fu);
+    Exchange(l, r, 16, 0x0000FFFFu);
+    Exchange(r, l, 2, 0x33333333u);
+    Exchange(r, l, 8, 0x00FF00FFu);
+    Exchange(l, r, 1, 0x55555555u);
+}
+
+constexpr void FinalPermutation(uint32_t& l, uint32_t& r)
+{
+    Exchange(l, r, 1, 0x55555555u);
+    Exchange(r, l, 8, 0x00FF00FFu);
+    Exchange(r, l, 2, 0x33333333u);
+    Exchange(l, r, 16, 0x0000FFFFu);
+    Exchange(l, r, 4, 0x0F0F0F0Fu);
+}
+
+// The exchanges are the standard's tables: checked by the compiler on a few blocks.
+constexpr bool ExchangesMatchTables(uint64_t block)
+{
+    uint32_t l = static_cast<uint32_t>(block >> 32), r = static_cast<uint32_t>(block);
+    InitialPermutation(l, r);
+    const bool ip = ((uint64_t{l} << 32) | r) == Permute(block, 64, kIP);
+    l = static_cast<uint32_t>(block >> 32);
+    r = static_cast<uint32_t>(block);
+    FinalPermutation(l, r);
+    return ip && ((uint64_t{l} << 32) | r) == Permute(block, 64, kIPInv);
+}
+static_assert(ExchangesMatchTables(0x0123456789ABCDEFull) &&
+              ExchangesMatchTables(0x8000000000000001ull) &&
+              ExchangesMatchTables(0xF0E1D2C3B4A59687ull));
+
+// Each S-box with the P permutation behind it: entry [i][b] is P of S-box i's output for the six
+// bits b, in S-box i's place. P moves bits, so the round's output is the OR of the eight entries.
+using TSPTable = std::array<std::array<uint32_t, 64>, 8>;
+
+constexpr TSPTable MakeSPTable()
+{
+    TSPTable t{};
+    for (int i = 0; i < 8; ++i) {
+        for (uint32_t b = 0; b < 64; ++b) {
+            const uint32_t row = ((b >> 4) & 2u) | (b & 1u);
+            const uint32_t col = (b >> 1) & 0x0Fu;
+            const uint64_t s = static_cast<uint64_t>(kS[i][row * 16 + col]) << (28 - 4 * i);
+            t[i][b] = static_cast<uint32_t>(Permute(s, 32, kP));
+        }
+    }
+    return t;
+}
+
+constexpr TSPTable kSPTable = MakeSPTable();
+
+// The own round function's additions that go into the S-boxes' input: the round constant on all
+// 48 bits and the fixed byte on the fifth six bits. They are XORed into the round key.
+constexpr uint64_t kOwnKeyAddition = SixBytes(kRoundConstant) ^ (uint64_t{kFixedByte} << 18);
+// ... and on the round's output, the fixed byte on each of the four bytes.
+constexpr uint32_t kOwnOutputAddition = 0x1B1B1B1Bu;
+
+// E spreads r over 34 bits: r's last bit in front, its first bit behind. Six-bit group i of the
+// S-boxes' input is then the six bits of x at 28 - 4i; the even groups do not overlap each other,
+// nor do the odd ones, so each set takes its round-key bits with one XOR.
+constexpr int GroupShift(int i)
+{
+    return 28 - 4 * i;
+}
+
+// One round's key as two words, the even groups' bits and the odd groups' bits where E puts
+// them, the own additions already in.
+using TRoundKeys = std::array<std::array<uint64_t, 2>, 16>;
+
+constexpr TRoundKeys PrepareKeys(const TSubKeys& keys, TRounds rounds)
+{
+    TRoundKeys prepared{};
+    for (size_t r = 0; r < keys.size(); ++r) {
+        const uint64_t k = keys[r] ^ (rounds == TRounds::Own ? kOwnKeyAddition : 0);
+        for (int i = 0; i < 8; ++i)
+            prepared[r][i % 2] |= ((k >> (42 - 6 * i)) & 0x3Fu) << GroupShift(i);
+    }
+    return prepared;
+}
+
+uint32_t RoundFunction(uint32_t r, const std::array<uint64_t, 2>& k)
+{
+    const uint64_t x = (uint64_t{r & 1u} << 33) | (uint64_t{r} << 1) | (r >> 31);
+    const uint64_t even = x ^ k[0], odd = x ^ k[1];
+    const auto sp = [](int i, uint64_t v) { return kSPTable[i][(v >> GroupShift(i)) & 0x3Fu]; };
+    return (sp(0, even) | sp(1, odd)) | (sp(2, even) | sp(3, odd)) |
+           ((sp(4, even) | sp(5, odd)) | (sp(6, even) | sp(7, odd)));
+}
+
+// N blocks through the rounds side by side: each round waits on the one before, so the blocks'
+// rounds fill each other's waits.
+template <size_t N>
+void SideBySide(uint64_t (&blocks)[N], const TRoundKeys& keys, uint32_t outputAddition)
+{
+    uint32_t l[N], r[N];
+    for (size_t j = 0; j < N; ++j) {
+        l[j] = static_cast<uint32_t>(blocks[j] >> 32);
+        r[j] = static_cast<uint32_t>(blocks[j]);
+        InitialPermutation(l[j], r[j]);
+    }
+    for (const auto& k : keys) {
+        for (size_t j = 0; j < N; ++j) {
+            const uint32_t next = l[j] ^ RoundFunction(r[j], k) ^ outputAddition;
+            l[j] = r[j];
+            r[j] = next;
+        }
+    }
+    // The halves leave swapped.
+    for (size_t j = 0; j < N; ++j) {
+        FinalPermutation(r[j], l[j]);
+        blocks[j] = (static_cast<uint64_t>(r[j]) << 32) | l[j];
+    }
+}
+
+uint64_t Block(uint64_t block, const TRoundKeys& keys, uint32_t outputAddition)
+{
+    uint64_t one[1] = {block};
+    SideBySide(one, keys, outputAddition);
+    return one[0];
+}
+
+constexpr uint64_t LoadBlock(const char* p)
 {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<uint8_t>(p[i]);
     return v;
 }
 
-void StoreBlock(uint64_t v, std::string& out)
+constexpr uint64_t KeyBlock(const uint8_t (&key)[8])
 {
-    for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    uint64_t v = 0;
+    for (uint8_t b : key) v = (v << 8) | b;
+    return v;
 }
 
-}  // namespace
-
-std::string StoredKey()
+constexpr TSubKeys SubKeysOf(uint64_t key)
 {
-    return std::string(reinterpret_cast<const char*>(kStoredKey), 8);
-}
-
-TSubKeys MakeSubKeys(const std::string& key)
-{
-    std::string k = key.substr(0, 8);
-    k.resize(8, '\0');
-    const uint64_t cd = Permute(LoadBlock(k.data()), 64, kPC1);
+    const uint64_t cd = Permute(key, 64, kPC1);
     uint32_t c = static_cast<uint32_t>(cd >> 28) & 0x0FFFFFFFu;
     uint32_t d = static_cast<uint32_t>(cd) & 0x0FFFFFFFu;
     TSubKeys keys{};
@@ -142,42 +250,80 @@ TSubKeys MakeSubKeys(const std::string& key)
     return keys;
 }
 
+constexpr TSubKeys ReversedKeys(TSubKeys keys)
+{
+    for (size_t i = 0; i < keys.size() / 2; ++i) std::swap(keys[i], keys[keys.size() - 1 - i]);
+    return keys;
+}
+
+// The stored key's schedule, reversed for deciphering, computed once by the compiler.
+constexpr TRoundKeys kStoredDecipherKeys =
+    PrepareKeys(ReversedKeys(SubKeysOf(KeyBlock(kStoredKey))), TRounds::Own);
+
+void StoreBlock(uint64_t v, char* out)
+{
+    for (int b = 7; b >= 0; --b, v >>= 8) out[b] = static_cast<char>(v & 0xFFu);
+}
+
+std::string Blocks(const std::string& data, const TRoundKeys& keys, uint32_t outputAddition)
+{
+    const size_t blocks = data.size() / 8;
+    std::string out(blocks * 8, '\0');
+    size_t i = 0;
+    for (; i + 4 <= blocks; i += 4) {
+        uint64_t four[4];
+        for (size_t j = 0; j < 4; ++j) four[j] = LoadBlock(data.data() + 8 * (i + j));
+        SideBySide(four, keys, outputAddition);
+        for (size_t j = 0; j < 4; ++j) StoreBlock(four[j], out.data() + 8 * (i + j));
+    }
+    for (; i < blocks; ++i)
+        StoreBlock(Block(LoadBlock(data.data() + 8 * i), keys, outputAddition), out.data() + 8 * i);
+    return out;
+}
+
+// Every complete block of data deciphered into plain, trailing zero bytes removed.
+void Decipher(const std::string& data, const TRoundKeys& keys, TRounds rounds, std::string& plain)
+{
+    plain = Blocks(data, keys, rounds == TRounds::Own ? kOwnOutputAddition : 0);
+    const size_t end = plain.find_last_not_of('\0');
+    plain.resize(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace
+
+std::string StoredKey()
+{
+    return std::string(reinterpret_cast<const char*>(kStoredKey), 8);
+}
+
+TSubKeys MakeSubKeys(const std::string& key)
+{
+    char k[8] = {};
+    std::memcpy(k, key.data(), std::min<size_t>(key.size(), 8));
+    return SubKeysOf(LoadBlock(k));
+}
+
 TSubKeys Reversed(const TSubKeys& keys)
 {
-    TSubKeys r = keys;
-    std::reverse(r.begin(), r.end());
-    return r;
+    return ReversedKeys(keys);
 }
 
 uint64_t FeistelBlock(uint64_t block, const TSubKeys& roundKeys, TRounds rounds)
 {
-    const uint64_t ip = Permute(block, 64, kIP);
-    uint32_t l = static_cast<uint32_t>(ip >> 32);
-    uint32_t r = static_cast<uint32_t>(ip);
-    for (uint64_t k : roundKeys) {
-        const uint32_t next = l ^ RoundFunction(r, k, rounds);
-        l = r;
-        r = next;
-    }
-    return Permute((static_cast<uint64_t>(r) << 32) | l, 64, kIPInv);
+    return Block(block, PrepareKeys(roundKeys, rounds),
+                 rounds == TRounds::Own ? kOwnOutputAddition : 0);
 }
 
 std::string FeistelBlocks(const std::string& data, const TSubKeys& roundKeys, TRounds rounds)
 {
-    std::string out;
-    const size_t blocks = data.size() / 8;
-    out.reserve(blocks * 8);
-    for (size_t i = 0; i < blocks; ++i)
-        StoreBlock(FeistelBlock(LoadBlock(data.data() + 8 * i), roundKeys, rounds), out);
-    return out;
+    return Blocks(data, PrepareKeys(roundKeys, rounds),
+                  rounds == TRounds::Own ? kOwnOutputAddition : 0);
 }
 
 void DecryStrWith(const std::string& cipher, const std::string& key, std::string& plain,
                   TRounds rounds)
 {
-    plain = FeistelBlocks(cipher, Reversed(MakeSubKeys(key)), rounds);
-    const size_t end = plain.find_last_not_of('\0');
-    plain.resize(end == std::string::npos ? 0 : end + 1);
+    Decipher(cipher, PrepareKeys(Reversed(MakeSubKeys(key)), rounds), rounds, plain);
 }
 
 }  // namespace des
@@ -189,7 +335,7 @@ void DecryStr(const std::string& cipher, const std::string& key, std::string& pl
 
 void DecryptText(const std::string& cipher, std::string& plain)
 {
-    DecryStr(cipher, des::StoredKey(), plain);
+    des::Decipher(cipher, des::kStoredDecipherKeys, des::TRounds::Own, plain);
 }
 
 std::string DecryptText(const std::string& cipher)

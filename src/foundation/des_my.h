@@ -3,8 +3,9 @@
 // cipher (64-bit blocks, 16 Feistel rounds, the standard's tables) whose round function adds
 // fixed XORs. Data enciphered for it cannot be read by a standard DES implementation.
 //
-// Everything here is reentrant: subkeys are computed per call and held by the caller, so the
-// main thread and an update job may decipher at the same time.
+// The permutations and S-boxes work through byte-indexed tables, and the stored key's subkeys are
+// constant data, all built by the compiler. Everything here is reentrant (nothing is kept between
+// calls), so the main thread and an update job may decipher at the same time.
 #include <array>
 #include <cstdint>
 #include <string>

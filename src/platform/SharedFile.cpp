@@ -1,6 +1,8 @@
 #include "platform/SharedFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace sorvel {
 
@@ -67,20 +71,60 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The folder of path and the prefix of its temp files: ".<name>.tmp", then "<pid>-<n>".
+std::pair<std::string, std::string> TempPrefix(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return {dir, "." + name + ".tmp"};
+}
+
 // Opens a new temp file beside path; -1 (errno set) on failure.
 int OpenTempBeside(const std::string& path, mode_t mode, std::string& tempName)
 {
     static std::atomic<unsigned> counter{0};
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto [dir, prefix] = TempPrefix(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = dir + "/." + name + ".tmp" + std::to_string(::getpid()) + "-" +
+        tempName = dir + "/" + prefix + std::to_string(::getpid()) + "-" +
                    std::to_string(counter.fetch_add(1));
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+bool AllDigits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The pid in a temp file's name after the prefix ("<pid>-<n>"); 0 when the name is not one.
+pid_t TempOwner(std::string_view rest)
+{
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash > 9 || !AllDigits(rest.substr(0, dash)) ||
+        !AllDigits(rest.substr(dash + 1)))
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// A process killed while writing the file leaves its temp file behind; nothing else would ever
+// remove it. Only the temp files of processes that no longer run go: a live one may be writing.
+void RemoveDeadTemps(const std::string& path)
+{
+    const auto [dir, prefix] = TempPrefix(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const pid_t owner = TempOwner(name.substr(prefix.size()));
+        if (owner <= 0 || owner == self || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 }  // namespace
@@ -179,6 +223,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         return false;
     }
     if (stamp) *stamp = StampOf(st);
+    RemoveDeadTemps(path);
     return true;
 }
 

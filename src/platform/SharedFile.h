@@ -94,7 +94,8 @@ private:
 };
 
 // Writes bytes to path through a temp file in the same folder, fsync and rename; the mode of an
-// existing file is kept. On success stamp (when given) describes the new file.
+// existing file is kept. On success stamp (when given) describes the new file, and the temp files
+// that processes no longer running left beside path (killed while writing it) are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error,
                      FileStamp* stamp = nullptr);
 

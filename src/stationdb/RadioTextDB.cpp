@@ -1,11 +1,13 @@
 #include "stationdb/RadioTextDB.h"
 
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/des_my.h"
 #include "platform/PascalStr.h"
+#include "platform/TextCodec.h"
 
 namespace sorvel {
 
@@ -42,6 +44,13 @@ TStationColumns SplitColumns(std::string rest)
     c.Name = CutFirstField(rest);
     c.Urls = CutLastField(rest);
     return c;
+}
+
+// A table lives in its language's folder (Data/<language>/); an older version wrote the user's
+// stations in that language's legacy code page.
+std::string CodePageOfTable(const std::string& tableName)
+{
+    return CodePageForLanguage(std::filesystem::path(tableName).parent_path().filename().string());
 }
 
 }  // namespace
@@ -86,7 +95,10 @@ void TRadioTable::ClearFields()
 
 void TRadioTable::ParseStationLine(const std::string& line)
 {
-    std::string rest = line;
+    // A plain line that is not UTF-8 comes from an older version; it is decoded for the fields
+    // only, and the table keeps its bytes.
+    std::string rest =
+        encry_ || IsValidUtf8(line) ? line : DecodeText(line, CodePageOfTable(TableName()));
     VID = CutFirstField(rest);
     if (encry_) rest = DecryptText(rest);
     VRadioName = CutFirstField(rest);

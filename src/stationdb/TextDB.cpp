@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -21,11 +22,11 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-// Every block move goes through one buffer of this size.
-constexpr int64_t kMoveBlock = 2048;
-// Walks over an index file read and write up to this many entries or offsets at a time: few
-// system calls for a long index, a small buffer for a short one.
-constexpr int64_t kChunk = 8192;
+// Copies between files that the kernel cannot do by itself go through a buffer of this size.
+constexpr int64_t kCopyBlock = 1 << 20;
+// The stamp of an .idp while an append is written in place: the top bit, which no real file time
+// has, and the data file's end before the append.
+constexpr uint64_t kAppendMark = 1ULL << 63;
 constexpr int64_t kMaxOffset = INT32_MAX;
 // FILETIME counts from 1601-01-01; Unix time from 1970-01-01.
 constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
@@ -41,6 +42,7 @@ public:
     TFile& operator=(const TFile&) = delete;
     bool Ok() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
     bool Close()
     {
         const int fd = fd_;
@@ -93,49 +95,60 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0;
 }
 
-// Copies [from, end) to from - distance, front to back.
-bool MoveBlockDown(int fd, int64_t from, int64_t end, int64_t distance)
+// Copies n bytes at `from` of one file to `to` of another, in the kernel where it can.
+bool CopyRange(int in, int64_t from, int out, int64_t to, int64_t n)
 {
-    char buf[kMoveBlock];
-    for (int64_t pos = from; pos < end; pos += kMoveBlock) {
-        const int64_t n = std::min(kMoveBlock, end - pos);
-        if (!PRead(fd, buf, n, pos) || !PWrite(fd, buf, n, pos - distance)) return false;
+    while (n > 0) {
+        off_t inPos = from, outPos = to;
+        const ssize_t got = ::copy_file_range(in, &inPos, out, &outPos, static_cast<size_t>(n), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        from += got;
+        to += got;
+        n -= got;
+    }
+    if (n == 0) return true;
+    // Not every file system copies by itself; the rest goes through memory.
+    std::vector<char> buf(static_cast<size_t>(std::min(kCopyBlock, n)));
+    while (n > 0) {
+        const int64_t step = std::min<int64_t>(std::ssize(buf), n);
+        if (!PRead(in, buf.data(), step, from) || !PWrite(out, buf.data(), step, to)) return false;
+        from += step;
+        to += step;
+        n -= step;
     }
     return true;
 }
 
-// Copies [from, end) to from + distance, back to front.
-bool MoveBlockUp(int fd, int64_t from, int64_t end, int64_t distance)
+// The whole file as items of T, read straight into place (a last partial item is dropped, and
+// whole tells whether there was none); false when it exists but cannot be read (a missing file
+// reads as empty).
+template <typename T>
+bool ReadItems(const std::string& name, std::vector<T>& out, bool* whole = nullptr)
 {
-    char buf[kMoveBlock];
-    for (int64_t stop = end; stop > from; stop -= kMoveBlock) {
-        const int64_t n = std::min(kMoveBlock, stop - from);
-        if (!PRead(fd, buf, n, stop - n) || !PWrite(fd, buf, n, stop - n + distance)) return false;
-    }
-    return true;
+    out.clear();
+    if (whole) *whole = true;
+    TFile f(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!f.Ok()) return errno == ENOENT;
+    const int64_t size = FdSize(f.Fd());
+    if (size < 0) return false;
+    if (whole) *whole = size % static_cast<int64_t>(sizeof(T)) == 0;
+    out.resize(static_cast<size_t>(size) / sizeof(T));
+    const auto bytes = static_cast<int64_t>(out.size() * sizeof(T));
+    return bytes == 0 || PRead(f.Fd(), out.data(), bytes, 0);
 }
 
-// The count bytes before `at` disappear.
-bool DeleteBytes(int fd, int64_t at, int64_t count)
+bool WriteNewFile(const std::string& name, const std::string& bytes)
 {
-    const int64_t size = FdSize(fd);
-    if (size < 0 || count < 0 || at < count || at > size) return false;
-    return MoveBlockDown(fd, at, size, count) && ::ftruncate(fd, size - count) == 0;
+    TFile f(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return f.Ok() && PWrite(f.Fd(), bytes.data(), std::ssize(bytes), 0) && f.Close();
 }
 
-// A gap of count bytes opens at `at`.
-bool InsertBytes(int fd, int64_t at, int64_t count)
+uint64_t FileTimeOf(int64_t seconds, int64_t nanos)
 {
-    const int64_t size = FdSize(fd);
-    if (size < 0 || count < 0 || at < 0 || at > size) return false;
-    return ::ftruncate(fd, size + count) == 0 && MoveBlockUp(fd, at, size, count);
-}
-
-// A damaged index may point past the data: such a record is never read, nor room made for it.
-bool WithinFile(int fd, int64_t end)
-{
-    const int64_t size = FdSize(fd);
-    return size >= 0 && end <= size;
+    if (seconds + kFileTimeEpochSeconds < 0) return 0;
+    return static_cast<uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000ULL +
+           static_cast<uint64_t>(nanos / 100);
 }
 
 bool HasLineBreak(const std::string& text)
@@ -164,9 +177,7 @@ uint64_t GetFileTimeOf(const std::string& fileName, TFileTimeKind kind)
         seconds = t.tv_sec;
         nanos = t.tv_nsec;
     }
-    if (seconds + kFileTimeEpochSeconds < 0) return 0;
-    return static_cast<uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000ULL +
-           static_cast<uint64_t>(nanos / 100);
+    return FileTimeOf(seconds, nanos);
 }
 
 bool ReadTextLines(const std::string& fileName,
@@ -221,18 +232,53 @@ TTextTable::TTextTable() = default;
 
 TTextTable::~TTextTable()
 {
-    CloseIndexes();
+    Unload();
+}
+
+TTextTable::TFileId TTextTable::FileIdOf(const std::string& name)
+{
+    struct stat st {};
+    TFileId id;
+    if (::stat(name.c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
+}
+
+TTextTable::TFileId TTextTable::FileIdOf(int fd)
+{
+    struct stat st {};
+    TFileId id;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
 }
 
 void TTextTable::SetActive(bool value)
 {
     if (value == active_) return;
-    if (value) {
-        active_ = EnsureDataFile() && OpenIndexes();
-    } else {
-        CloseIndexes();
+    Unload();
+    if (!value) {
         active_ = false;
+        return;
     }
+    const bool oneIndexMissing = FileExists(idpName_) != FileExists(idiName_);
+    active_ = EnsureDataFile() && PrepareIndexFiles();
+    // What an edit killed before its renames left beside the table.
+    if (active_ && !readOnly_)
+        for (const std::string* name : {&tableName_, &idpName_, &idiName_})
+            ::unlink((*name + ".tmp").c_str());
+    // An index file without its partner is made again at once, as the table opens.
+    if (active_ && Checked() && oneIndexMissing) active_ = Load();
 }
 
 void TTextTable::SetTableName(const std::string& name)
@@ -253,112 +299,117 @@ bool TTextTable::EnsureDataFile()
     return created.Ok() && created.Close();
 }
 
-bool TTextTable::OpenIndexes()
+bool TTextTable::PrepareIndexFiles()
 {
-    if (tableName_.empty()) return false;
     const bool hasIdp = FileExists(idpName_);
     const bool hasIdi = FileExists(idiName_);
-    if (readOnly_) {
-        if (!hasIdp || !hasIdi) return false;
-        idp_ = ::open(idpName_.c_str(), O_RDONLY | O_CLOEXEC);
-        idi_ = ::open(idiName_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (idp_ >= 0 && idi_ >= 0) return true;
-        CloseIndexes();
-        return false;
-    }
+    if (readOnly_)
+        return hasIdp && hasIdi && ::access(idpName_.c_str(), R_OK) == 0 &&
+               ::access(idiName_.c_str(), R_OK) == 0;
     // One index file without the other cannot be trusted; a table whose index must not be
     // rebuilt stays closed rather than losing the file that is left.
     if (hasIdp != hasIdi && !needCheckIndex_) return false;
-
-    idp_ = ::open(idpName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    idi_ = ::open(idiName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (idp_ < 0 || idi_ < 0) {
-        CloseIndexes();
-        return false;
-    }
-    if (hasIdp != hasIdi) {
-        active_ = true;
-        const bool rebuilt = NormalizeDataFile(tableName_) && RebuildIndex();
-        active_ = false;
-        if (!rebuilt) {
-            CloseIndexes();
-            return false;
-        }
+    for (const std::string* name : {&idpName_, &idiName_}) {
+        TFile f(::open(name->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        if (!f.Ok()) return false;
     }
     return true;
 }
 
-void TTextTable::CloseIndexes()
+void TTextTable::Unload()
 {
-    if (idp_ >= 0) ::close(idp_);
-    if (idi_ >= 0) ::close(idi_);
-    idp_ = idi_ = -1;
+    if (data_ >= 0) ::close(data_);
+    data_ = -1;
+    loaded_ = false;
+    state_ = TState{};
+    lastReadTable_.clear();
 }
 
-int64_t TTextTable::IdpSize() const
+bool TTextTable::OpenData()
 {
-    return FdSize(idp_);
+    if (data_ >= 0) ::close(data_);
+    data_ = ::open(tableName_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    dataErrno_ = data_ < 0 ? errno : 0;
+    dataId_ = data_ >= 0 ? FileIdOf(data_) : FileIdOf(tableName_);
+    return data_ >= 0;
 }
 
-int64_t TTextTable::IdiCount() const
+bool TTextTable::Load()
 {
-    const int64_t size = FdSize(idi_);
-    return size < 0 ? 0 : size / 8;
+    loaded_ = false;
+    loaded_ = Checked() ? LoadChecked() : LoadTrusted();
+    return loaded_;
 }
 
-int TTextTable::StoredCount() const
+bool TTextTable::LoadTrusted()
 {
-    const int64_t n = (IdpSize() - 12) / 4;
-    return static_cast<int>(std::clamp<int64_t>(n, 0, INT32_MAX));
+    idpId_ = FileIdOf(idpName_);
+    idiId_ = FileIdOf(idiName_);
+    if (readOnly_ && (!idpId_.exists || !idiId_.exists)) return false;
+    if (!ReadItems(idpName_, state_.offsets) || !ReadItems(idiName_, state_.entries)) return false;
+    // Without its stamp an .idp holds no offsets.
+    state_.offsets.resize(state_.offsets.size() >= 3 ? state_.offsets.size() - 2 : 0);
+    // A missing data file is reported by the read that needs it.
+    OpenData();
+    return true;
 }
 
-int64_t TTextTable::GetOffset(int n)
+bool TTextTable::LoadChecked()
 {
-    if (!active_ || n <= 0) return -1;
-    const int64_t pos = 4 * static_cast<int64_t>(n - 1);
-    if (pos + 4 > IdpSize() - 8) return -1;
-    int32_t v = 0;
-    if (!PRead(idp_, &v, 4, pos)) return -1;
-    return v;
-}
-
-bool TTextTable::WriteFileTime(int recordCount)
-{
-    storedTime_ = GetFileTimeOf(tableName_, TFileTimeKind::LastWrite);
-    const int64_t at = 4 * (static_cast<int64_t>(recordCount) + 1);
-    return ::ftruncate(idp_, at + 8) == 0 && PWrite(idp_, &storedTime_, 8, at);
-}
-
-void TTextTable::InvalidateFileTime()
-{
-    // A zero stamp never matches a real file time, so the next check rebuilds the index.
-    const int64_t size = IdpSize();
-    const uint64_t zero = 0;
-    if (size >= 8) PWrite(idp_, &zero, 8, size - 8);
-}
-
-bool TTextTable::CheckIndex()
-{
-    if (!needCheckIndex_ || readOnly_) return true;
-    if (!active_) return false;
-    const int64_t size = IdpSize();
-    uint64_t stored = 0;
-    const bool haveStamp = size >= 8 && PRead(idp_, &stored, 8, size - 8);
-    const uint64_t now = GetFileTimeOf(tableName_, TFileTimeKind::LastWrite);
-    if (haveStamp && now != 0 && stored == now) {
-        storedTime_ = stored;
-        return true;
+    std::vector<int32_t> idp;  // offsets, then the stamp's two halves
+    std::vector<TIndexEntry> idi;
+    bool idpWhole = false, idiWhole = false;
+    if (!OpenData() || !ReadItems(idpName_, idp, &idpWhole) || !ReadItems(idiName_, idi, &idiWhole))
+        return false;
+    const uint64_t now = FileTimeOf(dataId_.mtimeSec, dataId_.mtimeNsec);
+    if (idp.size() >= 3 && idpWhole) {
+        const uint64_t stamp = static_cast<uint32_t>(idp[idp.size() - 2]) |
+                               (uint64_t{static_cast<uint32_t>(idp.back())} << 32);
+        idp.resize(idp.size() - 2);
+        if (now != 0 && stamp == now && idiWhole && idi.size() + 1 == idp.size() &&
+            idp.front() == 0 && idp.back() == dataId_.size) {
+            state_.offsets = std::move(idp);
+            state_.entries = std::move(idi);
+            return true;
+        }
+        // An append that did not finish: the data file goes back to where it ended before.
+        if (stamp == (kAppendMark | static_cast<uint64_t>(idp.back())) &&
+            idp.back() <= dataId_.size && ::ftruncate(data_, idp.back()) != 0)
+            return false;
     }
     // Offsets are counted in bytes of CR LF lines; a file whose line ends could not be made so
     // would be indexed wrongly, so the check fails instead.
     return NormalizeDataFile(tableName_) && RebuildIndex();
 }
 
+int TTextTable::StoredCount() const
+{
+    return static_cast<int>(std::max<size_t>(state_.offsets.size(), 1) - 1);
+}
+
+int64_t TTextTable::GetOffset(int n) const
+{
+    if (n <= 0 || static_cast<size_t>(n) > state_.offsets.size()) return -1;
+    return state_.offsets[static_cast<size_t>(n - 1)];
+}
+
+bool TTextTable::CheckIndex()
+{
+    if (!active_) return false;
+    // A checked index carries the data file's stamp, so the data file tells. A trusted one is
+    // replaced with its data (the .idi first, the .idp last): data file and .idp tell.
+    if (loaded_ && FileIdOf(tableName_) == dataId_ && (Checked() || FileIdOf(idpName_) == idpId_))
+        return true;
+    return Load();
+}
+
 bool TTextTable::RebuildIndex()
 {
     if (!active_ || readOnly_) return false;
-    std::vector<int32_t> offsets{0};
-    std::vector<TIndexEntry> entries;
+    loaded_ = false;
+    if (!OpenData()) return false;
+    TState next;
+    next.offsets.push_back(0);
     int64_t offset = 0;
     bool tooLarge = false;
     const bool read = ReadTextLines(tableName_, [&](const std::string& line) {
@@ -367,18 +418,46 @@ bool TTextTable::RebuildIndex()
             tooLarge = true;
             return false;
         }
-        entries.push_back({IDOfLine(line), static_cast<int32_t>(entries.size() + 1)});
-        offsets.push_back(static_cast<int32_t>(offset));
+        next.entries.push_back({IDOfLine(line), static_cast<int32_t>(next.entries.size() + 1)});
+        next.offsets.push_back(static_cast<int32_t>(offset));
         return true;
     });
     if (!read || tooLarge) return false;
-
-    std::stable_sort(entries.begin(), entries.end(),
+    std::stable_sort(next.entries.begin(), next.entries.end(),
                      [](const TIndexEntry& a, const TIndexEntry& b) { return a.ID < b.ID; });
-    const auto count = static_cast<int64_t>(entries.size());
-    return ::ftruncate(idp_, 0) == 0 && ::ftruncate(idi_, 0) == 0 &&
-           PWrite(idp_, offsets.data(), 4 * std::ssize(offsets), 0) &&
-           WriteEntries(0, count, entries.data()) && WriteFileTime(static_cast<int>(count));
+    // The .idi goes first: until the .idp with the new stamp is in place, the old stamp does not
+    // match and the next check builds both again.
+    if (!WriteIndexFiles(next, FileTimeOf(dataId_.mtimeSec, dataId_.mtimeNsec), true)) return false;
+    Adopt(std::move(next));
+    return true;
+}
+
+bool TTextTable::WriteIndexFiles(const TState& state, uint64_t stamp, bool replace)
+{
+    std::string idp(4 * state.offsets.size() + 8, '\0');
+    if (!state.offsets.empty()) std::memcpy(idp.data(), state.offsets.data(), idp.size() - 8);
+    std::memcpy(idp.data() + idp.size() - 8, &stamp, 8);
+    std::string idi(8 * state.entries.size(), '\0');
+    if (!idi.empty()) std::memcpy(idi.data(), state.entries.data(), idi.size());
+    const std::string idpTmp = idpName_ + ".tmp", idiTmp = idiName_ + ".tmp";
+    bool ok = WriteNewFile(idiTmp, idi) && WriteNewFile(idpTmp, idp);
+    if (ok && replace)
+        ok = ::rename(idiTmp.c_str(), idiName_.c_str()) == 0 &&
+             ::rename(idpTmp.c_str(), idpName_.c_str()) == 0;
+    if (!ok || replace) {
+        ::unlink(idiTmp.c_str());
+        ::unlink(idpTmp.c_str());
+    }
+    return ok;
+}
+
+void TTextTable::Adopt(TState next)
+{
+    state_ = std::move(next);
+    dataId_ = FileIdOf(data_);
+    idpId_ = FileIdOf(idpName_);
+    idiId_ = FileIdOf(idiName_);
+    loaded_ = true;
 }
 
 bool TTextTable::NormalizeDataFile(const std::string& fileName)
@@ -416,224 +495,79 @@ int TTextTable::IDOfLine(const std::string& line)
     return StrToIntDef(Trim(std::string_view(line).substr(0, tab)), 0);
 }
 
-bool TTextTable::ReadEntries(int64_t first, int64_t count, TIndexEntry* out) const
+size_t TTextTable::IndexBound(int32_t id, bool pastEqual) const
 {
-    return count == 0 || PRead(idi_, out, 8 * count, 8 * first);
-}
-
-bool TTextTable::WriteEntries(int64_t first, int64_t count, const TIndexEntry* in) const
-{
-    return count == 0 || PWrite(idi_, in, 8 * count, 8 * first);
-}
-
-int64_t TTextTable::IndexBound(int32_t id, bool pastEqual) const
-{
-    int64_t lo = 0, hi = IdiCount();
-    while (lo < hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        TIndexEntry e{};
-        if (!ReadEntries(mid, 1, &e)) return -1;
-        if (e.ID < id || (pastEqual && e.ID == id))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-int64_t TTextTable::FindIndexPos(int32_t id) const
-{
-    return IndexBound(id, true);
-}
-
-int64_t TTextTable::LowerBound(int32_t id) const
-{
-    return IndexBound(id, false);
-}
-
-bool TTextTable::RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta)
-{
-    std::vector<int32_t> buf(static_cast<size_t>(std::clamp<int64_t>(last - first, 0, kChunk)));
-    const auto rewrite = [&](int64_t from, int64_t n) {
-        if (!PRead(idp_, buf.data(), 4 * n, 4 * from)) return false;
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t v = buf[i] + delta;
-            if (v < 0 || v > kMaxOffset) return false;
-            buf[i] = static_cast<int32_t>(v);
-        }
-        return PWrite(idp_, buf.data(), 4 * n, 4 * (from + move));
-    };
-    if (move > 0) {  // back to front, so no slot is overwritten before it is read
-        for (int64_t stop = last; stop > first; stop -= kChunk) {
-            const int64_t n = std::min(kChunk, stop - first);
-            if (!rewrite(stop - n, n)) return false;
-        }
-    } else {
-        for (int64_t from = first; from < last; from += kChunk)
-            if (!rewrite(from, std::min(kChunk, last - from))) return false;
-    }
-    return true;
-}
-
-bool TTextTable::AddIndexEntry(TIndexEntry entry)
-{
-    const int64_t p = FindIndexPos(entry.ID);
-    return p >= 0 && InsertBytes(idi_, 8 * p, 8) && WriteEntries(p, 1, &entry);
-}
-
-bool TTextTable::MoveIndexEntry(int32_t oldID, TIndexEntry entry)
-{
-    if (oldID == entry.ID) return true;
-    // Several records may share an id: the entry to move is the one of this record.
-    const int64_t count = IdiCount();
-    int64_t q = -1;
-    // Few records share an id: a small buffer is enough.
-    constexpr int64_t kStep = 64;
-    TIndexEntry buf[kStep];
-    for (int64_t from = LowerBound(oldID); from >= 0 && from < count && q < 0; from += kStep) {
-        const int64_t n = std::min(kStep, count - from);
-        if (!ReadEntries(from, n, buf)) return false;
-        for (int64_t i = 0; i < n; ++i) {
-            if (buf[i].ID != oldID) return false;
-            if (buf[i].RecNo == entry.RecNo) {
-                q = from + i;
-                break;
-            }
-        }
-    }
-    if (q < 0) return false;
-
-    const int64_t upper = FindIndexPos(entry.ID);
-    if (upper < 0) return false;
-    const int64_t t = oldID < entry.ID ? upper - 1 : upper;  // position once q is taken out
-    if (t < q && !MoveBlockUp(idi_, 8 * t, 8 * q, 8)) return false;
-    if (t > q && !MoveBlockDown(idi_, 8 * (q + 1), 8 * (t + 1), 8)) return false;
-    return WriteEntries(t, 1, &entry);
-}
-
-bool TTextTable::RemoveIndexEntry(int n)
-{
-    const int64_t count = IdiCount();
-    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
-    int64_t kept = 0;
-    bool found = false;
-    for (int64_t from = 0; from < count; from += kChunk) {
-        const int64_t got = std::min(kChunk, count - from);
-        if (!ReadEntries(from, got, buf.data())) return false;
-        int64_t out = 0;
-        for (int64_t i = 0; i < got; ++i) {
-            if (!found && buf[i].RecNo == n) {
-                found = true;
-                continue;
-            }
-            if (buf[i].RecNo > n) --buf[i].RecNo;
-            buf[out++] = buf[i];
-        }
-        // Written at or before where this chunk was read: nothing unread is overwritten.
-        if (!WriteEntries(kept, out, buf.data())) return false;
-        kept += out;
-    }
-    return found && ::ftruncate(idi_, 8 * kept) == 0;
-}
-
-bool TTextTable::ShiftOffsets(int n, int64_t delta, int count)
-{
-    return delta == 0 || RewriteOffsets(n, count + 1, 0, delta);
-}
-
-bool TTextTable::RemoveOffset(int n, int64_t length, int count)
-{
-    return RewriteOffsets(n + 1, count + 1, -1, -length);
-}
-
-bool TTextTable::InsertOffset(int n, int64_t length, int count)
-{
-    // Slot n-1 keeps the start of the new record; everything from there moves up one slot.
-    return RewriteOffsets(n - 1, count + 1, +1, length);
-}
-
-bool TTextTable::InsertIndexEntry(TIndexEntry entry, int count)
-{
-    return (entry.RecNo > count || RenumberFrom(entry.RecNo)) && AddIndexEntry(entry);
-}
-
-bool TTextTable::RenumberFrom(int n)
-{
-    const int64_t count = IdiCount();
-    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
-    for (int64_t from = 0; from < count; from += kChunk) {
-        const int64_t got = std::min(kChunk, count - from);
-        if (!ReadEntries(from, got, buf.data())) return false;
-        bool changed = false;
-        for (int64_t i = 0; i < got; ++i) {
-            if (buf[i].RecNo >= n) {
-                ++buf[i].RecNo;
-                changed = true;
-            }
-        }
-        if (changed && !WriteEntries(from, got, buf.data())) return false;
-    }
-    return true;
+    const auto& e = state_.entries;
+    const auto it =
+        pastEqual ? std::upper_bound(e.begin(), e.end(), id,
+                                     [](int32_t v, const TIndexEntry& x) { return v < x.ID; })
+                  : std::lower_bound(e.begin(), e.end(), id,
+                                     [](const TIndexEntry& x, int32_t v) { return x.ID < v; });
+    return static_cast<size_t>(it - e.begin());
 }
 
 int TTextTable::GetRecordCount()
 {
-    return CheckIndex() && active_ ? StoredCount() : 0;
+    return CheckIndex() ? StoredCount() : 0;
 }
 
 std::string TTextTable::ReadRecord(int n)
 {
-    if (!CheckIndex() || !active_ || n < 1 || n > StoredCount()) return {};
+    lastReadTable_.clear();
+    return CheckIndex() ? ReadAt(n) : std::string();
+}
+
+std::string TTextTable::ReadAt(int n)
+{
+    if (n < 1 || n > StoredCount()) return {};
     const int64_t o1 = GetOffset(n);
     const int64_t o2 = GetOffset(n + 1);
     if (o1 < 0 || o2 < o1 + 2) return {};
-    TFile data(::open(tableName_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!data.Ok())
-        throw EFileError("Cannot open file \"" + tableName_ + "\". " + std::strerror(errno));
-    if (!WithinFile(data.Fd(), o2)) return {};
+    if (data_ < 0)
+        throw EFileError("Cannot open file \"" + tableName_ + "\". " + std::strerror(dataErrno_));
+    // A damaged index may point past the data: such a record is never read.
+    if (o2 > dataId_.size) return {};
     std::string text(static_cast<size_t>(o2 - o1 - 2), '\0');
-    if (!PRead(data.Fd(), text.data(), std::ssize(text), o1)) return {};
+    if (!PRead(data_, text.data(), std::ssize(text), o1)) return {};
+    lastReadTable_ = tableName_;
     return text;
 }
 
 std::string TTextTable::ReadRecordByID(int id)
 {
-    const int n = RecNoOfID(id);
-    return n < 0 ? std::string() : ReadRecord(n);
+    lastReadTable_.clear();
+    return CheckIndex() ? ReadAt(FindRecNo(id)) : std::string();
 }
 
 int TTextTable::RecNoOfID(int id)
 {
-    if (!CheckIndex() || !active_) return -1;
-    const int64_t p = LowerBound(id);
-    TIndexEntry e{};
-    if (p < 0 || p >= IdiCount() || !ReadEntries(p, 1, &e) || e.ID != id) return -1;
-    return e.RecNo;
+    return CheckIndex() ? FindRecNo(id) : -1;
+}
+
+int TTextTable::FindRecNo(int id) const
+{
+    const size_t p = IndexBound(id, false);
+    if (p >= state_.entries.size() || state_.entries[p].ID != id) return -1;
+    return state_.entries[p].RecNo;
 }
 
 int TTextTable::NextFreeID(int start)
 {
-    if (!CheckIndex() || !active_) return -1;
+    if (!CheckIndex()) return -1;
     int64_t v = start;
-    const int64_t count = IdiCount();
-    std::vector<TIndexEntry> buf(static_cast<size_t>(std::min(kChunk, count)));
-    bool gap = false;
-    for (int64_t from = FindIndexPos(start); from >= 0 && from < count && !gap; from += kChunk) {
-        const int64_t n = std::min(kChunk, count - from);
-        if (!ReadEntries(from, n, buf.data())) return -1;
-        for (int64_t i = 0; i < n && !gap; ++i) {
-            if (buf[i].ID == v + 1)
-                v = buf[i].ID;
-            else if (buf[i].ID > v)
-                gap = true;
-        }
+    const auto& e = state_.entries;
+    for (size_t i = IndexBound(start, true); i < e.size(); ++i) {
+        if (e[i].ID == v + 1)
+            v = e[i].ID;
+        else if (e[i].ID > v)
+            break;
     }
     return v + 1 > INT32_MAX ? -1 : static_cast<int>(v + 1);
 }
 
 bool TTextTable::Writable(const std::string& text)
 {
-    return !readOnly_ && !HasLineBreak(text) && CheckIndex() && active_;
+    return !readOnly_ && !HasLineBreak(text) && CheckIndex() && data_ >= 0;
 }
 
 bool TTextTable::ModifyRecord(int n, const std::string& text)
@@ -649,7 +583,7 @@ bool TTextTable::ModifyRecordByID(int id, const std::string& text)
 
 bool TTextTable::DeleteRecord(int n)
 {
-    return !readOnly_ && CheckIndex() && active_ && DeleteAt(n);
+    return Writable({}) && DeleteAt(n);
 }
 
 bool TTextTable::AppendRecord(const std::string& text)
@@ -662,6 +596,71 @@ bool TTextTable::InsertRecord(int n, const std::string& text)
     return Writable(text) && InsertAt(n, text);
 }
 
+bool TTextTable::Commit(int64_t keepEnd, const std::string& line, int64_t resumeAt, TState next)
+{
+    const int64_t end = state_.offsets.back();
+    struct stat st {};
+    if (::fstat(data_, &st) != 0 || st.st_size < end) return false;
+    const std::string dataTmp = tableName_ + ".tmp";
+    const mode_t mode = st.st_mode & 07777;
+    TFile out(::open(dataTmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!out.Ok()) return false;
+    const int64_t len = std::ssize(line);
+    bool ok = ::fchmod(out.Fd(), mode) == 0 && CopyRange(data_, 0, out.Fd(), 0, keepEnd) &&
+              PWrite(out.Fd(), line.data(), len, keepEnd) &&
+              CopyRange(data_, resumeAt, out.Fd(), keepEnd + len, end - resumeAt) &&
+              ::fsync(out.Fd()) == 0;
+    const TFileId newId = FileIdOf(out.Fd());
+    ok = ok && newId.exists &&
+         WriteIndexFiles(next, FileTimeOf(newId.mtimeSec, newId.mtimeNsec), false);
+    if (!ok) {
+        ::unlink(dataTmp.c_str());
+        return false;
+    }
+    // From here on the old index is never trusted again: its stamp goes first, so whichever
+    // rename a crash stops before, the next check rebuilds the index from the data file.
+    {
+        TFile idp(::open(idpName_.c_str(), O_WRONLY | O_CLOEXEC));
+        const int64_t size = FdSize(idp.Fd());
+        const uint64_t zero = 0;
+        if (size >= 8) PWrite(idp.Fd(), &zero, 8, size - 8);
+    }
+    loaded_ = false;
+    if (::rename((idiName_ + ".tmp").c_str(), idiName_.c_str()) != 0 ||
+        ::rename(dataTmp.c_str(), tableName_.c_str()) != 0) {
+        ::unlink(dataTmp.c_str());
+        ::unlink((idpName_ + ".tmp").c_str());
+        ::unlink((idiName_ + ".tmp").c_str());
+        return false;
+    }
+    ::close(data_);
+    data_ = out.Release();
+    // The edit is in the data file now; an index left unrenamed is rebuilt by the next check.
+    if (::rename((idpName_ + ".tmp").c_str(), idpName_.c_str()) != 0) return true;
+    Adopt(std::move(next));
+    return true;
+}
+
+bool TTextTable::CommitAppend(const std::string& line, TState next)
+{
+    const int64_t end = state_.offsets.back();
+    const uint64_t mark = kAppendMark | static_cast<uint64_t>(end);
+    TFile idp(::open(idpName_.c_str(), O_WRONLY | O_CLOEXEC));
+    // Only over an index that is the one held, and a data file that ends where it says.
+    if (FdSize(idp.Fd()) != 4 * std::ssize(state_.offsets) + 8 || FdSize(data_) != end)
+        return Commit(end, line, end, std::move(next));
+    loaded_ = false;
+    // The marker names the old end: a check that finds it cuts off what was appended.
+    if (!PWrite(idp.Fd(), &mark, 8, FdSize(idp.Fd()) - 8) ||
+        !PWrite(data_, line.data(), std::ssize(line), end) || ::fdatasync(data_) != 0)
+        return false;
+    const TFileId newId = FileIdOf(data_);
+    if (!newId.exists || !WriteIndexFiles(next, FileTimeOf(newId.mtimeSec, newId.mtimeNsec), true))
+        return false;
+    Adopt(std::move(next));
+    return true;
+}
+
 bool TTextTable::ModifyAt(int n, const std::string& text)
 {
     const int count = StoredCount();
@@ -670,35 +669,28 @@ bool TTextTable::ModifyAt(int n, const std::string& text)
     const int64_t o2 = GetOffset(n + 1);
     const int64_t end = GetOffset(count + 1);
     const std::string line = text + "\r\n";
-    const int64_t newLen = std::ssize(line);
-    const int64_t oldLen = o2 - o1;
-    const int64_t diff = newLen - oldLen;
-    if (o1 < 0 || oldLen < 0 || end < o2 || end + diff > kMaxOffset) return false;
+    const int64_t diff = std::ssize(line) - (o2 - o1);
+    if (o1 < 0 || o2 < o1 + 2 || end < o2 || end + diff > kMaxOffset || end > dataId_.size)
+        return false;
+    std::string old(static_cast<size_t>(o2 - o1 - 2), '\0');
+    if (!PRead(data_, old.data(), std::ssize(old), o1)) return false;
 
-    std::string old;
-    {
-        TFile data(::open(tableName_.c_str(), O_RDWR | O_CLOEXEC));
-        if (!data.Ok() || !WithinFile(data.Fd(), end)) return false;
-        old.resize(static_cast<size_t>(oldLen));
-        if (!PRead(data.Fd(), old.data(), oldLen, o1)) return false;
-        bool written;
-        if (diff > 0)
-            written =
-                InsertBytes(data.Fd(), o2, diff) && PWrite(data.Fd(), line.data(), newLen, o1);
-        else if (diff < 0)
-            written =
-                PWrite(data.Fd(), line.data(), newLen, o1) && DeleteBytes(data.Fd(), o2, -diff);
-        else
-            written = PWrite(data.Fd(), line.data(), newLen, o1);
-        if (!data.Close() || !written) {
-            InvalidateFileTime();
-            return false;
-        }
+    TState next = state_;
+    for (size_t k = static_cast<size_t>(n); k < next.offsets.size(); ++k)
+        next.offsets[k] = static_cast<int32_t>(next.offsets[k] + diff);
+    const int32_t oldID = IDOfLine(old), newID = IDOfLine(text);
+    if (oldID != newID) {
+        // Several records may share an id: the entry to move is the one of this record.
+        auto& e = next.entries;
+        size_t q = IndexBound(oldID, false);
+        while (q < e.size() && e[q].ID == oldID && e[q].RecNo != n) ++q;
+        if (q >= e.size() || e[q].ID != oldID) return false;
+        e.erase(e.begin() + static_cast<std::ptrdiff_t>(q));
+        const auto at = std::upper_bound(e.begin(), e.end(), newID,
+                                         [](int32_t v, const TIndexEntry& x) { return v < x.ID; });
+        e.insert(at, {newID, n});
     }
-    const bool indexed = ShiftOffsets(n, diff, count) &&
-                         MoveIndexEntry(IDOfLine(old), {IDOfLine(text), n}) && WriteFileTime(count);
-    if (!indexed) InvalidateFileTime();
-    return indexed;
+    return Commit(o1, line, o2, std::move(next));
 }
 
 bool TTextTable::DeleteAt(int n)
@@ -709,19 +701,25 @@ bool TTextTable::DeleteAt(int n)
     const int64_t o2 = GetOffset(n + 1);
     if (o1 < 0 || o2 < o1) return false;
     const int64_t len = o2 - o1;
-    {
-        TFile data(::open(tableName_.c_str(), O_RDWR | O_CLOEXEC));
-        if (!data.Ok()) return false;
-        const bool removed = DeleteBytes(data.Fd(), o2, len);
-        if (!data.Close() || !removed) {
-            InvalidateFileTime();
-            return false;
-        }
+
+    TState next;
+    next.offsets.reserve(state_.offsets.size() - 1);
+    for (size_t k = 0; k < state_.offsets.size(); ++k) {
+        if (k == static_cast<size_t>(n)) continue;
+        next.offsets.push_back(
+            static_cast<int32_t>(state_.offsets[k] - (k > static_cast<size_t>(n) ? len : 0)));
     }
-    const bool indexed =
-        RemoveOffset(n, len, count) && RemoveIndexEntry(n) && WriteFileTime(count - 1);
-    if (!indexed) InvalidateFileTime();
-    return indexed;
+    next.entries.reserve(state_.entries.size());
+    bool found = false;
+    for (TIndexEntry e : state_.entries) {
+        if (!found && e.RecNo == n) {
+            found = true;
+            continue;
+        }
+        if (e.RecNo > n) --e.RecNo;
+        next.entries.push_back(e);
+    }
+    return found && Commit(o1, {}, o2, std::move(next));
 }
 
 bool TTextTable::InsertAt(int n, const std::string& text)
@@ -733,20 +731,21 @@ bool TTextTable::InsertAt(int n, const std::string& text)
     const std::string line = text + "\r\n";
     const int64_t len = std::ssize(line);
     if (at < 0 || end < at || end + len > kMaxOffset) return false;
-    {
-        TFile data(::open(tableName_.c_str(), O_RDWR | O_CLOEXEC));
-        if (!data.Ok()) return false;
-        const bool written =
-            InsertBytes(data.Fd(), at, len) && PWrite(data.Fd(), line.data(), len, at);
-        if (!data.Close() || !written) {
-            InvalidateFileTime();
-            return false;
-        }
-    }
-    const bool indexed = InsertOffset(n, len, count) &&
-                         InsertIndexEntry({IDOfLine(text), n}, count) && WriteFileTime(count + 1);
-    if (!indexed) InvalidateFileTime();
-    return indexed;
+
+    TState next = state_;
+    // Slot n-1 keeps the start of the new record; everything from there moves up one slot.
+    next.offsets.insert(next.offsets.begin() + n, static_cast<int32_t>(at));
+    for (size_t k = static_cast<size_t>(n); k < next.offsets.size(); ++k)
+        next.offsets[k] = static_cast<int32_t>(next.offsets[k] + len);
+    auto& e = next.entries;
+    for (TIndexEntry& x : e)
+        if (x.RecNo >= n) ++x.RecNo;
+    const int32_t id = IDOfLine(text);
+    e.insert(std::upper_bound(e.begin(), e.end(), id,
+                              [](int32_t v, const TIndexEntry& x) { return v < x.ID; }),
+             {id, n});
+    if (n == count + 1) return CommitAppend(line, std::move(next));
+    return Commit(at, line, at, std::move(next));
 }
 
 }  // namespace sorvel

@@ -5,11 +5,19 @@
 //   <name>.idp  int32 offset[0..N] (offset[k] = where line k+1 starts; offset[N] = end of data),
 //               then the data file's last-write time as a FILETIME (8 bytes, low half first);
 //   <name>.idi  N entries {int32 ID, int32 RecNo}, sorted by ID.
-// All little-endian, no header. Edits change the data file in place and keep both index files in
-// step; nothing is held in memory between operations.
+// All little-endian, no header. The index is held in memory once checked and the data file kept
+// open, so a read is a stat and one pread; a file replaced on disk is noticed at the next
+// operation.
+//
+// An edit never tears the table, whenever the process dies: the new data file is written beside
+// the old one, synced and renamed over it, and new index files likewise; the old stamp is cleared
+// first, so an index that does not belong to the data file beside it is rebuilt from it at the
+// next check. An append writes in place behind a marker stamp naming the old end, and a check
+// that finds the marker cuts an unfinished append off before rebuilding.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sorvel {
 
@@ -45,13 +53,21 @@ public:
     // Check the index against the data file's last-write time before each operation and rebuild
     // it when the file was changed elsewhere. Off for tables whose shipped index must be trusted.
     bool NeedCheckIndex() const { return needCheckIndex_; }
-    void SetNeedCheckIndex(bool value) { needCheckIndex_ = value; }
+    void SetNeedCheckIndex(bool value)
+    {
+        needCheckIndex_ = value;
+        loaded_ = false;
+    }
 
     // A read-only table never creates, rewrites or re-indexes any of its three files: it opens
     // only when the data file and both index files exist, uses the index as it stands and
     // refuses every edit.
     bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value) { readOnly_ = value; }
+    void SetReadOnly(bool value)
+    {
+        readOnly_ = value;
+        loaded_ = false;
+    }
 
     // Number of records; 0 when the check fails.
     int GetRecordCount();
@@ -88,47 +104,59 @@ public:
     // the text is not a number.
     static int IDOfLine(const std::string& line);
 
+    // The data file the last record read came from (empty before the first read and after a
+    // read that found nothing), so a caller can write a record back only into its own table
+    // after the table's name has moved on.
+    const std::string& LastReadTable() const { return lastReadTable_; }
+
 private:
     struct TIndexEntry {
         int32_t ID;
         int32_t RecNo;
     };
+    // One version of a file: a rename gives a new inode, an edit in place a new time or size.
+    struct TFileId {
+        bool exists = false;
+        uint64_t dev = 0, ino = 0;
+        int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const TFileId&) const = default;
+    };
+    // The index and data file of one state of the table.
+    struct TState {
+        std::vector<int32_t> offsets;  // N+1 when N records
+        std::vector<TIndexEntry> entries;
+    };
 
+    bool Checked() const { return needCheckIndex_ && !readOnly_; }
     bool EnsureDataFile();
-    bool OpenIndexes();
-    void CloseIndexes();
-
-    int64_t IdpSize() const;
-    int64_t IdiCount() const;
+    static TFileId FileIdOf(const std::string& name);
+    static TFileId FileIdOf(int fd);
+    bool PrepareIndexFiles();
+    // Reads the index from disk (rebuilding it when it does not belong to the data file) and
+    // opens the data file.
+    bool Load();
+    bool LoadTrusted();
+    bool LoadChecked();
+    void Unload();
+    bool OpenData();
     int StoredCount() const;
-    // offset[n-1]; -1 when n <= 0, the table is closed or n > N + 1.
-    int64_t GetOffset(int n);
-    bool WriteFileTime(int recordCount);
-    void InvalidateFileTime();
+    // Without the check: record n's text, the record number of id (-1 when absent).
+    std::string ReadAt(int n);
+    int FindRecNo(int id) const;
+    // offset[n-1]; -1 when n <= 0 or n > N + 1.
+    int64_t GetOffset(int n) const;
 
-    bool ReadEntries(int64_t first, int64_t count, TIndexEntry* out) const;
-    bool WriteEntries(int64_t first, int64_t count, const TIndexEntry* in) const;
-    // Index of the first .idi entry whose ID is above id: just after the entries with that id,
-    // or where an entry with that id keeps the order. -1 when the file cannot be read.
-    int64_t FindIndexPos(int32_t id) const;
-    // Index of the first .idi entry whose ID is at or above id.
-    int64_t LowerBound(int32_t id) const;
-    // The binary search behind both: past the entries with that id too when pastEqual.
-    int64_t IndexBound(int32_t id, bool pastEqual) const;
+    // Index of the first entry whose ID is at or above id, or above it when pastEqual.
+    size_t IndexBound(int32_t id, bool pastEqual) const;
 
-    // Rewrites offsets [first, last) into the slots `move` (-1, 0 or +1) places away, adding delta.
-    bool RewriteOffsets(int64_t first, int64_t last, int move, int64_t delta);
-    // The offsets after an edit of record n in a table of count records: record n changed
-    // length by delta, was removed (length bytes), or was inserted (length bytes).
-    bool ShiftOffsets(int n, int64_t delta, int count);
-    bool RemoveOffset(int n, int64_t length, int count);
-    bool InsertOffset(int n, int64_t length, int count);
-    bool AddIndexEntry(TIndexEntry entry);
-    // Records from entry.RecNo on move up by one, then the entry is placed.
-    bool InsertIndexEntry(TIndexEntry entry, int count);
-    bool RenumberFrom(int n);
-    bool MoveIndexEntry(int32_t oldID, TIndexEntry entry);
-    bool RemoveIndexEntry(int n);
+    // Replaces the table by [0, keepEnd) of the data file, line, [resumeAt, end) and the index
+    // next: data file and index files written beside the old ones and renamed over them.
+    bool Commit(int64_t keepEnd, const std::string& line, int64_t resumeAt, TState next);
+    // Appends line in place, behind the marker stamp.
+    bool CommitAppend(const std::string& line, TState next);
+    bool WriteIndexFiles(const TState& state, uint64_t stamp, bool replace);
+    void Adopt(TState next);
+
     // An edit of this text may go ahead: the table is writable and open, the index usable.
     bool Writable(const std::string& text);
     bool InsertAt(int n, const std::string& text);
@@ -138,9 +166,12 @@ private:
     std::string tableName_;
     std::string idpName_;
     std::string idiName_;
-    uint64_t storedTime_ = 0;
-    int idp_ = -1;
-    int idi_ = -1;
+    std::string lastReadTable_;
+    TState state_;
+    bool loaded_ = false;
+    int data_ = -1;
+    int dataErrno_ = 0;  // why the data file could not be opened
+    TFileId dataId_, idpId_, idiId_;
     bool active_ = false;
     bool needCheckIndex_ = true;
     bool readOnly_ = false;

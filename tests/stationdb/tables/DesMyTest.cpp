@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/des_my.h"
+#include "support/stationdb/DesReference.h"
 #include "support/stationdb/Encipher.h"
 
 using namespace sorvel;
@@ -88,4 +89,39 @@ TEST(DecryStr, DeciphersOnTwoThreadsAtOnce)
     for (auto& t : threads) t.join();
     EXPECT_TRUE(same[0]);
     EXPECT_TRUE(same[1]);
+}
+
+// The table-driven routine gives the bytes of the bit-by-bit one it replaced, for random blocks
+// under random keys with both round functions, and for random texts under the stored key.
+TEST(DecryStr, TablesGiveTheReferenceRoutinesBytes)
+{
+    std::mt19937_64 rng(11);
+    const auto randomBytes = [&](size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(rng());
+        return s;
+    };
+    int differ = 0;
+    for (int key = 0; key < 64; ++key) {
+        const std::string k = randomBytes(rng() % 12);
+        ASSERT_EQ(des::MakeSubKeys(k), desref::MakeSubKeys(k));
+        const des::TSubKeys schedule = des::Reversed(des::MakeSubKeys(k));
+        for (const auto rounds : {des::TRounds::Own, des::TRounds::Standard})
+            for (int block = 0; block < 1024; ++block) {
+                const uint64_t b = rng();
+                differ += des::FeistelBlock(b, schedule, rounds) !=
+                          desref::FeistelBlock(b, schedule, rounds);
+            }
+    }
+    EXPECT_EQ(differ, 0) << "blocks out of 131072";
+
+    // About 1 MB of station-line-sized texts, some ending in zero bytes.
+    std::string plain, expected;
+    for (int text = 0; text < 4000; ++text) {
+        std::string cipher = randomBytes(rng() % 520);
+        if (text % 7 == 0) cipher += EncryptText(std::string("abc\0\0", 5));
+        DecryptText(cipher, plain);
+        desref::DecryStrWith(cipher, des::StoredKey(), expected, des::TRounds::Own);
+        ASSERT_EQ(plain, expected) << text;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "TableFiles.h"
 #include "foundation/GlobalUnit.h"
+#include "platform/TextCodec.h"
 #include "support/stationdb/Encipher.h"
 #include "support/stationdb/StationTableBuilder.h"
 
@@ -146,6 +147,35 @@ TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
     EXPECT_EQ(Fields(t), std::vector<std::string>(15));
     t.ReadStationByID(7);
     EXPECT_EQ(t.VRadioName, "A");
+}
+
+// The update installs new station data by renaming new files over the held ones: the next read
+// finds the new stations, and a record names the file it was read from.
+TEST(SystemTable, HeldTableReplacedOnDiskIsReadAnew)
+{
+    TempDir dir;
+    const std::string data = dir.File("data.dat");
+    ASSERT_TRUE(WriteStationTable(data, {StationLine(7, "Old", "u")}, true));
+    TRadioTable t;
+    t.SetTableName(data);
+    t.SetEncry(true);
+    t.Open();
+    t.ReadStationByID(7);
+    ASSERT_EQ(t.VRadioName, "Old");
+    EXPECT_EQ(t.LastReadTable(), data);
+
+    std::filesystem::create_directory(dir.File("new"));
+    ASSERT_TRUE(WriteStationTable(dir.File("new/data.dat"),
+                                  {StationLine(3, "First", "v"), StationLine(7, "New", "w")},
+                                  true));
+    for (const char* ext : {".idi", ".dat", ".idp"})
+        std::filesystem::rename(dir.File(std::string("new/data") + ext),
+                                dir.File(std::string("data") + ext));
+    t.ReadStationByID(7);
+    EXPECT_EQ(t.VRadioName, "New");
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.ReadStationByID(9);
+    EXPECT_EQ(t.LastReadTable(), "");
 }
 
 // The system table is shipped and replaced whole: reading it, or failing to, must never create
@@ -303,3 +333,37 @@ TEST(UserTable, StationIdChoosesTheTable)
 }
 
 }  // namespace
+
+// An older version wrote the user's stations in the language's legacy code page: such records
+// read as text in their language, and reading leaves the table's bytes as they are.
+TEST(UserTable, LegacyCodePageRecordsAreDecoded)
+{
+    struct Case {
+        const char* language;
+        const char* codePage;
+        std::string name;  // UTF-8
+    };
+    const Case cases[] = {
+        {"chs", "GB18030", "\xe9\x9f\xb3\xe4\xb9\x90\xe5\x8f\xb0"},    // 音乐台
+        {"cht", "BIG5", "\xe9\x9f\xb3\xe6\xa8\x82\xe5\x8f\xb0"},       // 音樂台
+        {"eng", "CP1252", "Caf\xc3\xa9 M\xc3\xbcnchen \xe2\x82\xac"},  // Café München €
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string data = dir.File(std::string("Data/") + c.language + "/datauser.dat");
+        const std::string legacy = StationLine(100001, EncodeText(c.name, c.codePage), "http://a/");
+        WriteBytes(data, legacy + "\r\n" + StationLine(100002, c.name, "http://b/") + "\r\n");
+        TRadioTable t;
+        t.SetTableName(data);
+        t.Open();
+        t.ReadStationByID(100001);
+        EXPECT_EQ(t.VRadioName, c.name) << c.language;
+        EXPECT_EQ(t.VStreamURL, "http://a/");
+        t.ReadStationByID(100002);  // a UTF-8 record beside it stays as it is
+        EXPECT_EQ(t.VRadioName, c.name) << c.language;
+        EXPECT_EQ(t.ReadRecord(1), legacy);
+        t.Close();
+        EXPECT_EQ(ReadBytes(data),
+                  legacy + "\r\n" + StationLine(100002, c.name, "http://b/") + "\r\n");
+    }
+}

@@ -279,6 +279,28 @@ TEST_F(TextTableTest, StaleOrMissingIndexIsRebuilt)
     EXPECT_EQ(table.ReadRecordByID(5), "5\ta");
 }
 
+// An append writes in place behind a marker stamp naming the old end: a process killed before
+// the new index was in place leaves the marker, and the next open cuts the append off, however
+// much of it reached the file.
+TEST_F(TextTableTest, UnfinishedAppendIsCutOff)
+{
+    for (const std::string& partial : {std::string("3\tpart"), std::string("3\tall\r\n")}) {
+        OpenOver("1\ta\r\n2\tb\r\n");
+        ASSERT_EQ(table.RecordCount(), 2);
+        table.Close();
+        std::string marked = ReadBytes(idp);
+        const uint64_t mark = (1ULL << 63) | 10;  // the old end: two lines of 5 bytes
+        marked.replace(marked.size() - 8, 8, reinterpret_cast<const char*>(&mark), 8);
+        WriteBytes(idp, marked);
+        WriteBytes(data, "1\ta\r\n2\tb\r\n" + partial);
+
+        table.Open();
+        EXPECT_EQ(table.RecordCount(), 2) << partial;
+        ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch({"1\ta", "2\tb"}));
+        table.Close();
+    }
+}
+
 TEST_F(TextTableTest, TrustedIndexIsNeverRecreated)
 {
     OpenOver("5\ta\r\n");
