@@ -1,8 +1,11 @@
 // The browser component against the loopback HTTP server, on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -228,6 +231,61 @@ TEST_F(WebHostTest, NewWindowsOpenOutsideOnlyForTheUser)
     WaitFor([] { return false; }, 300);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(Requested("/popup"));
+}
+
+TEST_F(WebHostTest, ClickedLinkToNewWindowOpensOutside)
+{
+    server.SetRoute("/clicked", Html("<html></html>"));
+    server.SetRoute("/links", Html("<html><body style='margin:0'><a href='/clicked' "
+                                   "target='_blank' style='display:block;width:600px;"
+                                   "height:400px'>open</a></body></html>"));
+    ASSERT_TRUE(Load(server.Url("/links")));
+    QWidget* target = host->View()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    const QPointF at(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened[0], server.Url("/clicked"));
+    EXPECT_FALSE(Requested("/clicked"));  // the desktop's browser fetches it, not this one
+}
+
+TEST_F(WebHostTest, UserAgentFollowsItsMode)
+{
+    server.SetRoute("/agent", Html("<html></html>"));
+    const std::string own = "SorvelTest/1.0";
+    struct Case {
+        TUserAgentMode mode;
+        bool exact;     // the agent is ours alone
+        bool appended;  // ours follows the engine's own
+    };
+    const Case cases[] = {{TUserAgentMode::uaInternal, true, false},
+                          {TUserAgentMode::uaRegistry, false, true},
+                          {TUserAgentMode::uaDefault, false, false}};
+    for (const Case& c : cases) {
+        // As the program's browsers do: the agent is set when the browser is made.
+        TWebHost browser(nullptr);
+        browser.SetUserAgent(own);
+        browser.SetUserAgentMode(c.mode);
+        bool done = false;
+        browser.OnDocumentComplete = [&](TWebHost*, const std::string&) { done = true; };
+        server.ClearRequests();
+        browser.NavigateUrl(server.Url("/agent"));
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        const auto requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        const std::string agent = requests[0].headers.at("user-agent");
+        EXPECT_EQ(agent == own, c.exact) << agent;
+        EXPECT_EQ(agent.size() > own.size() && agent.find("(" + own + ")") != std::string::npos,
+                  c.appended)
+            << agent;
+    }
+    // Another browser of the program keeps the engine's own agent.
+    EXPECT_EQ(host->Profile()->httpUserAgent().toStdString().find(own), std::string::npos);
 }
 
 TEST(WebHostOptions, FlagWordsOfTheOptionSets)
