@@ -10,7 +10,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "browser/WebHost.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/Registry.h"
@@ -74,10 +73,10 @@ TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions
     if (options_.wmp.vo.empty()) options_.wmp.vo = "null";
     if (!options_.makeRealAudio) options_.makeRealAudio = MakeRealAudioObject;
 
-    browser_ = new TWebHost(this);  // owned by the frame
-    auto* layout = new QVBoxLayout(this);
+    browser_ = std::make_unique<TWebHost>(this);
+    auto* layout = new QVBoxLayout(this);  // owned by the frame
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser_);
+    layout->addWidget(browser_.get());
     browser_->OnDocumentComplete = [this](TWebHost*, const std::string&) { DocumentComplete(); };
     browser_->OnNavigateError = [this](TWebHost*, const std::string&, int) { NavigateError(); };
     browser_->DialogBoxes.DisableAll = true;
@@ -103,6 +102,9 @@ TWebPlayer::~TWebPlayer()
     browser_->OnDocumentComplete = nullptr;
     browser_->OnNavigateError = nullptr;
     ReleaseObjects();
+    // The page goes while this engine is whole: an answer the page still owes it is dropped.
+    ++generation_;
+    browser_.reset();
 }
 
 std::string TWebPlayer::ReadTemplate()

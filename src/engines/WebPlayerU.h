@@ -9,14 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "browser/WebHost.h"
 #include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "engines/WebMediaObjects.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
-
-class TWebHost;
 
 // The key the page templates are scrambled with.
 inline constexpr const char* kTemplateKey = "vatu";
@@ -44,7 +43,7 @@ public:
     char Kind = '6';   // '4', '5' or '6': the template
     void SetPage(const std::string& value) { Page = value; }
 
-    TWebHost* Browser() const { return browser_; }
+    TWebHost* Browser() const { return browser_.get(); }
     WmpControl* WmpObject() const { return wmpObject_.get(); }
     IRealAudio* RealObject() const { return realObject_.get(); }
 
@@ -91,7 +90,7 @@ private:
 
     IDispatcher& dispatch_;
     WebPlayerOptions options_;
-    TWebHost* browser_ = nullptr;  // a child of the frame
+    std::unique_ptr<TWebHost> browser_;  // a child of the frame
     std::unique_ptr<QTimer> PollTimer;
     QTimer pageTimer_;
     std::unique_ptr<WmpControl> wmpObject_;

@@ -251,6 +251,14 @@ TEST_F(WebPlayerTest, RealPlayerObjectStatesBecomeReports)
     }
 }
 
+TEST_F(WebPlayerTest, FreedWhileItsPageLoadsItReportsNothing)
+{
+    Make('5', SORVEL_SHIPPED_SCRIPT);
+    player->Open(server.Url("/live"));
+    player.reset();
+    EXPECT_FALSE(WaitFor([&] { return !states.empty(); }, 500));
+}
+
 TEST_F(WebPlayerTest, TemplatesWithoutPlaceholderReportIt)
 {
     WriteTemplate('5', "<html><body>no address here</body></html>");
