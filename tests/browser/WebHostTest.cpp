@@ -1,6 +1,7 @@
 // The browser component against the loopback HTTP server, on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWebEnginePage>
@@ -252,6 +253,44 @@ TEST_F(WebHostTest, ClickedLinkToNewWindowOpensOutside)
     ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
     EXPECT_EQ(opened[0], server.Url("/clicked"));
     EXPECT_FALSE(Requested("/clicked"));  // the desktop's browser fetches it, not this one
+}
+
+TEST_F(WebHostTest, ContextMenusShowOnlyWhereAllowed)
+{
+    server.SetRoute("/menus", Html("<html><body style='margin:0'><a href='/x' "
+                                   "style='display:block;height:100px'>link</a>"
+                                   "<p style='height:300px'>text</p></body></html>"));
+    ASSERT_TRUE(Load(server.Url("/menus")));
+    QWidget* target = host->View()->focusProxy();
+    const QPointF overLink(50, 50), overText(50, 250);
+    struct Case {
+        TIEPopupMenus disabled;
+        QPointF at;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, overText, true},
+        {{TIEPopupMenu::rcmAnchor}, overText, true},
+        {{TIEPopupMenu::rcmAnchor}, overLink, false},
+        {{TIEPopupMenu::rcmAll}, overText, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        host->DisabledPopupMenus = c.disabled;
+        QMouseEvent press(QEvent::MouseButtonPress, c.at, target->mapToGlobal(c.at),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, c.at, target->mapToGlobal(c.at),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+        // The page answers a right click with its menu request within a few frames.
+        const bool shown = WaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                                   c.shown ? 5000 : 500);
+        EXPECT_EQ(shown, c.shown) << "case " << n;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
 }
 
 TEST_F(WebHostTest, UserAgentFollowsItsMode)
