@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -258,35 +259,46 @@ TEST_F(WebHostTest, ClickedLinkToNewWindowOpensOutside)
 TEST_F(WebHostTest, ContextMenusShowOnlyWhereAllowed)
 {
     server.SetRoute("/menus", Html("<html><body style='margin:0'><a href='/x' "
-                                   "style='display:block;height:100px'>link</a>"
+                                   "style='display:block;height:200px'>link</a>"
                                    "<p style='height:300px'>text</p></body></html>"));
     ASSERT_TRUE(Load(server.Url("/menus")));
     QWidget* target = host->View()->focusProxy();
-    const QPointF overLink(50, 50), overText(50, 250);
     struct Case {
         TIEPopupMenus disabled;
-        QPointF at;
+        QPoint at;  // a place of its own: the page's menu request tells which click it answers
         bool shown;
     };
     const Case cases[] = {
-        {{}, overText, true},
-        {{TIEPopupMenu::rcmAnchor}, overText, true},
-        {{TIEPopupMenu::rcmAnchor}, overLink, false},
-        {{TIEPopupMenu::rcmAll}, overText, false},
+        {{}, {50, 250}, true},
+        {{TIEPopupMenu::rcmAnchor}, {60, 260}, true},
+        {{TIEPopupMenu::rcmAnchor}, {50, 50}, false},
+        {{TIEPopupMenu::rcmAll}, {70, 270}, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         ++n;
         host->DisabledPopupMenus = c.disabled;
-        QMouseEvent press(QEvent::MouseButtonPress, c.at, target->mapToGlobal(c.at),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, c.at, target->mapToGlobal(c.at),
-                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QCoreApplication::sendEvent(target, &release);
-        // The page answers a right click with its menu request within a few frames.
+        auto rightClick = [&] {
+            const QPointF at(c.at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                                Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        };
+        auto answered = [&] {
+            const QWebEngineContextMenuRequest* r = host->View()->lastContextMenuRequest();
+            return r && r->position() == c.at;
+        };
+        // A page that has just loaded may not take input yet: click until the page answers.
+        for (int tries = 0; tries < 10 && !answered(); ++tries) {
+            rightClick();
+            WaitFor(answered, 1000);
+        }
+        ASSERT_TRUE(answered()) << "case " << n;
         const bool shown = WaitFor([] { return QApplication::activePopupWidget() != nullptr; },
-                                   c.shown ? 5000 : 500);
+                                   c.shown ? 5000 : 300);
         EXPECT_EQ(shown, c.shown) << "case " << n;
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
