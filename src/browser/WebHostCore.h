@@ -4,6 +4,13 @@
 // windows and log-ins do), kept as the option sets the program writes, and the page engine's
 // view and page that apply them. Each host has a private in-memory profile, so its user agent
 // and settings stay its own and nothing a page stores reaches the disk.
+//
+// Where the classic host answers live here: log-ins, permissions, file choosers and script
+// dialogs in the page class; new windows in NewWindowRequested (the page engine tells whether the
+// user asked for one); downloads are cancelled by the profile; the download-control and host
+// flags become page settings and a request filter; the user agent is the profile's; context
+// menus are filtered by the view. Wheel and focus need no fixes: the toolkit sends the wheel to
+// the widget under the cursor and focus to the view through the host's focus proxy.
 #include <QWidget>
 
 #include <atomic>

@@ -305,6 +305,29 @@ TEST_F(WebHostTest, ContextMenusShowOnlyWhereAllowed)
     }
 }
 
+TEST_F(WebHostTest, ScrollBarsFollowTheUserInterfaceOptions)
+{
+    server.SetRoute("/tall", Html("<html><body><div style='height:5000px'></div><script>"
+                                  "document.title = 'bar ' + (window.innerWidth - "
+                                  "document.documentElement.clientWidth);</script></body></html>"));
+    struct Case {
+        TUserInterfaceOptions options;
+        bool bar;
+    };
+    const Case cases[] = {
+        {{TUserInterfaceOption::EnablesFormsAutoComplete, TUserInterfaceOption::EnableThemes},
+         true},
+        {{TUserInterfaceOption::DontUse3DBorders, TUserInterfaceOption::DontUseScrollBars}, false},
+    };
+    for (const Case& c : cases) {
+        host->SetUserInterfaceOptions(c.options);
+        title.clear();
+        host->NavigateUrl(server.Url("/tall"));
+        ASSERT_TRUE(WaitFor([&] { return title.rfind("bar ", 0) == 0; }));
+        EXPECT_EQ(title != "bar 0", c.bar) << title;
+    }
+}
+
 TEST_F(WebHostTest, UserAgentFollowsItsMode)
 {
     server.SetRoute("/agent", Html("<html></html>"));
