@@ -111,8 +111,11 @@ bool TWebHost::NavigateUrl(const std::string& url, int timeOut)
         while (first < last && static_cast<unsigned char>(url[first]) <= ' ') ++first;
         while (last > first && static_cast<unsigned char>(url[last - 1]) <= ' ') --last;
         if (first == last) return true;
+        // An address the engine cannot even parse starts no load, so nothing would end the wait.
+        const QUrl target = QUrl::fromUserInput(text);
+        if (!target.isValid()) return true;
         requested_ = true;
-        Page()->load(QUrl::fromUserInput(text));
+        Page()->load(target);
     }
     return timeOut == 0 || WaitWhileBusy(timeOut);
 }

@@ -251,6 +251,15 @@ TEST_F(WebPlayerTest, RealPlayerObjectStatesBecomeReports)
     }
 }
 
+TEST_F(WebPlayerTest, ObjectWhoseStreamFailsEndsInError)
+{
+    Make('5', SORVEL_SHIPPED_SCRIPT);
+    player->Open(server.Url("/no-such-stream"));
+    ASSERT_TRUE(Reached(psError));
+    EXPECT_EQ(std::count(states.begin(), states.end(), psError), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), psPlaying), 0);
+}
+
 TEST_F(WebPlayerTest, FreedWhileItsPageLoadsItReportsNothing)
 {
     Make('5', SORVEL_SHIPPED_SCRIPT);
