@@ -245,8 +245,6 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     layout->addWidget(rtvRadio_);
     layout->addWidget(lstMusic_);
     Wire();
-    BuildTreeMenu();
-    BuildListMenu();
     AddTreeAction("nPlay", {Qt::Key_Return, Qt::Key_Enter}, &TfrmPlayList::nPlayClick);
     // Both on Ctrl+O: only the one offered for the selected node is active.
     nAddFavorite_ = AddTreeAction("nAddFavorite", {QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -256,6 +254,8 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     AddTreeAction("nProgramList", {QKeySequence(Qt::CTRL | Qt::Key_L)},
                   &TfrmPlayList::nProgramListClick);
     UpdateFavoriteActions();
+    BuildTreeMenu();
+    BuildListMenu();
     tree_->MigrateTreeFile();
 }
 
