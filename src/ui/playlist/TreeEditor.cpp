@@ -129,7 +129,7 @@ void TTreeEditor::RenameGroup(const std::string& caption)
 
 void TTreeEditor::nCutClick()
 {
-    if (merging_ || !Items().Exists(Selected())) return;
+    if (merging_ || !CanDelete(Selected())) return;
     clipboard_ = Selected();
     cut_ = true;
 }

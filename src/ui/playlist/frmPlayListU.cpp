@@ -280,7 +280,7 @@ void TfrmPlayList::Wire()
     connect(rtvRadio_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, &core](const QModelIndex& current) {
                 core.SetSelected(StationTreeModel::HandleOf(current));
-                UpdateFavoriteActions();
+                pmTreeMenuPopup();
                 SelectionFollowers();
             });
     connect(model_.get(), &StationTreeModel::expandRequested, this,
@@ -316,6 +316,7 @@ void TfrmPlayList::Wire()
 
 void TfrmPlayList::rtvRadioDblClick(const QModelIndex& index)
 {
+    if (editor_->Busy()) return;
     tree_->ActivateNode(StationTreeModel::HandleOf(index));
 }
 
@@ -471,7 +472,9 @@ QAction* TfrmPlayList::AddAction(QWidget* owner, QMenu* menu, const char* name, 
     menu->addAction(action);
     connect(action, &QAction::triggered, this, [this, click] {
         // While a merge runs only Esc is heard.
-        if (!editor_->Busy()) click();
+        if (editor_->Busy()) return;
+        click();
+        pmTreeMenuPopup();  // the keys follow what the command changed (a paste now possible)
     });
     return action;
 }
@@ -619,6 +622,11 @@ void TfrmPlayList::SelectionFollowers()
 void TfrmPlayList::nAddGroupClick()
 {
     if (tree_->Items().Count() == 0) return;
+    GroupDialog().ShowFor('A');
+}
+
+TfrmGroup& TfrmPlayList::GroupDialog()
+{
     if (!frmGroup_) {
         frmGroup_ = new TfrmGroup(this);
         ApplyLanguage(frmGroup_);
@@ -629,15 +637,14 @@ void TfrmPlayList::nAddGroupClick()
                 editor_->AddGroup(caption);
         };
     }
-    frmGroup_->ShowFor('A');
+    return *frmGroup_;
 }
 
 void TfrmPlayList::nModifyGroupClick()
 {
     const NodeHandle s = tree_->Items().Selected();
     if (tree_->Items().Count() == 0 || !tree_->Items().Exists(s)) return;
-    nAddGroupClick();
-    frmGroup_->ShowFor('M', tree_->Items().Caption(s));
+    GroupDialog().ShowFor('M', tree_->Items().Caption(s));
 }
 
 void TfrmPlayList::SetChannelBinding(std::function<std::string()> userIni,

@@ -116,6 +116,7 @@ private:
     void pmTreeMenuPopup();
     // The open dialogs follow the tree's selection.
     void SelectionFollowers();
+    TfrmGroup& GroupDialog();  // made on first use
     bool RunFind(const TFindRequest& request);
     void TreeDrop(QDropEvent* event);
     QAction* AddAction(QWidget* owner, QMenu* menu, const char* name, const char* text,

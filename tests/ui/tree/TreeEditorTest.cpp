@@ -77,9 +77,11 @@ TEST(TreeEditor, CutAndPasteMovesAndAToolMayRefuse)
     for (const bool refuse : {false, true}) {
         SCOPED_TRACE(refuse);
         Editing e;
-        e.editor->ToolsAgree = [&](NodeHandle) { return !refuse; };
+        bool refusing = false;
+        e.editor->ToolsAgree = [&](NodeHandle) { return !refusing; };
         e.Select("My 1");
         e.editor->nCutClick();
+        refusing = refuse;  // a tool window opened on the node meanwhile
         e.Select("Favourites");
         e.T().SetExpanded(e.N("Favourites"), true);
         e.editor->nPasteClick();
@@ -238,4 +240,38 @@ TEST(TreeEditor, GroupsFindAndSort)
     e.Select("Favourites");
     e.editor->DeleteNode(e.N("Fav A"));
     EXPECT_EQ(e.editor->FoundNode(), NoNode);
+}
+
+TEST(TreeEditor, MenuFollowsTheSelectedNode)
+{
+    const struct {
+        const char* selected;
+        bool clipboard;
+        bool addRadio, editRadio, modifyGroup, cut, paste, incorporate, testRadio, delFavorite;
+    } cases[] = {
+        {"Fav A", false, true, true, false, true, false, false, true, true},
+        {"Favourites", true, true, false, false, false, true, true, true, true},
+        {"Pop", true, false, false, false, false, false, false, true, false},
+        {"Rock 1", true, false, true, false, false, false, false, false, false},
+        {"Mine", true, true, false, true, true, true, true, true, false},
+        {"My 1", true, true, true, false, true, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        Editing e;
+        if (c.clipboard) {
+            e.Select("My 2");
+            e.editor->nCopyClick();
+        }
+        e.Select(c.selected);
+        const TTreeMenuState m = e.editor->MenuState();
+        EXPECT_EQ(m.AddRadio, c.addRadio);
+        EXPECT_EQ(m.EditRadio, c.editRadio);
+        EXPECT_EQ(m.ModifyGroup, c.modifyGroup);
+        EXPECT_EQ(m.Cut, c.cut);
+        EXPECT_EQ(m.Paste, c.paste);
+        EXPECT_EQ(m.Incorporate, c.incorporate);
+        EXPECT_EQ(m.TestRadio, c.testRadio);
+        EXPECT_EQ(m.DelFavoriteShown, c.delFavorite);
+    }
 }
