@@ -21,6 +21,7 @@ TChannelLabelRow::TChannelLabelRow(QWidget* parent) : QWidget(parent)
     };
     auto* up = small(QString::fromUtf8("\u25C0"));
     up->setObjectName("btnChannelPageUp");
+    up->setMaximumWidth(30);
     connect(up, &QPushButton::clicked, this, [this] {
         if (OnPreviousPage) OnPreviousPage();
     });
@@ -36,6 +37,7 @@ TChannelLabelRow::TChannelLabelRow(QWidget* parent) : QWidget(parent)
     }
     auto* down = small(QString::fromUtf8("\u25B6"));
     down->setObjectName("btnChannelPageDown");
+    down->setMaximumWidth(30);
     connect(down, &QPushButton::clicked, this, [this] {
         if (OnNextPage) OnNextPage();
     });

@@ -15,6 +15,7 @@
 #include "foundation/LanguageU.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
+#include "ui/channels/ChannelLabels.h"
 #include "ui/playlist/frmPlayListU.h"
 
 using namespace sorvel;
@@ -159,4 +160,45 @@ TEST_F(PlayListWindow, ListSideTakesDropsAndSteps)
     w->nPlay_LBClick();
     EXPECT_EQ(played, 1);
     EXPECT_EQ(w->List().GetListItem(), a);
+}
+
+// The plain main window's channel row: the service writes its captions and hints, a click
+// selects the label's channel.
+TEST_F(PlayListWindow, ChannelRowShowsAPageAndPlays)
+{
+    auto w = MakeWindow("eng");
+    TChannelLabelRow row;
+    std::vector<int> played;
+    TChannels channels(row, [this] { return dir.File("User.ini"); },
+                       [&w] { return &w->Tree(); },
+                       TChannelPlayer{[] { return false; }, [](int) { return -1; }, [] {},
+                                      [&](int id) { played.push_back(id); }});
+    row.OnSelect = [&](int label) { channels.SelectChannel(label); };
+    row.OnNextPage = [&] { channels.NextChannelPage(); };
+    channels.ShowChannelPage(1);
+    channels.RefreshChannelLabels();
+    EXPECT_EQ(row.Label(0)->text().toStdString(), "1");
+    EXPECT_EQ(row.Label(0)->toolTip().toStdString(), "One");
+    row.Label(0)->click();
+    EXPECT_EQ(played, std::vector<int>{501});
+    row.findChild<QPushButton*>("btnChannelPageDown")->click();
+    EXPECT_EQ(row.Label(9)->text().toStdString(), "20");
+    row.resize(420, row.sizeHint().height());
+    Shoot(&row, dir.File("channels.png"));
+    if (const char* keep = getenv("SORVEL_SHOTS"))
+        fs::copy_file(dir.File("channels.png"), std::string(keep) + "/channels.png",
+                      fs::copy_options::overwrite_existing);
+
+    // The list side with a few entries, the second one playing.
+    const std::string a = dir.Write("m/First Song.mp3", "x"), b = dir.Write("m/Second.mp3", "x");
+    w->SetTreeVisible(false);
+    w->DropOnList({"", "", {a, b}}, -1);
+    w->DropOnList({"http://radio.example/live", "", {}}, -1);
+    w->List().SelectListItem(1);
+    w->resize(300, 160);
+    w->show();
+    Shoot(w.get(), dir.File("list.png"));
+    if (const char* keep = getenv("SORVEL_SHOTS"))
+        fs::copy_file(dir.File("list.png"), std::string(keep) + "/list.png",
+                      fs::copy_options::overwrite_existing);
 }
