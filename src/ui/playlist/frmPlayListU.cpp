@@ -93,22 +93,49 @@ private:
 
 namespace {
 
-// The station tree: drops of its own nodes go to the tree's drag rules.
+// What another program dropped: files as local paths, else the first address.
+TDroppedData DroppedDataOf(const QMimeData* mime)
+{
+    TDroppedData data;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            data.Files.push_back(url.toLocalFile().toStdString());
+        else if (data.URL.empty())
+            data.URL = url.toString().toStdString();
+    }
+    if (data.URL.empty() && data.Files.empty() && mime->hasText())
+        data.URL = mime->text().trimmed().toStdString();
+    return data;
+}
+
+// The station tree: drops of its own nodes go to the tree's drag rules, anything else to the
+// window's drop handling.
 class TRadioTreeWidget final : public QTreeView {
 public:
     using QTreeView::QTreeView;
     std::function<void(QDropEvent*)> OnDrop;
+    std::function<void(const TDroppedData&)> OnDropData;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() == this)
+            QTreeView::dragEnterEvent(event);
+        else if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
         QTreeView::dragMoveEvent(event);
-        if (event->source() == this) event->acceptProposedAction();
+        event->acceptProposedAction();
     }
     void dropEvent(QDropEvent* event) override
     {
         if (event->source() != this) {
-            event->ignore();
+            if (OnDropData) OnDropData(DroppedDataOf(event->mimeData()));
+            event->acceptProposedAction();
             return;
         }
         if (OnDrop) OnDrop(event);
@@ -148,16 +175,7 @@ protected:
             for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
             if (row >= 0 && OnMoveRows) OnMoveRows(rows, row);
         } else if (OnDropData) {
-            TDroppedData data;
-            for (const QUrl& url : event->mimeData()->urls()) {
-                if (url.isLocalFile())
-                    data.Files.push_back(url.toLocalFile().toStdString());
-                else if (data.URL.empty())
-                    data.URL = url.toString().toStdString();
-            }
-            if (data.URL.empty() && data.Files.empty() && event->mimeData()->hasText())
-                data.URL = event->mimeData()->text().trimmed().toStdString();
-            OnDropData(data, row);
+            OnDropData(DroppedDataOf(event->mimeData()), row);
         }
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
@@ -192,6 +210,7 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     setObjectName("frmPlayList");
     auto* treeView = new TRadioTreeWidget(this);
     treeView->OnDrop = [this](QDropEvent* e) { TreeDrop(e); };
+    treeView->OnDropData = [this](const TDroppedData& d) { DropOnList(d, -1); };
     rtvRadio_ = treeView;
     rtvRadio_->setObjectName("rtvRadio");
     rtvRadio_->header()->hide();
@@ -208,6 +227,8 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     rtvRadio_->setDropIndicatorShown(true);
     rtvRadio_->setDragDropMode(QAbstractItemView::DragDrop);
     rtvRadio_->setDefaultDropAction(Qt::MoveAction);
+    // While dragging, the tree scrolls when the pointer comes within two rows of an edge.
+    rtvRadio_->setAutoScrollMargin(2 * rtvRadio_->fontMetrics().height() + 8);
     rtvRadio_->setContextMenuPolicy(Qt::CustomContextMenu);
     model_->SetFoundNode([this] { return editor_->FoundNode(); }, QColor(255, 255, 255),
                          QColor(8, 36, 107));
@@ -228,6 +249,7 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     lstMusic_->setDragEnabled(true);
     lstMusic_->setAcceptDrops(true);
     lstMusic_->setDropIndicatorShown(true);
+    lstMusic_->setAutoScrollMargin(2 * lstMusic_->fontMetrics().height() + 4);
     lstMusic_->setDragDropMode(QAbstractItemView::DragDrop);
     lstMusic_->setContextMenuPolicy(Qt::CustomContextMenu);
     lstMusic_->setTextElideMode(Qt::ElideRight);
@@ -538,11 +560,11 @@ void TfrmPlayList::BuildTreeMenu()
     AddAction(rtvRadio_, view, "nSortAll", "Sort &All", {}, [&e] { e.nSortAllClick(); });
     view->addSeparator();
     AddAction(rtvRadio_, view, "nExpandSubtree", "&Expand Branch", {},
-              [this, &e] { e.ExpandSubtree(tree_->Items().Selected(), true); });
+              [this, &e] { InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), true); }); });
     AddAction(rtvRadio_, view, "nCollapseSubtree", "&Collapse Branch", {},
-              [this, &e] { e.ExpandSubtree(tree_->Items().Selected(), false); });
-    AddAction(rtvRadio_, view, "nExpandAll", "E&xpand All", {}, [&e] { e.ExpandAll(true); });
-    AddAction(rtvRadio_, view, "nCollapseAll", "C&ollapse All", {}, [&e] { e.ExpandAll(false); });
+              [this, &e] { InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), false); }); });
+    AddAction(rtvRadio_, view, "nExpandAll", "E&xpand All", {}, [this, &e] { InOneUpdate([&] { e.ExpandAll(true); }); });
+    AddAction(rtvRadio_, view, "nCollapseAll", "C&ollapse All", {}, [this, &e] { InOneUpdate([&] { e.ExpandAll(false); }); });
     // Esc is heard even while a merge runs: it stops it.
     auto* esc = new QAction(rtvRadio_);
     esc->setShortcut(Qt::Key_Escape);
@@ -556,6 +578,14 @@ void TfrmPlayList::BuildTreeMenu()
         pmTreeMenu_->popup(rtvRadio_->viewport()->mapToGlobal(at));
     });
     pmTreeMenuPopup();
+}
+
+void TfrmPlayList::InOneUpdate(const std::function<void()>& change)
+{
+    // Many groups open or close at once: the tree is drawn once, afterwards.
+    rtvRadio_->setUpdatesEnabled(false);
+    change();
+    rtvRadio_->setUpdatesEnabled(true);
 }
 
 void TfrmPlayList::pmTreeMenuPopup()

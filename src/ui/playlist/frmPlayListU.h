@@ -117,6 +117,7 @@ private:
     // The open dialogs follow the tree's selection.
     void SelectionFollowers();
     TfrmGroup& GroupDialog();  // made on first use
+    void InOneUpdate(const std::function<void()>& change);
     bool RunFind(const TFindRequest& request);
     void TreeDrop(QDropEvent* event);
     QAction* AddAction(QWidget* owner, QMenu* menu, const char* name, const char* text,
