@@ -23,8 +23,8 @@ int main()
             if (i % 10 == 0)
                 out << "http://stream" << i << ".example/live?sid=" << i << "\r\n";
             else
-                out << "/home/user/Music/Artist " << i / 100 << "/Album " << i / 10
-                    << "/Track " << i << " - A Longer Title.mp3\r\n";
+                out << "/home/user/Music/Artist " << i / 100 << "/Album " << i / 10 << "/Track "
+                    << i << " - A Longer Title.mp3\r\n";
         }
     }
     TLocalPlayList list({[file] { return file; }, [] { return "CP1252"; }});

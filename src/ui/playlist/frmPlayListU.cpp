@@ -559,12 +559,16 @@ void TfrmPlayList::BuildTreeMenu()
     AddAction(rtvRadio_, view, "nSortSubtree", "Sort &Branch", {}, [&e] { e.nSortSubtreeClick(); });
     AddAction(rtvRadio_, view, "nSortAll", "Sort &All", {}, [&e] { e.nSortAllClick(); });
     view->addSeparator();
-    AddAction(rtvRadio_, view, "nExpandSubtree", "&Expand Branch", {},
-              [this, &e] { InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), true); }); });
-    AddAction(rtvRadio_, view, "nCollapseSubtree", "&Collapse Branch", {},
-              [this, &e] { InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), false); }); });
-    AddAction(rtvRadio_, view, "nExpandAll", "E&xpand All", {}, [this, &e] { InOneUpdate([&] { e.ExpandAll(true); }); });
-    AddAction(rtvRadio_, view, "nCollapseAll", "C&ollapse All", {}, [this, &e] { InOneUpdate([&] { e.ExpandAll(false); }); });
+    AddAction(rtvRadio_, view, "nExpandSubtree", "&Expand Branch", {}, [this, &e] {
+        InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), true); });
+    });
+    AddAction(rtvRadio_, view, "nCollapseSubtree", "&Collapse Branch", {}, [this, &e] {
+        InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), false); });
+    });
+    AddAction(rtvRadio_, view, "nExpandAll", "E&xpand All", {},
+              [this, &e] { InOneUpdate([&] { e.ExpandAll(true); }); });
+    AddAction(rtvRadio_, view, "nCollapseAll", "C&ollapse All", {},
+              [this, &e] { InOneUpdate([&] { e.ExpandAll(false); }); });
     // Esc is heard even while a merge runs: it stops it.
     auto* esc = new QAction(rtvRadio_);
     esc->setShortcut(Qt::Key_Escape);

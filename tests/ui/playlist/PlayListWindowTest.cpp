@@ -1,6 +1,7 @@
 // The playlist window's dialogs and list side, offscreen, with the shipped language files.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 #include "ui/channels/ChannelLabels.h"
+#include "ui/playlist/StationTreeModel.h"
 #include "ui/playlist/frmPlayListU.h"
 
 using namespace sorvel;
@@ -169,10 +171,10 @@ TEST_F(PlayListWindow, ChannelRowShowsAPageAndPlays)
     auto w = MakeWindow("eng");
     TChannelLabelRow row;
     std::vector<int> played;
-    TChannels channels(row, [this] { return dir.File("User.ini"); },
-                       [&w] { return &w->Tree(); },
-                       TChannelPlayer{[] { return false; }, [](int) { return -1; }, [] {},
-                                      [&](int id) { played.push_back(id); }});
+    TChannels channels(
+        row, [this] { return dir.File("User.ini"); }, [&w] { return &w->Tree(); },
+        TChannelPlayer{[] { return false; }, [](int) { return -1; }, [] {},
+                       [&](int id) { played.push_back(id); }});
     row.OnSelect = [&](int label) { channels.SelectChannel(label); };
     row.OnNextPage = [&] { channels.NextChannelPage(); };
     channels.ShowChannelPage(1);
@@ -201,4 +203,37 @@ TEST_F(PlayListWindow, ChannelRowShowsAPageAndPlays)
     if (const char* keep = getenv("SORVEL_SHOTS"))
         fs::copy_file(dir.File("list.png"), std::string(keep) + "/list.png",
                       fs::copy_options::overwrite_existing);
+}
+
+// Every edit reaches the view as model changes Qt accepts, and the view keeps the selection
+// and open groups of a moved branch.
+TEST_F(PlayListWindow, EditsKeepTheViewConsistent)
+{
+    auto w = MakeWindow("eng");
+    QAbstractItemModelTester tester(&w->Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TTreeCore& t = w->Tree().Items();
+    TTreeEditor& e = w->Editor();
+    const NodeHandle mine = w->Tree().FindRoot(-101);
+    const NodeHandle channels = w->Tree().FindRoot(-11);
+    w->Tree().SetExpanded(mine, true);
+    t.SetSelected(mine);
+    e.AddGroup("Sub");
+    const NodeHandle sub = t.Child(mine, 1);
+    t.SetSelected(t.Child(mine, 0));
+    ASSERT_TRUE(e.DragNode(t.Child(mine, 0), sub));  // the station into the new sub-group
+    w->Tree().SetExpanded(sub, true);
+    t.SetSelected(sub);
+    ASSERT_TRUE(e.DragNode(mine, channels));  // the root, open, before the channel group
+    EXPECT_EQ(t.Child(NoNode, 0), mine);
+    EXPECT_TRUE(w->rtvRadio()->isExpanded(w->Model().IndexOf(mine)));
+    EXPECT_TRUE(w->rtvRadio()->isExpanded(w->Model().IndexOf(sub)));
+    EXPECT_EQ(StationTreeModel::HandleOf(w->rtvRadio()->currentIndex()), sub);
+    e.nCopyClick();
+    t.SetSelected(NoNode);
+    e.nPasteClick();
+    t.SetSelected(mine);
+    e.nSortAllClick();
+    e.nDelClick();
+    EXPECT_FALSE(t.Exists(mine));
 }
