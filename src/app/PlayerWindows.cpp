@@ -6,8 +6,10 @@
 #include "engines/EngineFactory.h"
 #include "engines/FlvPlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
+#include "foundation/GlobalUnit.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "ui/channels/Channels.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
@@ -47,14 +49,42 @@ struct TPlayerLinks final : TPartnerLinks {
 // Those that need only the playlist window. The local play list is bound before the video
 // window is made, which is handed the same instance.
 //   LocalList          - ILocalPlayList (LocalPlayListSeam.h), over list
-//   Channels           - IChannelService (ChannelSeam.h), over list.Tree()
 //   PlayListDropTarget - IUrlDropTarget (DropTargetSeam.h), on list
 //   Updates            - IUpdateService (UpdateSeam.h); also the tree's manual update:
 //                        list.Tree().SetUpdateDataStarter(services.Updates.get())
 void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 {
-    (void)services;
-    (void)list;
+    services.LocalList = std::make_unique<TPlayListLocalList>(list);
+}
+
+// The channel labels of the main window over the tree's channel group and User.ini; a label
+// plays through the controller, or the local play list while that is shown.
+void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
+{
+    QPointer<TfrmPlayList> list = p.PlayList.get();
+    QPointer<QWidget> videoWindow = p.VideoWindow.get();
+    TVideoController* video = p.Video;
+    const auto controller = [videoWindow, video]() -> TVideoController* {
+        return videoWindow ? video : nullptr;
+    };
+    TChannelPlayer player;
+    player.ListShown = [list] { return list && !list->IsTreeVisible(); };
+    player.SelectListItem = [list](int n) { return list ? list->List().SelectListItem(n) : -1; };
+    player.PlayPlayListItem = [controller] {
+        if (auto* c = controller()) c->PlayPlayListItem();
+    };
+    player.PlayStation = [controller](int id) {
+        if (auto* c = controller()) c->PlayStation(id);
+    };
+    services.Channels = std::make_unique<TChannels>(
+        main.ChannelView(), [] { return GetUserIniFileName(); },
+        [list]() -> TPlayListTree* { return list ? &list->Tree() : nullptr; }, std::move(player));
+    IChannelService* channels = services.Channels.get();
+    p.PlayList->SetChannelBinding([] { return GetUserIniFileName(); },
+                                  [channels] { channels->RefreshChannelLabels(); });
+    p.PlayList->SetListPlayer([controller] {
+        if (auto* c = controller()) c->PlayPlayListItem();
+    });
 }
 
 // Those that need the controller or the main window as well.
@@ -65,6 +95,7 @@ void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 //   StationTools   - IStationTools (StationToolsSeam.h)
 //   Scheduler      - IScheduler (SchedulerSeam.h), over main.Logic() and its Settings()
 //   MainDropTarget - IUrlDropTarget (DropTargetSeam.h), on main
+//   Channels       - IChannelService (ChannelSeam.h): BindChannels, over main's labels
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
 // handed to it in MakePlayerWindows.
 void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
@@ -110,6 +141,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.Links = std::move(links);
 
     BindServices(bound, main, p);
+    BindChannels(bound, main, p);
     return p;
 }
 

@@ -190,6 +190,46 @@ void TTreeCore::Delete(NodeHandle node)
     Notify([&](ITreeObserver& o) { o.RowsRemoved(parent, row, row); });
 }
 
+void TTreeCore::Move(NodeHandle node, NodeHandle parent, NodeHandle before)
+{
+    Node& n = Get(node);
+    Node* target = ParentNode(parent);
+    for (const Node* a = target; a != nullptr; a = a->parent)
+        if (a == &n) throw std::invalid_argument("a node cannot move into its own branch");
+    if (before != NoNode && (before == node || Get(before).parent != target))
+        throw std::invalid_argument("the place to move to is not a child of the new parent");
+
+    // A view may move its own selection while the row is away.
+    const NodeHandle wasSelected = selected_;
+    Node* old = n.parent;
+    const NodeHandle oldParent = HandleOf(old);
+    const int row = n.row;
+    Notify([&](ITreeObserver& o) { o.RowsAboutToBeRemoved(oldParent, row, row); });
+    std::unique_ptr<Node> held = std::move(old->children[row]);
+    old->children.erase(old->children.begin() + row);
+    Renumber(old, row);
+    ++generation_;
+    Notify([&](ITreeObserver& o) { o.RowsRemoved(oldParent, row, row); });
+
+    const int position =
+        before == NoNode ? static_cast<int>(target->children.size()) : Get(before).row;
+    Notify([&](ITreeObserver& o) { o.RowsAboutToBeInserted(parent, position, position); });
+    held->parent = target;
+    target->children.insert(target->children.begin() + position, std::move(held));
+    Renumber(target, position);
+    ++generation_;
+    Notify([&](ITreeObserver& o) { o.RowsInserted(parent, position, position); });
+
+    // A view shows re-inserted rows closed and unselected: tell it the branch's own state.
+    VisitBranch(node, [&](NodeHandle h, int) {
+        if (Get(h).expanded) Notify([&](ITreeObserver& o) { o.ExpandedChanged(h, true); });
+    });
+    if (InBranch(wasSelected, node)) {
+        selected_ = wasSelected;
+        Notify([&](ITreeObserver& o) { o.SelectionChanged(wasSelected); });
+    }
+}
+
 void TTreeCore::Clear()
 {
     Notify([](ITreeObserver& o) { o.TreeAboutToReset(); });

@@ -84,6 +84,10 @@ public:
     // Attaches the branch's top nodes at position under parent; returns the first of them.
     NodeHandle Attach(NodeHandle parent, int position, Branch&& branch);
     void Delete(NodeHandle node);  // with its branch
+    // Moves node with its branch under parent, before the sibling `before` (NoNode: appended).
+    // The nodes keep their handles and state. Throws std::invalid_argument when parent lies in
+    // node's branch or before is not a child of parent.
+    void Move(NodeHandle node, NodeHandle parent, NodeHandle before);
     void Clear();
 
     bool Exists(NodeHandle node) const;

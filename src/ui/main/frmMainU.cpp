@@ -112,6 +112,16 @@ TfrmMain::~TfrmMain()
     if (frmMain == this) frmMain = nullptr;
 }
 
+void TfrmMain::BuildChannelRow(QBoxLayout* layout)
+{
+    channelRow_ = new TChannelLabelRow(this);
+    const auto channels = [this] { return logic_.Services().Channels.get(); };
+    channelRow_->OnSelect = [channels](int label) { channels()->SelectChannel(label); };
+    channelRow_->OnPreviousPage = [channels] { channels()->PreviousChannelPage(); };
+    channelRow_->OnNextPage = [channels] { channels()->NextChannelPage(); };
+    layout->addWidget(channelRow_);
+}
+
 void TfrmMain::BuildWindow()
 {
     lblRadioName_ = new QLabel(this);
@@ -166,6 +176,7 @@ void TfrmMain::BuildWindow()
     layout->addWidget(lblRadioName_);
     layout->addLayout(info);
     layout->addLayout(row);
+    BuildChannelRow(layout);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ui/channels/ChannelLabels.h"
 #include "ui/main/MainController.h"
 #include "ui/main/MainView.h"
 #include "ui/playlist/frmPlayListU.h"
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -60,6 +62,8 @@ public:
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
 
     TfrmPlayList* PlayList() const { return partners_.PlayList.get(); }
+    // The ten channel labels, for the channel service.
+    TChannelLabelRow& ChannelView() { return *channelRow_; }
     QWidget* VideoWindow() const { return partners_.VideoWindow.get(); }
     TVideoController* Video() const { return partners_.Video; }
 
@@ -104,6 +108,7 @@ private:
     void SetCheckTimer(bool on) override;
 
     void BuildWindow();
+    void BuildChannelRow(QBoxLayout* layout);
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
@@ -130,6 +135,7 @@ private:
     QAction* nHide_ = nullptr;
     QAction* nShow_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
+    TChannelLabelRow* channelRow_ = nullptr;
 };
 
 // The program's main window, set by the program that makes it.

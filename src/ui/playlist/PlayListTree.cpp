@@ -46,6 +46,12 @@ bool Logged(const char* where, F&& step)
 
 }  // namespace
 
+std::string RootCaption(std::string_view caption)
+{
+    // A root-list line is "caption=file": an "=" in the caption would cut it short.
+    return StringReplaceAll(caption, "=", "-");
+}
+
 TPlayListTree::TPlayListTree()
     : TPlayListTree(TOptions{[] { return GetDataPath(); }, [] { return CurrentLanguage; }, 12})
 {
@@ -544,7 +550,7 @@ NodeHandle TPlayListTree::CopyBranch(NodeHandle source, NodeHandle parent, int p
     TTreeCore& t = Items();
     const TNodeFields& src = t.Fields(source);
     TNodeFields top;
-    top.Caption = src.Caption;
+    top.Caption = asRoot ? RootCaption(src.Caption) : src.Caption;
     int topId = SubGroupId;
     std::string fileName;
     if (asRoot) {
@@ -571,7 +577,27 @@ NodeHandle TPlayListTree::CopyBranch(NodeHandle source, NodeHandle parent, int p
         f.SelectedIndex = f.ImageIndex;
         atDepth[depth] = branch.Add(atDepth[depth - 1], f, GetNodeID(t, n));
     });
-    return t.Attach(parent, position, std::move(branch));
+    const NodeHandle copy = t.Attach(parent, position, std::move(branch));
+    // Every node of a new root is in memory: its group counts as loaded, so it is saved.
+    if (asRoot) {
+        t.SetLoaded(copy, true);
+        t.SetHasChildrenFlag(copy, t.ChildCount(copy) > 0);
+    }
+    return copy;
+}
+
+void TPlayListTree::MakeUserRoot(NodeHandle node)
+{
+    TTreeCore& t = Items();
+    if (!t.IsRoot(node)) return;
+    TNodeFields f = t.Fields(node);
+    f.Caption = RootCaption(f.Caption);
+    f.ImageIndex = f.SelectedIndex = NextRootImageIndex();
+    f.StateIndex = -1;
+    t.SetFields(node, f);
+    t.SetRootText(node, RootText(IntToStr(UserGroupId), NewUserGroupFileName()));
+    t.SetLoaded(node, true);
+    t.SetHasChildrenFlag(node, t.ChildCount(node) > 0);
 }
 
 NodeHandle TPlayListTree::CopySubtree(NodeHandle source, NodeHandle target)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stationdb/RadioTextDB.h"
@@ -28,6 +29,9 @@ class NullStationPlayer final : public IStationPlayer {
 public:
     void PlayStation(int) override {}
 };
+
+// A caption fit for a root: the root lists end a caption at "=".
+std::string RootCaption(std::string_view caption);
 
 // A copy of the tree for the station menus of other windows.
 struct TRadioMenuItem {
@@ -128,6 +132,17 @@ public:
     // Editing operations the groups rely on.
     NodeHandle CopySubtree(NodeHandle source, NodeHandle target);
     void DeleteNode(NodeHandle node);
+    // Copies source's branch as the child at position of parent (NoNode: a new user root).
+    NodeHandle CopyBranch(NodeHandle source, NodeHandle parent, int position, bool asRoot);
+    // Turns a node that now stands at the top level into a user root with a group file of its
+    // own, loaded (its nodes are all in memory).
+    void MakeUserRoot(NodeHandle node);
+
+    // Tree-order steps that load every group they reach.
+    NodeHandle NextLoading(NodeHandle node);
+    NodeHandle PrevLoading(NodeHandle node);
+    NodeHandle LastLoading(NodeHandle node);
+    NodeHandle LastNodeLoading();
 
     // The schedule address of a station (else its home page), "" for anything else.
     std::string GetProgramListUrl(NodeHandle node);
@@ -156,13 +171,7 @@ private:
     // Roots in the order the root lists are written and read back: system roots, then user
     // roots; the update-data node (never written) last.
     std::vector<NodeHandle> SavedRootOrder() const;
-    NodeHandle CopyBranch(NodeHandle source, NodeHandle parent, int position, bool asRoot);
     void RemoveBranch(NodeHandle node);
-    // Tree-order steps that load every group they reach.
-    NodeHandle NextLoading(NodeHandle node);
-    NodeHandle PrevLoading(NodeHandle node);
-    NodeHandle LastLoading(NodeHandle node);
-    NodeHandle LastNodeLoading();
     void ExpandParentsOf(NodeHandle node);
 
     TOptions options_;

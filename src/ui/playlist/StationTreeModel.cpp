@@ -106,7 +106,11 @@ QVariant StationTreeModel::data(const QModelIndex& index, int role) const
             return {};
         }
         case Qt::ForegroundRole:
+            if (found_ && found_() == node) return foundFont_;
             if (playingColor_.isValid() && playing_ && playing_() == node) return playingColor_;
+            return {};
+        case Qt::BackgroundRole:
+            if (found_ && found_() == node) return foundBack_;
             return {};
         default:
             return {};
@@ -116,7 +120,16 @@ QVariant StationTreeModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags StationTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Nodes are dragged inside the tree; where they may go is the tree's decision.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+void StationTreeModel::SetFoundNode(std::function<NodeHandle()> found, const QColor& font,
+                                    const QColor& back)
+{
+    found_ = std::move(found);
+    foundFont_ = font;
+    foundBack_ = back;
 }
 
 void StationTreeModel::SetIcons(std::vector<QIcon> icons)

@@ -35,6 +35,8 @@ public:
 
     void SetIcons(std::vector<QIcon> icons);
     void SetPlayingColor(const QColor& color);
+    // The node the last search found, drawn in the selected row's colours.
+    void SetFoundNode(std::function<NodeHandle()> found, const QColor& font, const QColor& back);
 
 signals:
     void expandRequested(const QModelIndex& index, bool expanded);
@@ -59,6 +61,9 @@ private:
     int changing_ = 0;
     std::function<void(NodeHandle)> loadGroup_;
     std::function<NodeHandle()> playing_;
+    std::function<NodeHandle()> found_;
+    QColor foundFont_;
+    QColor foundBack_;
     std::vector<QIcon> icons_;
     QColor playingColor_;
 };

@@ -1,20 +1,187 @@
 #include "ui/playlist/frmPlayListU.h"
 
+#include <QAbstractListModel>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "foundation/CommonUQt.h"
+#include "foundation/GlobalUnit.h"
+#include "foundation/LanguageU.h"
+#include "foundation/LanguageUQt.h"
+#include "platform/PascalStr.h"
+#include "ui/channels/Channels.h"
+#include "ui/dialogs/frmFindU.h"
+#include "ui/dialogs/frmGroupU.h"
+#include "ui/dialogs/frmRenameU.h"
+#include "ui/dialogs/frmSetChannelU.h"
 #include "ui/playlist/PlayListStationInfo.h"
 #include "ui/playlist/StationTreeModel.h"
 
 namespace sorvel {
 
+// The local play list's rows: the numbered display names, the current entry in the playing
+// colour and the found entry in the selected row's colours.
+class TLocalListModel final : public QAbstractListModel {
+public:
+    explicit TLocalListModel(TLocalPlayList& list) : list_(list), rows_(list.Count()) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : list_.Count();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int row = index.row();
+        if (!index.isValid() || row >= list_.Count()) return {};
+        switch (role) {
+            case Qt::DisplayRole:
+                return QString::fromStdString(list_.RowText(row));
+            case Qt::ToolTipRole:
+                return QString::fromStdString(list_.Entry(row));
+            case Qt::ForegroundRole:
+                if (row == list_.FoundIndex()) return FoundFont;
+                if (row == list_.GetCurrentListIndex()) return PlayingFont;
+                return {};
+            case Qt::BackgroundRole:
+                if (row == list_.FoundIndex()) return FoundBack;
+                return {};
+            default:
+                return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid()) return Qt::ItemIsDropEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+               Qt::ItemIsDropEnabled;
+    }
+    Qt::DropActions supportedDropActions() const override
+    {
+        return Qt::MoveAction | Qt::CopyAction;
+    }
+    // The entries changed: a new count resets the rows, otherwise they are redrawn.
+    void Changed()
+    {
+        if (rows_ != list_.Count()) {
+            beginResetModel();
+            rows_ = list_.Count();
+            endResetModel();
+        } else if (rows_ > 0) {
+            emit dataChanged(index(0), index(rows_ - 1));
+        }
+    }
+
+    QColor PlayingFont{0, 174, 239};
+    QColor FoundFont{255, 255, 255};
+    QColor FoundBack{8, 36, 107};
+
+private:
+    TLocalPlayList& list_;
+    int rows_;
+};
+
 namespace {
+
+// What another program dropped: files as local paths, else the first address.
+TDroppedData DroppedDataOf(const QMimeData* mime)
+{
+    TDroppedData data;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            data.Files.push_back(url.toLocalFile().toStdString());
+        else if (data.URL.empty())
+            data.URL = url.toString().toStdString();
+    }
+    if (data.URL.empty() && data.Files.empty() && mime->hasText())
+        data.URL = mime->text().trimmed().toStdString();
+    return data;
+}
+
+// The station tree: drops of its own nodes go to the tree's drag rules, anything else to the
+// window's drop handling.
+class TRadioTreeWidget final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void(QDropEvent*)> OnDrop;
+    std::function<void(const TDroppedData&)> OnDropData;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() == this)
+            QTreeView::dragEnterEvent(event);
+        else if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        QTreeView::dragMoveEvent(event);
+        event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (event->source() != this) {
+            if (OnDropData) OnDropData(DroppedDataOf(event->mimeData()));
+            event->acceptProposedAction();
+            return;
+        }
+        if (OnDrop) OnDrop(event);
+        // The tree moved the node itself; the view must not remove anything.
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        stopAutoScroll();
+    }
+};
+
+// The local play list: rows dragged inside it move; files and addresses dropped on it are
+// added where they fall.
+class TMusicListView final : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void(std::vector<int>, int)> OnMoveRows;
+    std::function<void(const TDroppedData&, int)> OnDropData;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() == this || event->mimeData()->hasUrls() || event->mimeData()->hasText())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        QListView::dragMoveEvent(event);
+        event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const int row = indexAt(event->position().toPoint()).row();
+        if (event->source() == this) {
+            std::vector<int> rows;
+            for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+            if (row >= 0 && OnMoveRows) OnMoveRows(rows, row);
+        } else if (OnDropData) {
+            OnDropData(DroppedDataOf(event->mimeData()), row);
+        }
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        stopAutoScroll();
+    }
+};
 
 // Hot tracking: the row under the pointer is drawn in the colours of the selected one.
 class HotTrackDelegate final : public QStyledItemDelegate {
@@ -34,10 +201,17 @@ protected:
 TfrmPlayList::TfrmPlayList() : TfrmPlayList(std::make_unique<TPlayListTree>()) {}
 
 TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
-    : QWidget(parent), tree_(std::move(tree)), openUrl_(OpenURL)
+    : QWidget(parent),
+      tree_(std::move(tree)),
+      editor_(std::make_unique<TTreeEditor>(*tree_)),
+      list_(std::make_unique<TLocalPlayList>()),
+      openUrl_(OpenURL)
 {
     setObjectName("frmPlayList");
-    rtvRadio_ = new QTreeView(this);
+    auto* treeView = new TRadioTreeWidget(this);
+    treeView->OnDrop = [this](QDropEvent* e) { TreeDrop(e); };
+    treeView->OnDropData = [this](const TDroppedData& d) { DropOnList(d, -1); };
+    rtvRadio_ = treeView;
     rtvRadio_->setObjectName("rtvRadio");
     rtvRadio_->header()->hide();
     rtvRadio_->setIndentation(19);
@@ -48,11 +222,50 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
         [this] { return tree_->PlayingNode(); });
     rtvRadio_->setModel(model_.get());
     rtvRadio_->setItemDelegate(new HotTrackDelegate(rtvRadio_));
+    rtvRadio_->setDragEnabled(true);
+    rtvRadio_->setAcceptDrops(true);
+    rtvRadio_->setDropIndicatorShown(true);
+    rtvRadio_->setDragDropMode(QAbstractItemView::DragDrop);
+    rtvRadio_->setDefaultDropAction(Qt::MoveAction);
+    // While dragging, the tree scrolls when the pointer comes within two rows of an edge.
+    rtvRadio_->setAutoScrollMargin(2 * rtvRadio_->fontMetrics().height() + 8);
+    rtvRadio_->setContextMenuPolicy(Qt::CustomContextMenu);
+    model_->SetFoundNode([this] { return editor_->FoundNode(); }, QColor(255, 255, 255),
+                         QColor(8, 36, 107));
+    editor_->ProcessMessages = [] { QCoreApplication::processEvents(); };
+
+    auto* listView = new TMusicListView(this);
+    listView->OnMoveRows = [this](std::vector<int> rows, int to) {
+        list_->MoveRows(std::move(rows), to);
+        lstMusic_->clearSelection();
+    };
+    listView->OnDropData = [this](const TDroppedData& d, int row) { DropOnList(d, row); };
+    lstMusic_ = listView;
+    lstMusic_->setObjectName("lstMusic");
+    listModel_ = std::make_unique<TLocalListModel>(*list_);
+    lstMusic_->setModel(listModel_.get());
+    lstMusic_->setUniformItemSizes(true);
+    lstMusic_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstMusic_->setDragEnabled(true);
+    lstMusic_->setAcceptDrops(true);
+    lstMusic_->setDropIndicatorShown(true);
+    lstMusic_->setAutoScrollMargin(2 * lstMusic_->fontMetrics().height() + 4);
+    lstMusic_->setDragDropMode(QAbstractItemView::DragDrop);
+    lstMusic_->setContextMenuPolicy(Qt::CustomContextMenu);
+    lstMusic_->setTextElideMode(Qt::ElideRight);
+    lstMusic_->hide();
+    list_->OnChange = [this] { listModel_->Changed(); };
+    list_->OnFocusRow = [this](int row) {
+        const QModelIndex i = listModel_->index(row);
+        lstMusic_->setCurrentIndex(i);
+        lstMusic_->scrollTo(i);
+    };
     // The colours a skin without a [Tree] section leaves.
     SetTreeColors(QColor(0, 174, 239), QColor(8, 36, 107), QColor(255, 255, 255));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rtvRadio_);
+    layout->addWidget(lstMusic_);
     Wire();
     AddTreeAction("nPlay", {Qt::Key_Return, Qt::Key_Enter}, &TfrmPlayList::nPlayClick);
     // Both on Ctrl+O: only the one offered for the selected node is active.
@@ -63,13 +276,18 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     AddTreeAction("nProgramList", {QKeySequence(Qt::CTRL | Qt::Key_L)},
                   &TfrmPlayList::nProgramListClick);
     UpdateFavoriteActions();
+    BuildTreeMenu();
+    BuildListMenu();
     tree_->MigrateTreeFile();
 }
 
 TfrmPlayList::~TfrmPlayList()
 {
-    // Detach the view while the tree is alive: nothing it emits may reach a freed tree.
+    // Detach the views while the tree and list are alive: nothing they emit may reach them.
     rtvRadio_->setModel(nullptr);
+    lstMusic_->setModel(nullptr);
+    list_->OnChange = nullptr;
+    list_->OnFocusRow = nullptr;
 }
 
 void TfrmPlayList::Wire()
@@ -84,7 +302,8 @@ void TfrmPlayList::Wire()
     connect(rtvRadio_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, &core](const QModelIndex& current) {
                 core.SetSelected(StationTreeModel::HandleOf(current));
-                UpdateFavoriteActions();
+                pmTreeMenuPopup();
+                SelectionFollowers();
             });
     connect(model_.get(), &StationTreeModel::expandRequested, this,
             [this](const QModelIndex& i, bool on) {
@@ -119,6 +338,7 @@ void TfrmPlayList::Wire()
 
 void TfrmPlayList::rtvRadioDblClick(const QModelIndex& index)
 {
+    if (editor_->Busy()) return;
     tree_->ActivateNode(StationTreeModel::HandleOf(index));
 }
 
@@ -185,6 +405,24 @@ void TfrmPlayList::SetTreeVisible(bool visible)
 {
     tree_->SetTreeVisible(visible);
     rtvRadio_->setVisible(visible);
+    lstMusic_->setVisible(!visible);
+    if (!visible && list_->Count() > 0)
+        lstMusic_->scrollTo(listModel_->index(list_->GetCurrentListIndex()),
+                            QAbstractItemView::PositionAtCenter);
+}
+
+int TfrmPlayList::PlayNext(int currentId)
+{
+    const int answer = tree_->PlayNext(currentId);
+    if (answer == -1) list_->StepListItem(1);
+    return answer;
+}
+
+int TfrmPlayList::PlayPrevious()
+{
+    const int answer = tree_->PlayPrevious();
+    if (answer == -1) list_->StepListItem(2);
+    return answer;
 }
 
 void TfrmPlayList::SetClickMode(bool on)
@@ -236,6 +474,396 @@ void TfrmPlayList::SetTreeColors(const QColor& playingFont, const QColor& select
         p.setColor(group, QPalette::HighlightedText, selectedFont);
     }
     rtvRadio_->setPalette(p);
+    lstMusic_->setPalette(p);
+    listModel_->PlayingFont = playingFont;
+    listModel_->FoundFont = selectedFont;
+    listModel_->FoundBack = selectedBack;
+    model_->SetFoundNode([this] { return editor_->FoundNode(); }, selectedFont, selectedBack);
+}
+
+// ---- pop-up menus
+
+QAction* TfrmPlayList::AddAction(QWidget* owner, QMenu* menu, const char* name, const char* text,
+                                 const QList<QKeySequence>& keys, std::function<void()> click)
+{
+    auto* action = new QAction(text, owner);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    owner->addAction(action);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, [this, click] {
+        // While a merge runs only Esc is heard.
+        if (editor_->Busy()) return;
+        click();
+        pmTreeMenuPopup();  // the keys follow what the command changed (a paste now possible)
+    });
+    return action;
+}
+
+void TfrmPlayList::BuildTreeMenu()
+{
+    pmTreeMenu_ = new QMenu(this);
+    pmTreeMenu_->setObjectName("pmTreeMenu");
+    const auto existing = [this](const char* name, const char* text) {
+        QAction* a = rtvRadio_->findChild<QAction*>(name);
+        a->setText(text);
+        pmTreeMenu_->addAction(a);
+        return a;
+    };
+    existing("nAddFavorite", "Add to &Favorites");
+    existing("nDelFavorite", "Remove from &Favorites");
+    existing("nPlay", "&Play");
+    existing("nProgramList", "Program &List");
+    pmTreeMenu_->addSeparator();
+    using M = TTreeMenuState;
+    TTreeEditor& e = *editor_;
+    const auto rule = [this](QAction* a, bool M::*when) { menuRules_.emplace_back(a, when); };
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nCut", "Cu&t", {QKeySequence::Cut},
+                   [&e] { e.nCutClick(); }),
+         &M::Cut);
+    AddAction(rtvRadio_, pmTreeMenu_, "nCopy", "&Copy", {QKeySequence::Copy},
+              [&e] { e.nCopyClick(); });
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nPaste", "&Paste", {QKeySequence::Paste},
+                   [&e] { e.nPasteClick(); }),
+         &M::Paste);
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nDel", "&Delete",
+                   {Qt::Key_Delete, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+                   [&e] { e.nDelClick(); }),
+         &M::Cut);
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nIncorporate", "&Incorporate",
+                   {QKeySequence(Qt::CTRL | Qt::Key_I)}, [&e] { e.nIncorporateClick(); }),
+         &M::Incorporate);
+    pmTreeMenu_->addSeparator();
+    AddAction(rtvRadio_, pmTreeMenu_, "nFind", "&Find...", {QKeySequence(Qt::CTRL | Qt::Key_F)},
+              [this] { nFindClick(); });
+    AddAction(rtvRadio_, pmTreeMenu_, "nFindNext", "Find &Next", {Qt::Key_F3},
+              [this] { nFindNextClick(); });
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nSetChannel", "Set C&hannel...",
+                   {QKeySequence(Qt::CTRL | Qt::Key_H)}, [this] { nSetChannelClick(); }),
+         &M::EditRadio);
+    QAction* click = AddAction(rtvRadio_, pmTreeMenu_, "nClickMode", "Single-Click &Mode", {},
+                               [this] { SetClickMode(!clickMode_); });
+    click->setCheckable(true);
+    pmTreeMenu_->addSeparator();
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nAddGroup", "Add &Group...",
+                   {QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { nAddGroupClick(); }),
+         &M::AddRadio);
+    rule(AddAction(rtvRadio_, pmTreeMenu_, "nModifyGroup", "&Rename Group...",
+                   {QKeySequence(Qt::CTRL | Qt::Key_Y)}, [this] { nModifyGroupClick(); }),
+         &M::ModifyGroup);
+    QMenu* view = pmTreeMenu_->addMenu("&View");
+    view->setObjectName("nView1");
+    AddAction(rtvRadio_, view, "nSort", "&Sort", {QKeySequence(Qt::CTRL | Qt::Key_S)},
+              [&e] { e.nSortClick(); });
+    AddAction(rtvRadio_, view, "nSortSubtree", "Sort &Branch", {}, [&e] { e.nSortSubtreeClick(); });
+    AddAction(rtvRadio_, view, "nSortAll", "Sort &All", {}, [&e] { e.nSortAllClick(); });
+    view->addSeparator();
+    AddAction(rtvRadio_, view, "nExpandSubtree", "&Expand Branch", {}, [this, &e] {
+        InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), true); });
+    });
+    AddAction(rtvRadio_, view, "nCollapseSubtree", "&Collapse Branch", {}, [this, &e] {
+        InOneUpdate([&] { e.ExpandSubtree(tree_->Items().Selected(), false); });
+    });
+    AddAction(rtvRadio_, view, "nExpandAll", "E&xpand All", {},
+              [this, &e] { InOneUpdate([&] { e.ExpandAll(true); }); });
+    AddAction(rtvRadio_, view, "nCollapseAll", "C&ollapse All", {},
+              [this, &e] { InOneUpdate([&] { e.ExpandAll(false); }); });
+    // Esc is heard even while a merge runs: it stops it.
+    auto* esc = new QAction(rtvRadio_);
+    esc->setShortcut(Qt::Key_Escape);
+    esc->setShortcutContext(Qt::WidgetShortcut);
+    rtvRadio_->addAction(esc);
+    connect(esc, &QAction::triggered, this, [this] { editor_->Abort(); });
+
+    connect(pmTreeMenu_, &QMenu::aboutToShow, this, &TfrmPlayList::pmTreeMenuPopup);
+    connect(rtvRadio_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        pmTreeMenuPopup();
+        pmTreeMenu_->popup(rtvRadio_->viewport()->mapToGlobal(at));
+    });
+    pmTreeMenuPopup();
+}
+
+void TfrmPlayList::InOneUpdate(const std::function<void()>& change)
+{
+    // Many groups open or close at once: the tree is drawn once, afterwards.
+    rtvRadio_->setUpdatesEnabled(false);
+    change();
+    rtvRadio_->setUpdatesEnabled(true);
+}
+
+void TfrmPlayList::pmTreeMenuPopup()
+{
+    const TTreeMenuState state = editor_->MenuState();
+    for (auto& [action, when] : menuRules_) action->setEnabled(state.*when);
+    if (auto* click = rtvRadio_->findChild<QAction*>("nClickMode")) click->setChecked(clickMode_);
+    UpdateFavoriteActions();
+}
+
+void TfrmPlayList::BuildListMenu()
+{
+    pmListMenu_ = new QMenu(this);
+    pmListMenu_->setObjectName("pmListMenu");
+    QWidget* l = lstMusic_;
+    AddAction(l, pmListMenu_, "nPlay_LB", "&Play", {Qt::Key_Return, Qt::Key_Enter},
+              [this] { nPlay_LBClick(); });
+    pmListMenu_->addSeparator();
+    AddAction(l, pmListMenu_, "nAddFiles_LB", "Add &File(s)...",
+              {QKeySequence(Qt::ALT | Qt::Key_A)}, [this] { nAddFiles_LBClick(); });
+    AddAction(l, pmListMenu_, "nAddFolder_LB", "Add &Directory...",
+              {QKeySequence(Qt::ALT | Qt::Key_D)}, [this] { nAddFolder_LBClick(); });
+    AddAction(l, pmListMenu_, "nDelete_LB", "&Delete", {Qt::Key_Delete},
+              [this] { nDelete_LBClick(); });
+    AddAction(l, pmListMenu_, "nClearAll_LB", "&Clear All", {QKeySequence(Qt::CTRL | Qt::Key_E)},
+              [this] { list_->ClearAll(); });
+    AddAction(l, pmListMenu_, "nSelectAll_LB", "Select &All", {QKeySequence(Qt::CTRL | Qt::Key_A)},
+              [this] { lstMusic_->selectAll(); });
+    pmListMenu_->addSeparator();
+    AddAction(l, pmListMenu_, "nFind_LB", "&Find...", {QKeySequence(Qt::CTRL | Qt::Key_F)},
+              [this] { nFindClick(); });
+    AddAction(l, pmListMenu_, "nFindNext_LB", "Find &Next", {Qt::Key_F3},
+              [this] { nFindNextClick(); });
+    AddAction(l, pmListMenu_, "nRename", "&Rename...", {QKeySequence(Qt::ALT | Qt::Key_C)},
+              [this] { nRenameClick(); });
+
+    connect(lstMusic_, &QListView::doubleClicked, this, [this] { nPlay_LBClick(); });
+    connect(lstMusic_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { list_->SetFocusedRow(current.row()); });
+    connect(lstMusic_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // A right click on another row makes that row the one the commands act on.
+        const QModelIndex i = lstMusic_->indexAt(at);
+        if (i.isValid() && i != lstMusic_->currentIndex()) {
+            lstMusic_->clearSelection();
+            lstMusic_->setCurrentIndex(i);
+        }
+        pmListMenu_->popup(lstMusic_->viewport()->mapToGlobal(at));
+    });
+}
+
+// ---- tree commands
+
+void TfrmPlayList::SelectionFollowers()
+{
+    const NodeHandle s = tree_->Items().Selected();
+    if (tree_->IsStation(s)) {
+        if (frmSetChannel_ && frmSetChannel_->isVisible())
+            frmSetChannel_->SetNewEdit(ChannelText(tree_->IdOf(s), tree_->Items().Caption(s)));
+    } else if (frmGroup_ && frmGroup_->isVisible() && tree_->IsEditable(s)) {
+        frmGroup_->SetInput(tree_->Items().Caption(s));
+    }
+}
+
+void TfrmPlayList::nAddGroupClick()
+{
+    if (tree_->Items().Count() == 0) return;
+    GroupDialog().ShowFor('A');
+}
+
+TfrmGroup& TfrmPlayList::GroupDialog()
+{
+    if (!frmGroup_) {
+        frmGroup_ = new TfrmGroup(this);
+        ApplyLanguage(frmGroup_);
+        frmGroup_->OnOk = [this](char mode, const std::string& caption) {
+            if (mode == 'M')
+                editor_->RenameGroup(caption);
+            else
+                editor_->AddGroup(caption);
+        };
+    }
+    return *frmGroup_;
+}
+
+void TfrmPlayList::nModifyGroupClick()
+{
+    const NodeHandle s = tree_->Items().Selected();
+    if (tree_->Items().Count() == 0 || !tree_->Items().Exists(s)) return;
+    GroupDialog().ShowFor('M', tree_->Items().Caption(s));
+}
+
+void TfrmPlayList::SetChannelBinding(std::function<std::string()> userIni,
+                                     std::function<void()> refreshLabels)
+{
+    userIni_ = std::move(userIni);
+    refreshLabels_ = std::move(refreshLabels);
+}
+
+void TfrmPlayList::nSetChannelClick()
+{
+    if (tree_->Items().Count() == 0) return;
+    if (!frmSetChannel_) {
+        frmSetChannel_ = new TfrmSetChannel(
+            this, userIni_ ? userIni_ : [] { return GetUserIniFileName(); },
+            [this] {
+                if (refreshLabels_) refreshLabels_();
+            });
+        ApplyLanguage(frmSetChannel_);
+    }
+    const NodeHandle s = tree_->Items().Selected();
+    frmSetChannel_->ShowFor(
+        tree_->IsStation(s) ? ChannelText(tree_->IdOf(s), tree_->Items().Caption(s)) : "");
+}
+
+bool TfrmPlayList::RunFind(const TFindRequest& r)
+{
+    if (tree_->IsTreeVisible())
+        return editor_->FindNode(r.Text, r.Direction, true, r.MatchCase, r.Mode);
+    return list_->FindListItem(r.Text, r.Direction, true, r.MatchCase, r.Mode);
+}
+
+void TfrmPlayList::nFindClick()
+{
+    if (!frmFind_) {
+        frmFind_ = new TfrmFind(this);
+        ApplyLanguage(frmFind_);
+        frmFind_->OnFind = [this](const TFindRequest& r) { return RunFind(r); };
+        frmFind_->OnClose = [this] {
+            editor_->ResetFind();
+            list_->ResetFind();
+        };
+    }
+    frmFind_->ShowFind();
+}
+
+void TfrmPlayList::nFindNextClick()
+{
+    if (!frmFind_) return;
+    const TFindRequest r = frmFind_->Request();
+    if (r.Text.empty()) return;
+    if (!tree_->IsTreeVisible()) lstMusic_->clearSelection();
+    if (!RunFind(r)) ShowInfo(NotFoundText(r.Text), this);
+}
+
+void TfrmPlayList::TreeDrop(QDropEvent* event)
+{
+    const QModelIndex at = rtvRadio_->indexAt(event->position().toPoint());
+    editor_->DragNode(tree_->Items().Selected(), StationTreeModel::HandleOf(at));
+}
+
+// ---- list commands
+
+void TfrmPlayList::nPlay_LBClick()
+{
+    if (list_->Count() == 0) return;
+    list_->StepListItem(0);
+    if (playListItem_) playListItem_();
+}
+
+bool TfrmPlayList::OpenFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, "Open File(s)", QString::fromStdString(list_->LastFolder),
+        FilterToQt(BuildOpenFilter()).join(";;"));
+    if (files.isEmpty()) return false;
+    std::vector<std::string> chosen;
+    for (const QString& f : files) chosen.push_back(f.toStdString());
+    list_->OpenFiles(chosen);
+    return true;
+}
+
+void TfrmPlayList::nAddFiles_LBClick()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, "Open File(s)", QString::fromStdString(list_->LastFolder),
+        FilterToQt(BuildOpenFilter()).join(";;"));
+    std::vector<std::string> chosen;
+    for (const QString& f : files) chosen.push_back(f.toStdString());
+    if (!chosen.empty()) list_->AddFiles(chosen, -1);
+}
+
+void TfrmPlayList::nAddFolder_LBClick()
+{
+    std::string folder;
+    if (!SelectFolder(UIStr[28], list_->LastFolder, folder) || folder.empty()) return;
+    list_->LastFolder = folder;
+    list_->AddFiles({folder}, -1);
+}
+
+void TfrmPlayList::nDelete_LBClick()
+{
+    if (list_->Count() == 0) return;
+    std::vector<int> rows;
+    for (const QModelIndex& i : lstMusic_->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    if (rows.empty() && lstMusic_->currentIndex().isValid())
+        rows.push_back(lstMusic_->currentIndex().row());
+    const int next = list_->DeleteRows(rows);
+    if (next >= 0) {
+        lstMusic_->clearSelection();
+        lstMusic_->setCurrentIndex(listModel_->index(next));
+    }
+}
+
+void TfrmPlayList::nRenameClick()
+{
+    if (list_->Count() == 0 || list_->FocusedRow() < 0) return;
+    if (!frmRename_) {
+        frmRename_ = new TfrmRename(this);
+        ApplyLanguage(frmRename_);
+        frmRename_->OnRename = [this](const std::string&, const std::string& to) {
+            list_->RenameFocused(to);
+        };
+    }
+    frmRename_->ShowFor(list_->Entry(list_->FocusedRow()));
+}
+
+void TfrmPlayList::DropOnList(const TDroppedData& data, int row)
+{
+    const std::string first = !data.URL.empty()    ? data.URL
+                              : data.Files.empty() ? std::string()
+                                                   : data.Files.front();
+    if (first.empty()) return;
+    if (LowerCase(ExtractFileExt(first)) == ".zip") {
+        tree_->OpenUpdateData(NoNode, first);
+        return;
+    }
+    if (tree_->IsTreeVisible()) return;  // the station editor takes dropped addresses there
+    if (!data.URL.empty())
+        list_->InsertAddress(data.URL, row);
+    else
+        list_->AddFiles(data.Files, row);
+}
+
+// ---- the local play list for the main logic and the controller
+
+void TPlayListLocalList::LoadMusicList(int index)
+{
+    if (window_) window_->List().LoadMusicList(index);
+}
+
+void TPlayListLocalList::SaveMusicList()
+{
+    if (window_) window_->List().SaveMusicList();
+}
+
+int TPlayListLocalList::GetCurrentListIndex() const
+{
+    return window_ ? window_->List().GetCurrentListIndex() : 0;
+}
+
+std::string TPlayListLocalList::GetListItem()
+{
+    return window_ ? window_->List().GetListItem() : std::string();
+}
+
+int TPlayListLocalList::ListCount()
+{
+    return window_ ? window_->List().Count() : 0;
+}
+
+void TPlayListLocalList::ClearList()
+{
+    if (window_) window_->List().ClearList();
+}
+
+int TPlayListLocalList::AddFiles(const std::vector<std::string>& files, int position)
+{
+    return window_ ? window_->List().AddFiles(files, position) : 0;
+}
+
+int TPlayListLocalList::SelectListItem(int index)
+{
+    return window_ ? window_->List().SelectListItem(index) : -1;
 }
 
 std::string TPlayListServices::StationInfoText(const TStationRecord& fields)

@@ -3,20 +3,32 @@
 // window only forwards: clicks, expansion and selection go to TPlayListTree, and the core's
 // notices come back through the model.
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "ui/dialogs/frmFindU.h"
+#include "ui/dialogs/frmGroupU.h"
+#include "ui/dialogs/frmRenameU.h"
+#include "ui/dialogs/frmSetChannelU.h"
+#include "ui/playlist/LocalPlayList.h"
 #include "ui/playlist/PlayListTree.h"
+#include "ui/playlist/TreeEditor.h"
 #include "ui/video/VideoInterfaces.h"
 
 class QAction;
+class QDropEvent;
+class QListView;
 class QMenu;
 class QTreeView;
 
 namespace sorvel {
 
 class StationTreeModel;
+class TLocalListModel;
 
 class TfrmPlayList : public QWidget {
     Q_OBJECT
@@ -26,8 +38,44 @@ public:
     ~TfrmPlayList() override;
 
     TPlayListTree& Tree() { return *tree_; }
+    TTreeEditor& Editor() { return *editor_; }
+    TLocalPlayList& List() { return *list_; }
     QTreeView* rtvRadio() const { return rtvRadio_; }
+    QListView* lstMusic() const { return lstMusic_; }
     StationTreeModel& Model() { return *model_; }
+    QMenu* pmTreeMenu() const { return pmTreeMenu_; }
+    QMenu* pmListMenu() const { return pmListMenu_; }
+
+    // Plays the local play list's current entry (the controller's PlayPlayListItem).
+    void SetListPlayer(std::function<void()> play) { playListItem_ = std::move(play); }
+    // User.ini, and the main window's channel labels to refresh after a Set.
+    void SetChannelBinding(std::function<std::string()> userIni,
+                           std::function<void()> refreshLabels);
+
+    // The local play list's commands the main window calls.
+    bool OpenFiles();
+    void AddFile(const std::string& item, int position) { list_->AddFile(item, position); }
+    // Something dropped on the playlist window, over row of the list (-1: below the rows).
+    void DropOnList(const TDroppedData& data, int row);
+
+    // The dialogs, made on first use (null before).
+    TfrmGroup* frmGroup() const { return frmGroup_; }
+    TfrmFind* frmFind() const { return frmFind_; }
+    TfrmRename* frmRename() const { return frmRename_; }
+    TfrmSetChannel* frmSetChannel() const { return frmSetChannel_; }
+
+    // Tree commands of the pop-up menu.
+    void nAddGroupClick();
+    void nModifyGroupClick();
+    void nSetChannelClick();
+    void nFindClick();
+    void nFindNextClick();
+    // List commands of its pop-up menu.
+    void nPlay_LBClick();
+    void nAddFiles_LBClick();
+    void nAddFolder_LBClick();
+    void nDelete_LBClick();
+    void nRenameClick();
 
     void SetStationPlayer(IStationPlayer* player) { tree_->SetStationPlayer(player); }
     // Opens a station's programme page; the desktop's handler unless replaced.
@@ -40,8 +88,10 @@ public:
     int ReloadTree(int rootIndex, int nodeIndex);
     void SaveTree() { tree_->SaveTree(); }
     int SelectStation(int mode) { return tree_->SelectStation(mode); }
-    int PlayNext(int currentId) { return tree_->PlayNext(currentId); }
-    int PlayPrevious() { return tree_->PlayPrevious(); }
+    // The tree's next or previous station; with the list in use, its next or previous entry
+    // and -1.
+    int PlayNext(int currentId);
+    int PlayPrevious();
     std::string NewUserGroupFileName() const { return tree_->NewUserGroupFileName(); }
     void GetPlayingNodeIndex(int& rootIndex, int& nodeIndex) const
     {
@@ -61,6 +111,17 @@ public:
 
 private:
     void Wire();
+    void BuildTreeMenu();
+    void BuildListMenu();
+    void pmTreeMenuPopup();
+    // The open dialogs follow the tree's selection.
+    void SelectionFollowers();
+    TfrmGroup& GroupDialog();  // made on first use
+    void InOneUpdate(const std::function<void()>& change);
+    bool RunFind(const TFindRequest& request);
+    void TreeDrop(QDropEvent* event);
+    QAction* AddAction(QWidget* owner, QMenu* menu, const char* name, const char* text,
+                       const QList<QKeySequence>& keys, std::function<void()> click);
     void rtvRadioDblClick(const QModelIndex& index);
     void rtvRadioClick(const QModelIndex& index);
     // The tree's commands on the selected node, with the keys the tree answers to.
@@ -76,8 +137,22 @@ private:
     // The model observes the tree, so it goes first; the view (a child widget) is told when
     // its model is gone.
     std::unique_ptr<TPlayListTree> tree_;
+    std::unique_ptr<TTreeEditor> editor_;
     std::unique_ptr<StationTreeModel> model_;
+    std::unique_ptr<TLocalPlayList> list_;
+    std::unique_ptr<TLocalListModel> listModel_;
     QTreeView* rtvRadio_;  // child widget
+    QListView* lstMusic_;  // child widget
+    QMenu* pmTreeMenu_ = nullptr;
+    QMenu* pmListMenu_ = nullptr;
+    std::vector<std::pair<QAction*, bool TTreeMenuState::*>> menuRules_;
+    QPointer<TfrmGroup> frmGroup_;
+    QPointer<TfrmFind> frmFind_;
+    QPointer<TfrmRename> frmRename_;
+    QPointer<TfrmSetChannel> frmSetChannel_;
+    std::function<void()> playListItem_;
+    std::function<std::string()> userIni_;
+    std::function<void()> refreshLabels_;
     bool clickMode_ = false;
     QAction* nAddFavorite_ = nullptr;
     QAction* nDelFavorite_ = nullptr;
@@ -97,6 +172,24 @@ public:
 
 private:
     TfrmPlayList& window_;
+};
+
+// The local play list as the main logic and the controller see it: the window's own list, while
+// the window exists.
+class TPlayListLocalList final : public ILocalPlayList {
+public:
+    explicit TPlayListLocalList(TfrmPlayList& window) : window_(&window) {}
+    void LoadMusicList(int index) override;
+    void SaveMusicList() override;
+    int GetCurrentListIndex() const override;
+    std::string GetListItem() override;
+    int ListCount() override;
+    void ClearList() override;
+    int AddFiles(const std::vector<std::string>& files, int position) override;
+    int SelectListItem(int index) override;
+
+private:
+    QPointer<TfrmPlayList> window_;
 };
 
 }  // namespace sorvel

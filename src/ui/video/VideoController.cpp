@@ -517,7 +517,7 @@ void TVideoController::UpdateStationStats(bool connected)
             changed = true;
         }
     }
-    if (changed) s_.store.WriteUserStation(id, record_);
+    if (changed) WriteStationStats(id);
 }
 
 void TVideoController::MarkStationFailed()
@@ -525,7 +525,19 @@ void TVideoController::MarkStationFailed()
     const int id = UserStationId();
     if (id == 0) return;
     record_.VValidity = "1";
-    s_.store.WriteUserStation(id, record_);
+    WriteStationStats(id);
+}
+
+void TVideoController::WriteStationStats(int id)
+{
+    // The user may have renamed or edited the station while it played: only the fields playing
+    // learns go onto the record as it stands now. A station deleted meanwhile stays deleted.
+    TStationRecord now;
+    if (!s_.store.ReadStation(id, now) || now.VID.empty()) return;
+    now.VStreamURL = record_.VStreamURL;
+    now.VValidity = record_.VValidity;
+    now.VSpeed = record_.VSpeed;
+    s_.store.WriteUserStation(id, now);
 }
 
 // ---- titles ----

@@ -102,6 +102,7 @@ private:
     // connected: this report ends an opening, so its connect time gives the speed mark.
     void UpdateStationStats(bool connected);
     void MarkStationFailed();
+    void WriteStationStats(int id);
     void ShowStationTitle();
     const std::string* CurrentUrl() const;  // Urls[UrlIndex], null when the index is outside
     char StationKind() const;

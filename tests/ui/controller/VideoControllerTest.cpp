@@ -62,6 +62,40 @@ TEST(VideoControllerFailover, ThirdAddressPlaysAndIsStoredFirst)
     }
 }
 
+// The user renames and edits a station while it plays: the statistics written afterwards carry
+// the edit, and touch only the address order and the validity and speed marks.
+TEST(VideoControllerFailover, StatisticsKeepEditsMadeWhilePlaying)
+{
+    ControllerRig rig;
+    rig.store.Add(kUser, "0", "http://h/a.mp3||http://h/b.mp3");
+    rig.engines.Script("http://h/a.mp3", {Outcome::Fail});
+    rig.engines.Script("http://h/b.mp3", {Outcome::Silent});
+    rig.ctrl->PlayStation(kUser);
+    rig.Run();
+    auto& stored = rig.store.stations[kUser];
+    stored.VRadioName = "Renamed";
+    stored.VGenre = "Jazz";
+    stored.VHomepage = "http://edited/";
+    rig.Engine()->ChangeState(psPlaying);
+    rig.Run();
+
+    ASSERT_EQ(rig.store.writes, std::vector<int>{kUser});
+    const auto& rec = rig.store.stations[kUser];
+    EXPECT_EQ(rec.VRadioName, "Renamed");
+    EXPECT_EQ(rec.VGenre, "Jazz");
+    EXPECT_EQ(rec.VHomepage, "http://edited/");
+    EXPECT_EQ(rec.VStreamURL, "http://h/b.mp3||http://h/a.mp3");
+    EXPECT_EQ(rec.VValidity, "4");
+    EXPECT_EQ(rec.VSpeed, "128K");
+
+    // Deleted while playing: nothing brings it back.
+    rig.store.stations.erase(kUser);
+    rig.store.writes.clear();
+    rig.Engine()->ChangeState(psError);
+    rig.Run();
+    EXPECT_TRUE(rig.store.writes.empty());
+}
+
 // A station whose addresses all fail: the failure mark, then reconnects by the settings.
 TEST(VideoControllerFailover, ReconnectsByTheSettings)
 {

@@ -1,0 +1,148 @@
+#include "ui/channels/Channels.h"
+
+#include "platform/IniFile.h"
+#include "platform/PascalStr.h"
+#include "ui/playlist/PlayListTree.h"
+
+namespace sorvel {
+
+namespace {
+
+constexpr const char* ChannelSection = "Channel";
+
+}  // namespace
+
+std::string ChannelText(int id, const std::string& caption)
+{
+    return IntToStr(id) + "-" + Trim(caption);
+}
+
+// ---- the labels
+
+TChannels::TChannels(IChannelView& view, std::function<std::string()> userIni,
+                     std::function<TPlayListTree*()> tree, TChannelPlayer player)
+    : view_(view), userIni_(std::move(userIni)), tree_(tree), player_(std::move(player))
+{
+}
+
+void TChannels::ShowChannelPage(int first)
+{
+    for (int i = 0; i < IChannelView::LabelCount; ++i)
+        view_.SetChannelCaption(i, IntToStr(first + i));
+}
+
+void TChannels::PreviousChannelPage()
+{
+    const int first = StrToIntDef(view_.ChannelCaption(0), 0) - 10;
+    if (first < 0) return;
+    ShowChannelPage(first);
+    RefreshChannelLabels();
+}
+
+void TChannels::NextChannelPage()
+{
+    const int first = StrToIntDef(view_.ChannelCaption(0), 1) + 10;
+    if (first >= 91) return;
+    ShowChannelPage(first);
+    RefreshChannelLabels();
+}
+
+void TChannels::RefreshChannelLabels()
+{
+    const IniFile user(userIni_());
+    if (!user.SectionExists(ChannelSection)) {
+        BindChannelLabels();
+        return;
+    }
+    for (int i = 0; i < IChannelView::LabelCount; ++i) {
+        const std::string caption = view_.ChannelCaption(i);
+        if (caption.empty()) continue;
+        const std::string value = user.ReadString(ChannelSection, caption, "");
+        const auto dash = value.find('-');
+        view_.SetChannelTag(i, StrToIntDef(value.substr(0, dash), 0));
+        view_.SetChannelHint(i, dash == std::string::npos ? std::string() : value.substr(dash + 1));
+    }
+}
+
+void TChannels::BindChannelLabels()
+{
+    TPlayListTree* tree = tree_ ? tree_() : nullptr;
+    if (tree == nullptr) return;
+    const NodeHandle root = tree->FindRoot(TPlayListTree::ChannelGroupId);
+    if (root == NoNode) return;
+    TTreeCore& t = tree->Items();
+    if (t.ChildCount(root) == 0) {
+        try {
+            tree->EnsureGroupLoaded(root);
+        } catch (const std::exception&) {
+            return;  // an unreadable group binds nothing; the labels keep what they had
+        }
+    }
+    for (int i = 0; i < IChannelView::LabelCount && i < t.ChildCount(root); ++i) {
+        if (view_.ChannelCaption(i).empty()) continue;
+        const NodeHandle child = t.Child(root, i);
+        view_.SetChannelTag(i, GetNodeID(t, child));
+        view_.SetChannelHint(i, t.Caption(child));
+    }
+}
+
+void TChannels::SelectChannel(int label)
+{
+    if (label < 0 || label >= IChannelView::LabelCount) return;
+    if (player_.ListShown && player_.ListShown()) {
+        const int n = StrToIntDef(view_.ChannelCaption(label), 0) - 1;
+        if (player_.SelectListItem && player_.SelectListItem(n) > -1 && player_.PlayPlayListItem)
+            player_.PlayPlayListItem();
+        return;
+    }
+    if (player_.PlayStation) player_.PlayStation(view_.ChannelTag(label));
+}
+
+// ---- the set-channel dialog
+
+TSetChannel::TSetChannel(std::function<std::string()> userIni, std::function<void()> refreshLabels)
+    : userIni_(std::move(userIni)), refreshLabels_(std::move(refreshLabels))
+{
+}
+
+std::string TSetChannel::ReadChannel(const std::string& key) const
+{
+    return IniFile(userIni_()).ReadString(ChannelSection, key, "");
+}
+
+void TSetChannel::FormShow()
+{
+    const IniFile user(userIni_());
+    if (!user.ValueExists(ChannelSection, "LastNum")) {
+        chosen_ = 0;
+    } else {
+        // A position the list does not hold chooses nothing rather than some other number.
+        const int n = user.ReadInteger(ChannelSection, "LastNum", -1);
+        chosen_ = n >= 0 && n + 1 < ChannelCount ? n + 1 : -1;
+    }
+    oldEdit_ = chosen_ >= 0 ? ReadChannel(IntToStr(chosen_ + 1)) : std::string();
+}
+
+void TSetChannel::NumChange(int position)
+{
+    chosen_ = position >= 0 && position < ChannelCount ? position : -1;
+    oldEdit_ = chosen_ >= 0 ? ReadChannel(IntToStr(chosen_ + 1)) : std::string();
+}
+
+std::optional<std::string> TSetChannel::btnSet(const std::string& newEdit)
+{
+    if (chosen_ < 0) return std::nullopt;
+    std::optional<std::string> failure;
+    try {
+        IniFile user(userIni_());
+        user.WriteString(ChannelSection, IntToStr(chosen_ + 1), Trim(newEdit));
+        user.WriteInteger(ChannelSection, "LastNum", chosen_);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (refreshLabels_) refreshLabels_();
+    NumChange((chosen_ + 1) % ChannelCount);
+    return failure;
+}
+
+}  // namespace sorvel
