@@ -56,7 +56,6 @@ void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 //   Tray           - ITrayService (TraySeam.h), with main's menu
 //   Recorder       - IRecorderService (RecorderSeam.h), recording what p.Video plays
 //   StationTools   - IStationTools (StationToolsSeam.h)
-//   Scheduler      - IScheduler (SchedulerSeam.h), over main.Logic() and its Settings()
 //   MainDropTarget - IUrlDropTarget (DropTargetSeam.h), on main
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
 // handed to it in MakePlayerWindows.
@@ -67,10 +66,19 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
     (void)p;
 }
 
+// The one-second scheduler, over main.Logic().Settings(), the controller, the playlist window,
+// the update jobs and the system's clock and power-off.
+void BindScheduler(TMainServices& services, TfrmMain& main, TMainPartners& p,
+                   const TSystemServices& system)
+{
+    services.Scheduler = MakeProgramScheduler(main, p, system);
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
-                                const WmpControlOptions& engineOptions)
+                                const WmpControlOptions& engineOptions,
+                                const TSystemServices& system)
 {
     TMainServices& bound = main.Logic().Services();
     TMainPartners p;
@@ -103,6 +111,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.Links = std::move(links);
 
     BindServices(bound, main, p);
+    BindScheduler(bound, main, p, system);
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/system/LogindShutdown.h"
 
 int main(int argc, char** argv)
 {
@@ -27,8 +28,10 @@ int main(int argc, char** argv)
     Application::setApplicationName("Sorvel");
     int result = 0;
     {
+        LogindShutdown powerOff;
         TPlayerOptions options;
         options.instanceSocket = instance.SocketName();
+        options.shutdown = &powerOff;
         TPlayerProgram program(std::move(options));
         result = app.exec();
     }
