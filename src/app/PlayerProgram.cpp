@@ -16,7 +16,7 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     // The update jobs' manager lives for the whole run; new tree files are installed only after
     // the tree's own edits are saved.
     TUpdateHooks hooks = DefaultUpdateHooks();
-    if (options.updateSites) hooks.Sites = *options.updateSites;
+    hooks.Sites = options.updateSites;
     hooks.SaveStationTree = [] {
         if (frmMain && frmMain->PlayList()) frmMain->PlayList()->SaveTree();
     };

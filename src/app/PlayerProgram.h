@@ -4,7 +4,6 @@
 // copy reaches, the update jobs' manager and the timed tasks. main() makes one after the
 // single-instance check; tests make one in-process.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,9 @@ struct TPlayerOptions {
     const IWallClock* clock = nullptr;
     // The power-off of the timed shut-down (main() gives logind's); null: always refused.
     ISystemShutdown* shutdown = nullptr;
-    // The update sites (enciphered entries) in place of the built-in ones.
-    std::optional<std::vector<std::string>> updateSites;
+    // The update sites, enciphered entries (main() gives the built-in ones); none: the update jobs
+    // find no site and end at once.
+    std::vector<std::string> updateSites;
 };
 
 class TPlayerProgram {

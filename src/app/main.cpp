@@ -6,6 +6,7 @@
 #include "app/PlayerProgram.h"
 #include "app/StartUp.h"
 #include "foundation/GlobalUnit.h"
+#include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
 #include "platform/media/DetachedTasks.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         TPlayerOptions options;
         options.instanceSocket = instance.SocketName();
         options.shutdown = &powerOff;
+        options.updateSites = DefaultUpdateHooks().Sites;
         TPlayerProgram program(std::move(options));
         result = app.exec();
     }

@@ -72,7 +72,6 @@ struct ScheduleEndToEndTest : testing::Test {
         options.exitOnSignals = false;
         options.clock = &clock;
         options.shutdown = &powerOff;
-        options.updateSites = std::vector<std::string>{};  // the update check stays on this host
         return std::make_unique<TPlayerProgram>(std::move(options));
     }
 };
