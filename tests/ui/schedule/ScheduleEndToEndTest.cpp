@@ -2,11 +2,15 @@
 // plan.dat plays a loopback station when its time comes and stops it at its end; AutoPlay plays
 // the last station as soon as the windows are up. The time of day comes through the program's
 // clock seam, so a minute passes at once.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +18,7 @@
 #include "engines/PlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
+#include "platform/IniFile.h"
 #include "support/FakeClocks.h"
 #include "support/FakeSystemShutdown.h"
 #include "support/TempDir.h"
@@ -22,6 +27,7 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "ui/main/MainSettings.h"
 #include "ui/main/frmMainU.h"
 #include "ui/schedule/PlanListU.h"
 #include "ui/video/VideoController.h"
@@ -135,6 +141,38 @@ TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)
     ASSERT_TRUE(WaitFor([&] { return Playing(ctrl); })) << "AutoPlay never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
     program->Main().close();
+}
+
+TEST_F(ScheduleEndToEndTest, ConfirmedShutDownSavesClosesAndPowersOff)
+{
+    const TDateTime at = clock.Now() + 10.0 / 86400;
+    WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[Options]", "TimingShutDown=1",
+                                      "ShutDownTime=" + TimeToIniText(at - std::floor(at))});
+    auto program = Start();
+    TfrmMain& main = program->Main();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    // The countdown is modal: the ticks go on inside it; the user confirms at 28.
+    std::string seen;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != "frmShutDown") return;
+        const QString left = dialog->findChild<QLabel*>("lblCountdown")->text();
+        if (left == "28") {
+            seen = left.toStdString();
+            dialog->findChild<QPushButton*>("btnOk")->click();
+        }
+    });
+    user.start(20);
+    clock.Set(at);
+    ASSERT_TRUE(WaitFor([&] { return powerOff.Calls > 0; })) << "never powered off";
+    EXPECT_EQ(seen, "28");
+    EXPECT_EQ(powerOff.Calls, 1);
+    EXPECT_FALSE(main.isVisible()) << "the windows were not closed first";
+    // Closed with everything saved before the power-off.
+    EXPECT_EQ(IniFile(GetUserIniFileName()).ReadString("Language", "CurLng", ""), "eng");
+    EXPECT_EQ(IniFile(GetUserIniFileName()).ReadString("Options", "AutoPlay", ""), "0");
 }
 
 }  // namespace
