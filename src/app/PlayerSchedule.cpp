@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 
+#include "foundation/CommonU.h"
 #include "network/ThreadsManagerU.h"
 #include "ui/controls/MyDigitsPanel.h"
 #include "ui/controls/MyScrollLabel.h"
@@ -62,6 +63,7 @@ public:
     void CloseDown() override { main_.close(); }
     bool ShutdownWindows() override { return shutdown_ && shutdown_->ShutdownWindows(); }
     void Terminate() override { QCoreApplication::quit(); }
+    void TrimWorkingSet() override { sorvel::TrimWorkingSet(); }
 
 private:
     TfrmMain& main_;
@@ -81,6 +83,7 @@ public:
     void Start(TDateTime lastUpdateCheck) override { scheduler_.Start(lastUpdateCheck); }
     void DataJobStarted(TDateTime now) override { scheduler_.DataJobStarted(now); }
     void Tick() override { scheduler_.Tick(); }
+    void TrimWorkingSetIn(int ticks) override { scheduler_.TrimWorkingSetIn(ticks); }
 
 private:
     SystemWallClock systemClock_;

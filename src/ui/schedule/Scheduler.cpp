@@ -97,6 +97,7 @@ void TScheduler::Tick()
     TalkingClock(now);
     RunPlans();
     UpdateCheck(now);
+    if (workingSetCountdown_ > 0 && --workingSetCountdown_ == 0) actions_.TrimWorkingSet();
 }
 
 void TScheduler::ShowClock(TDateTime now)

@@ -31,6 +31,7 @@ public:
     void Start(TDateTime lastUpdateCheck) override;
     void DataJobStarted(TDateTime now) override;
     void Tick() override;
+    void TrimWorkingSetIn(int ticks) override { workingSetCountdown_ = ticks; }
 
     // Starts and stops the plans for the current time.
     void RunPlans();
@@ -74,6 +75,7 @@ private:
     TDateTime lastUpdateCheck_ = 0;
     bool firstUpdateCheckPending_ = false;
     bool runningPlans_ = false;
+    int workingSetCountdown_ = 0;
 };
 
 }  // namespace sorvel

@@ -32,6 +32,8 @@ public:
     virtual bool ShutdownWindows() = 0;
     // Ends the program.
     virtual void Terminate() = 0;
+    // Hands the process's freed memory back to the system.
+    virtual void TrimWorkingSet() = 0;
 };
 
 }  // namespace sorvel

@@ -163,6 +163,7 @@ public:
     void CloseDown() override {}
     bool ShutdownWindows() override { return false; }
     void Terminate() override {}
+    void TrimWorkingSet() override {}
 };
 
 TEST(RunPlans, CallOutsThatTickOrDeletePlansAreSafe)

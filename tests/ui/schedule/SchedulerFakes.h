@@ -39,6 +39,7 @@ public:
         return PowerOffAccepted;
     }
     void Terminate() override { Calls.push_back("Terminate"); }
+    void TrimWorkingSet() override { Calls.push_back("TrimWorkingSet"); }
 
     int Count(const std::string& call) const
     {

@@ -222,6 +222,17 @@ TEST_F(SchedulerTest, ConfirmedShutDownEndsTheProgramEvenWhenPowerOffFails)
     }
 }
 
+TEST_F(SchedulerTest, WorkingSetIsTrimmedWhenItsCountdownEnds)
+{
+    scheduler.TrimWorkingSetIn(2);
+    TickAt(At(9, 0, 0));
+    EXPECT_EQ(actions.Count("TrimWorkingSet"), 0);
+    TickAt(At(9, 0, 1));
+    EXPECT_EQ(actions.Count("TrimWorkingSet"), 1);
+    TickEverySecond(At(9, 0, 2), At(9, 0, 5));
+    EXPECT_EQ(actions.Count("TrimWorkingSet"), 1);
+}
+
 TEST_F(SchedulerTest, ClockJumpsNeitherRepeatNorSkip)
 {
     options.TimingPlay = true;
