@@ -18,9 +18,10 @@ namespace {
 
 std::unique_ptr<TPlanList> processPlanList;
 
-// The strict conversion of the kind of time: a whole decimal number and nothing else.
-bool StrictInt(std::string_view s, int& value)
+// The strict conversion of the kind of time: a whole decimal number that fits its byte.
+bool StrictInt(std::string_view field, int& value)
 {
+    const std::string s = Trim(field);
     if (s.empty()) return false;
     size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
     if (i == s.size()) return false;
@@ -28,8 +29,8 @@ bool StrictInt(std::string_view s, int& value)
                      [](char c) { return c >= '0' && c <= '9'; }) ||
         s.size() > 10)
         return false;
-    value = StrToIntDef(s, 0);
-    return true;
+    value = StrToIntDef(s, -1);
+    return value >= 0 && value <= 255;
 }
 
 // A name with a field or line separator in it would break the line apart on reading.

@@ -207,10 +207,11 @@ TEST_F(PlanFileTest, ReadsLinesAsWrittenOrEditedByHand)
         "2345\tJazz FM\t1\t1899-12-30 08:00:00\t1899-12-30 09:00:00\t0\t80\r\n"
         "7\tTalk\t2\t1899/12/30 08:00:00\t1900/01/03 17:30:00\t1\n"  // LF only, no volume
         "8\tBad kind\tx\t1899-12-30 08:00:00\t1899-12-30 09:00:00\t0\t80\r\n"
+        "8\tNo byte\t257\t1899-12-30 08:00:00\t1899-12-30 09:00:00\t0\t80\r\n"
         "  9\tShort\t0  \n"
         "abc\tOdd\t0\tnot a date\t2026-12-07 10:00\tz\t\r\n");
     TPlanList list(file);
-    ASSERT_EQ(list.Count(), 4) << "blank lines and the line without a kind of time left out";
+    ASSERT_EQ(list.Count(), 4) << "blank lines and the lines without a valid kind of time left out";
     const TPlanItem& daily = list.Items(0);
     EXPECT_EQ(daily.RadioID, 2345);
     EXPECT_EQ(daily.RadioName, "Jazz FM");
