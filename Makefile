@@ -30,6 +30,7 @@ test: deps $(ASAN)/build.ninja
 	@bash scripts/run-tests $(ASAN) $(JOBS)
 
 bench: deps
+	@bash scripts/install-deps --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/run-bench build/bench

@@ -1,10 +1,13 @@
 #pragma once
 // The running player: one main-thread dispatcher, the real message boxes, the main window with
 // the playlist and video windows, the Exit command on SIGTERM/SIGINT, and the rendezvous a second
-// copy reaches. main() makes one after the single-instance check; tests make one in-process.
+// copy reaches, the update jobs' manager and the timed tasks. main() makes one after the
+// single-instance check; tests make one in-process.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/WmpControl.h"
 
@@ -12,12 +15,20 @@ namespace sorvel {
 
 class ExitSignals;
 class IMessageBoxes;
+class ISystemShutdown;
 class TfrmMain;
 
 struct TPlayerOptions {
     WmpControlOptions engineOptions;  // libmpv's outputs; the defaults play sound and show video
     bool exitOnSignals = true;        // SIGTERM and SIGINT run the Exit command
     std::string instanceSocket;       // where a second copy's show message arrives; "" none
+    // The scheduler's time of day; null: the system's local time.
+    const IWallClock* clock = nullptr;
+    // The power-off of the timed shut-down (main() gives logind's); null: always refused.
+    ISystemShutdown* shutdown = nullptr;
+    // The update sites, enciphered entries (main() gives the built-in ones); none: the update jobs
+    // find no site and end at once.
+    std::vector<std::string> updateSites;
 };
 
 class TPlayerProgram {

@@ -93,7 +93,6 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
 //   Tray           - ITrayService (TraySeam.h), with main's menu
 //   Recorder       - IRecorderService (RecorderSeam.h), recording what p.Video plays
 //   StationTools   - IStationTools (StationToolsSeam.h)
-//   Scheduler      - IScheduler (SchedulerSeam.h), over main.Logic() and its Settings()
 //   MainDropTarget - IUrlDropTarget (DropTargetSeam.h), on main
 //   Channels       - IChannelService (ChannelSeam.h): BindChannels, over main's labels
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
@@ -105,10 +104,19 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
     (void)p;
 }
 
+// The one-second scheduler, over main.Logic().Settings(), the controller, the playlist window,
+// the update jobs and the system's clock and power-off.
+void BindScheduler(TMainServices& services, TfrmMain& main, TMainPartners& p,
+                   const TSystemServices& system)
+{
+    services.Scheduler = MakeProgramScheduler(main, p, system);
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
-                                const WmpControlOptions& engineOptions)
+                                const WmpControlOptions& engineOptions,
+                                const TSystemServices& system)
 {
     TMainServices& bound = main.Logic().Services();
     TMainPartners p;
@@ -142,6 +150,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
 
     BindServices(bound, main, p);
     BindChannels(bound, main, p);
+    BindScheduler(bound, main, p, system);
     return p;
 }
 

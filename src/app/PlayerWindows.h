@@ -1,5 +1,6 @@
 #pragma once
 // The program's windows and the services bound to them.
+#include "app/PlayerSchedule.h"
 #include "platform/Dispatch.h"
 #include "platform/media/WmpControl.h"
 #include "ui/main/frmMainU.h"
@@ -10,8 +11,9 @@ namespace sorvel {
 // current language's data folder and the video window with its playback controller (the tree
 // plays through the controller, the controller shows its state on the main window), then binds
 // the main logic's services to them. engineOptions choose libmpv's outputs (the program keeps
-// the defaults).
+// the defaults); system gives the time of day and the power-off the scheduler uses.
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
-                                const WmpControlOptions& engineOptions);
+                                const WmpControlOptions& engineOptions,
+                                const TSystemServices& system = {});
 
 }  // namespace sorvel

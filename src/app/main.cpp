@@ -7,9 +7,11 @@
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
+#include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/system/LogindShutdown.h"
 
 int main(int argc, char** argv)
 {
@@ -30,8 +32,11 @@ int main(int argc, char** argv)
     Application::setApplicationName("Sorvel");
     int result = 0;
     {
+        LogindShutdown powerOff;
         TPlayerOptions options;
         options.instanceSocket = instance.SocketName();
+        options.shutdown = &powerOff;
+        options.updateSites = DefaultUpdateHooks().Sites;
         TPlayerProgram program(std::move(options));
         result = app.exec();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // System and network helpers: memory trimming, host look-up, the system proxy, and power-off
-// behind an interface (the real one lives in the Qt adapter, CommonUQt.h).
+// behind an interface (the real one is platform/system/LogindShutdown.h).
 #include <string>
+
+#include "platform/system/SystemShutdown.h"
 
 namespace sorvel {
 
@@ -12,13 +14,5 @@ bool HostToIp(const std::string& host, std::string& ip);
 // The system proxy: the registry store's Internet Settings when they say whether a proxy is on,
 // else the http_proxy environment variable. Both empty when there is none.
 void GetIEProxy(std::string& host, std::string& port);
-
-// Powers the computer off. Tests use the fake in tests/support and never make the real one.
-class ISystemShutdown {
-public:
-    virtual ~ISystemShutdown() = default;
-    // True when the request was accepted.
-    virtual bool ShutdownWindows() = 0;
-};
 
 }  // namespace sorvel

@@ -1,9 +1,6 @@
 #include "foundation/CommonUQt.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -26,19 +23,6 @@ void OpenURL(const std::string& target)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     QApplication::restoreOverrideCursor();
-}
-
-bool LogindShutdown::ShutdownWindows()
-{
-    try {
-        QDBusInterface manager("org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", QDBusConnection::systemBus());
-        if (!manager.isValid()) return false;
-        const QDBusMessage reply = manager.call("PowerOff", false);
-        return reply.type() == QDBusMessage::ReplyMessage;
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace sorvel

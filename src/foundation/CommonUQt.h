@@ -1,5 +1,5 @@
 #pragma once
-// The shell services over Qt, and power-off over logind.
+// The shell services over Qt.
 #include <string>
 
 #include "foundation/CommonU.h"
@@ -11,11 +11,5 @@ namespace sorvel {
 bool SelectFolder(const std::string& caption, const std::string& root, std::string& folder);
 // Opens a web address, file or folder in the desktop's handler, with a busy cursor meanwhile.
 void OpenURL(const std::string& target);
-
-// Asks logind (system bus) to power the computer off.
-class LogindShutdown final : public ISystemShutdown {
-public:
-    bool ShutdownWindows() override;
-};
 
 }  // namespace sorvel

@@ -295,6 +295,7 @@ void TMainController::nShowTreeClick()
 void TMainController::nHideClick()
 {
     view_.ShowHiddenState(true);
+    services_.Scheduler->TrimWorkingSetIn(1);
     if (partners_.PlayList) partners_.PlayList->SetShown(false);
     // Hidden without an icon to click, the windows could only come back by a second start.
     if (settings_.Options.TrayIconVisible && services_.Tray->IsShown())

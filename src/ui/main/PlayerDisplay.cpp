@@ -95,4 +95,9 @@ void TPlayerDisplay::SetBusyCursor(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void TPlayerDisplay::RequestWorkingSetTrim()
+{
+    main_.Logic().Services().Scheduler->TrimWorkingSetIn(1);
+}
+
 }  // namespace sorvel

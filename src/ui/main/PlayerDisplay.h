@@ -26,7 +26,7 @@ public:
     void UpdateVideoVisibility(TPlayer* engine, bool videoWanted) override;
     void ShowProgress(TPlayer& engine, bool seeking) override;
     void SetBusyCursor(bool busy) override;
-    void RequestWorkingSetTrim() override {}
+    void RequestWorkingSetTrim() override;
     void ShowVolume(int volume, bool mute) override;
 
 private:

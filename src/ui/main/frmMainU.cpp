@@ -360,10 +360,16 @@ void TfrmMain::ShowMute(bool mute)
 
 void TfrmMain::SetCheckTimer(bool on)
 {
-    if (on)
-        tmrCheck_->start(1000);
-    else
+    if (!on) {
         tmrCheck_->stop();
+        return;
+    }
+    tmrCheck_->start(1000);
+    // The first tick (AutoPlay among it) runs as soon as the event loop shows the windows, not a
+    // whole second later; the later ticks keep their rhythm.
+    QTimer::singleShot(0, this, [this] {
+        if (tmrCheck_->isActive()) tmrCheckTimer();
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "stationdb/TreeFiles.h"
 #include "ui/playlist/PlayListStationInfo.h"
+#include "ui/schedule/PlanListU.h"
 
 namespace sorvel {
 
@@ -463,7 +464,9 @@ void TPlayListTree::GetPlayingNodeIndex(int& rootIndex, int& nodeIndex) const
 void TPlayListTree::ActivateNode(NodeHandle underPointer)
 {
     const NodeHandle selected = Items().Selected();
-    if (Items().Count() == 0 || selected == NoNode || underPointer != selected) return;
+    if (Items().Count() == 0 || selected == NoNode) return;
+    PlanList().NotifyUserPlay();
+    if (underPointer != selected) return;
     if (Items().IsRoot(selected) && GetRootID(Items(), selected) == UpdateDataNodeId)
         OpenUpdateData(NoNode, "");
     else if (IsStation(selected))

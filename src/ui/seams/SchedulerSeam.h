@@ -16,6 +16,8 @@ public:
     virtual void DataJobStarted(TDateTime now) = 0;
     // The main window's one-second tick.
     virtual void Tick() = 0;
+    // Freed memory goes back to the system after this many ticks (hiding the windows, a stop).
+    virtual void TrimWorkingSetIn(int /*ticks*/) {}
 };
 
 class NullScheduler : public IScheduler {

@@ -1,0 +1,102 @@
+#include "app/PlayerSchedule.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+#include "foundation/CommonU.h"
+#include "network/ThreadsManagerU.h"
+#include "ui/controls/MyDigitsPanel.h"
+#include "ui/controls/MyScrollLabel.h"
+#include "ui/schedule/Scheduler.h"
+#include "ui/schedule/frmShutDownU.h"
+#include "ui/video/VideoController.h"
+
+namespace sorvel {
+
+namespace {
+
+class TProgramSchedulerActions final : public ISchedulerActions {
+public:
+    TProgramSchedulerActions(TfrmMain& main, TMainPartners& p, ISystemShutdown* shutdown)
+        : main_(main), list_(p.PlayList.get()), video_(p.Video), shutdown_(shutdown)
+    {
+    }
+
+    void ShowClock(const std::string& text) override
+    {
+        // Only while the windows are not hidden in the tray (the menu then offers Hide).
+        const auto* hide = main_.findChild<QAction*>("nHide");
+        if (hide && !hide->isVisible()) return;
+        if (auto* label = main_.findChild<TScrollLabel*>("slblClock")) label->SetCaption(text);
+        if (auto* digits = main_.findChild<TDigitsPanel*>("dpClock")) digits->SetValue(text);
+    }
+    void StartPlay() override
+    {
+        if (video_) video_->StartPlay();
+    }
+    void PlayStation(int id) override
+    {
+        if (video_) video_->PlayStation(id);
+    }
+    void SetVolume(int volume) override { main_.Logic().SetVolume(volume); }
+    void StopPlay() override
+    {
+        if (video_) video_->StopPlay();
+    }
+    // The recorder's start is not bound yet; its stop is the main window's recorder service.
+    void StartRecording() override {}
+    void StopRecording() override { main_.Logic().Services().Recorder->StopRecording(); }
+    // The talking clock is not part of the program yet.
+    void SpeakTime() override {}
+    void CheckForUpdates() override
+    {
+        if (list_) list_->SaveTree();
+        if (TThreadsManager* manager = ThreadsManager()) manager->StartJob(umAll, false);
+    }
+    bool ShowShutDownCountdown() override
+    {
+        TfrmShutDown dialog(&main_);
+        dialog.exec();
+        return dialog.Confirmed;
+    }
+    // The main window's close runs the close-down and ends the event loop.
+    void CloseDown() override { main_.close(); }
+    bool ShutdownWindows() override { return shutdown_ && shutdown_->ShutdownWindows(); }
+    void Terminate() override { QCoreApplication::quit(); }
+    void TrimWorkingSet() override { sorvel::TrimWorkingSet(); }
+
+private:
+    TfrmMain& main_;
+    TfrmPlayList* list_;
+    TVideoController* video_;
+    ISystemShutdown* shutdown_;
+};
+
+class TProgramScheduler final : public IScheduler {
+public:
+    TProgramScheduler(TfrmMain& main, TMainPartners& p, const TSystemServices& system)
+        : actions_(main, p, system.shutdown),
+          scheduler_(system.clock ? *system.clock : systemClock_, actions_,
+                     main.Logic().Settings().Options)
+    {
+    }
+    void Start(TDateTime lastUpdateCheck) override { scheduler_.Start(lastUpdateCheck); }
+    void DataJobStarted(TDateTime now) override { scheduler_.DataJobStarted(now); }
+    void Tick() override { scheduler_.Tick(); }
+    void TrimWorkingSetIn(int ticks) override { scheduler_.TrimWorkingSetIn(ticks); }
+
+private:
+    SystemWallClock systemClock_;
+    TProgramSchedulerActions actions_;
+    TScheduler scheduler_;
+};
+
+}  // namespace
+
+std::unique_ptr<IScheduler> MakeProgramScheduler(TfrmMain& main, TMainPartners& partners,
+                                                 const TSystemServices& system)
+{
+    return std::make_unique<TProgramScheduler>(main, partners, system);
+}
+
+}  // namespace sorvel
