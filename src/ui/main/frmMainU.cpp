@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
@@ -27,6 +29,7 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr int kVolumeStep = 10;
+constexpr int kEstimatedTitleBar = 32, kEstimatedBorder = 2;
 
 TBounds ToBounds(const QRect& r)
 {
@@ -36,7 +39,9 @@ TBounds ToBounds(const QRect& r)
 std::vector<TBounds> ScreenAreas()
 {
     std::vector<TBounds> areas;
-    for (const QScreen* s : QGuiApplication::screens()) areas.push_back(ToBounds(s->geometry()));
+    // Work areas: a title bar under a panel can not be grabbed either.
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.push_back(ToBounds(s->availableGeometry()));
     return areas;
 }
 
@@ -287,7 +292,25 @@ void TfrmMain::CloseVideoWindow()
 
 TBounds TfrmMain::FrameBounds() const
 {
-    return {x(), y(), frameGeometry().width(), frameGeometry().height()};
+    // Before the window is first shown the window system has not told its frame yet.
+    const TFrameMargins f = FrameMargins();
+    const bool known = frameGeometry() != geometry();
+    return {x(), y(), known ? frameGeometry().width() : width() + f.Left + f.Right,
+            known ? frameGeometry().height() : height() + f.Top + f.Bottom};
+}
+
+TFrameMargins TfrmMain::FrameMargins() const
+{
+    for (const QWidget* w : {static_cast<const QWidget*>(this),
+                             static_cast<const QWidget*>(partners_.PlayList.get())}) {
+        if (!w || !w->windowHandle() || w->frameGeometry() == w->geometry()) continue;
+        const QMargins m = w->windowHandle()->frameMargins();
+        return {m.left(), m.top(), m.right(), m.bottom()};
+    }
+    // Not shown yet: room for a usual title bar and border on an X11 desktop, so the first
+    // places fit once the window manager has framed the windows.
+    if (QGuiApplication::platformName() != "xcb") return {};
+    return {kEstimatedBorder, kEstimatedTitleBar, kEstimatedBorder, kEstimatedBorder};
 }
 
 void TfrmMain::MoveTo(int left, int top)
@@ -370,6 +393,15 @@ void TfrmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (logic_.AlwaysOnTop() && !(windowFlags() & Qt::WindowStaysOnTopHint)) SetAlwaysOnTop(true);
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        logic_.MainWindowRestored();
 }
 
 void TfrmMain::ShowStateText(const std::string& text)
