@@ -22,6 +22,12 @@ class IStationPlayer {
 public:
     virtual ~IStationPlayer() = default;
     virtual void PlayStation(int id) = 0;
+    // The station is opening or playing now (a second activation must not restart it).
+    virtual bool IsStationActive(int id) const
+    {
+        (void)id;
+        return false;
+    }
 };
 
 class NullStationPlayer final : public IStationPlayer {
@@ -164,6 +170,8 @@ private:
     NodeHandle LastLoading(NodeHandle node);
     NodeHandle LastNodeLoading();
     void ExpandParentsOf(NodeHandle node);
+    // A station of this id somewhere under top.
+    bool HasStation(NodeHandle top, int id) const;
 
     TOptions options_;
     TRadioTreeView view_;
