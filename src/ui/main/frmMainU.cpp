@@ -193,7 +193,7 @@ void TfrmMain::BuildMainMenu()
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    nShowTree_ = action(pmMainMenu_, "nShowTree", "Show Play&List", &TfrmMain::nShowTreeClick);
+    nShowTree_ = action(pmMainMenu_, "nShowTree", "Show Pla&y List", &TfrmMain::nShowTreeClick);
     nShowTree_->setCheckable(true);
     pmMainMenu_->addSeparator();
     QMenu* control = pmMainMenu_->addMenu("Play &Control");
@@ -213,16 +213,16 @@ void TfrmMain::BuildMainMenu()
     action(control, "nStop", "&Stop", &TfrmMain::nStopClick);
     action(control, "nNext", "&Next", &TfrmMain::nNextClick);
     pmMainMenu_->addSeparator();
-    nAlwaysOnTop_ = action(pmMainMenu_, "nAlwaysOnTop", "Always &on top", nullptr);
+    nAlwaysOnTop_ = action(pmMainMenu_, "nAlwaysOnTop", "Always o&n top", nullptr);
     nAlwaysOnTop_->setCheckable(true);
     connect(nAlwaysOnTop_, &QAction::triggered, this,
             [this](bool on) { logic_.SetAlwaysOnTop(on); });
     pmMainMenu_->addSeparator();
-    nLanguage_ = pmMainMenu_->addMenu("&Language");
+    nLanguage_ = pmMainMenu_->addMenu("Lan&guage");
     nLanguage_->setObjectName("nLanguage");
     pmMainMenu_->addSeparator();
     nHide_ = action(pmMainMenu_, "nHide", "&Hide", &TfrmMain::nHideClick);
-    nShow_ = action(pmMainMenu_, "nShow", "&Show", &TfrmMain::nShowClick);
+    nShow_ = action(pmMainMenu_, "nShow", "Sho&w", &TfrmMain::nShowClick);
     nShow_->setVisible(false);
     pmMainMenu_->addSeparator();
     action(pmMainMenu_, "nExit", "E&xit", &TfrmMain::nExitClick);
