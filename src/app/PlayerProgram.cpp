@@ -1,5 +1,8 @@
 #include "app/PlayerProgram.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #include "app/ExitSignals.h"
 #include "app/PlayerWindows.h"
 #include "foundation/GlobalUnitQt.h"
@@ -11,6 +14,8 @@ namespace sorvel {
 TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     : previousBoxes_(SetMessageBoxes(std::make_unique<QtMessageBoxes>()))
 {
+    // The taskbar and window lists show the program's own icon, not a generic one.
+    QApplication::setWindowIcon(QIcon(":/skins/default/radio.ico"));
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions] {

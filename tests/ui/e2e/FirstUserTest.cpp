@@ -173,6 +173,14 @@ TEST_F(FirstUserTest, RestoredThroughTheWindowSystemAfterHideShowsThePlayList)
     EXPECT_FALSE(show->isVisible()) << "the menu still offers Show";
 }
 
+TEST_F(FirstUserTest, WindowsCarryTheProgramsIcon)
+{
+    Start();
+    for (QWidget* w : {static_cast<QWidget*>(&program->Main()),
+                       static_cast<QWidget*>(program->Main().PlayList())})
+        EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull()) << w->objectName().toStdString();
+}
+
 TEST_F(FirstUserTest, DoubleClickWhileSingleClicksPlayConnectsOnce)
 {
     Start();
