@@ -98,13 +98,24 @@ TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in)
     const int listH = std::max(in.ListHeight, kMinListHeight);
     TWindowPlaces p =
         DefaultWindowPlaces(in.WorkArea, in.MainWidth, in.MainHeight, listW, listH, f);
-    if (in.SavedMain) {
+    // A place on a screen that is gone is no place: the window opens where a first start puts it.
+    auto onAScreen = [&](const std::optional<TBounds>& saved, int width, int height) {
+        if (!saved) return false;
+        const TBounds r{saved->Left, saved->Top, width, height};
+        return Overlap(r, in.WorkArea) > 0 ||
+               std::any_of(in.Screens.begin(), in.Screens.end(),
+                           [&](const TBounds& s) { return Overlap(r, s) > 0; });
+    };
+    const bool savedMain = onAScreen(in.SavedMain, in.MainWidth, in.MainHeight);
+    const bool savedList =
+        onAScreen(in.SavedList, listW + f.Left + f.Right, listH + f.Top + f.Bottom);
+    if (savedMain) {
         p.Main.Left = in.SavedMain->Left;
         p.Main.Top = in.SavedMain->Top;
     }
-    if (in.SavedList) {
+    if (savedList) {
         p.List = {in.SavedList->Left, in.SavedList->Top, listW, listH};
-    } else if (in.SavedMain) {
+    } else if (savedMain) {
         // Beside the main window where it was left, as wide as the defaults allow.
         p.List.Left = p.Main.Right();
         p.List.Top = p.Main.Top;

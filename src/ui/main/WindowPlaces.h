@@ -44,8 +44,8 @@ TWindowPlaces DefaultWindowPlaces(const TBounds& workArea, int mainWidth, int ma
 TBounds KeepTitleBarOnScreen(const TBounds& window, int titleHeight,
                              const std::vector<TBounds>& screens, const TBounds& primaryWorkArea);
 
-// Both windows: the saved places where there are some (a playlist without one goes beside a
-// saved main window), the defaults otherwise, each then kept on screen.
+// Both windows: the saved places where there are some on a screen (a playlist without one goes
+// beside a saved main window), the defaults otherwise, each then kept on screen.
 TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in);
 
 }  // namespace sorvel

@@ -136,6 +136,15 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     EXPECT_EQ(p.List.Left + p.List.Width + 4, 1366) << "the close button back on";
     EXPECT_EQ(p.List.Top, 281) << "a bottom hanging off is still reachable";
 
+    // Both saved on a screen that is gone: where a first start puts them.
+    in.SavedMain = TBounds{3000, 100, 0, 0};
+    in.SavedList = TBounds{3800, 100, 826, 420};
+    const TWindowPlaces first = DefaultWindowPlaces(in.WorkArea, in.MainWidth, in.MainHeight,
+                                                    in.ListWidth, kMinListHeight, in.Frame);
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.Main, first.Main);
+    EXPECT_EQ(p.List, first.List);
+
     // Only the main window was saved: the playlist goes beside it, then on screen.
     in.SavedList.reset();
     in.SavedMain = TBounds{100, 50, 0, 0};
