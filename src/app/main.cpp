@@ -18,13 +18,6 @@ int main(int argc, char** argv)
     InitAppPath();
     if (FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc))) return 0;
 
-    // Held until the process ends, however it ends.
-    SingleInstance instance;
-    if (!instance.TryAcquire()) {
-        PostShowMessage(instance.SocketName());
-        return 0;
-    }
-
     // Qt would abort with a hint about reinstalling; say what is missing instead.
     if (const std::string problem = DisplayProblem(std::vector<std::string>(argv + 1, argv + argc),
                                                    std::getenv("QT_QPA_PLATFORM"),
@@ -32,6 +25,13 @@ int main(int argc, char** argv)
         !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
+    }
+
+    // Held until the process ends, however it ends.
+    SingleInstance instance;
+    if (!instance.TryAcquire()) {
+        PostShowMessage(instance.SocketName());
+        return 0;
     }
 
     Application app(argc, argv);
