@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "engines/EngineFactory.h"
+#include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
