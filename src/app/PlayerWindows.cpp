@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "engines/EngineFactory.h"
+// The engine states a station player checks.
 #include "engines/PlayerU.h"
+
+#include "engines/EngineFactory.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
