@@ -1,5 +1,8 @@
 #include "app/PlayerProgram.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #include "app/ExitSignals.h"
 #include "app/PlayerWindows.h"
 #include "foundation/GlobalUnitQt.h"
@@ -22,6 +25,8 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     };
     CreateThreadsManager(dispatcher_, std::move(hooks));
 
+    // The taskbar and window lists show the program's own icon, not a generic one.
+    QApplication::setWindowIcon(QIcon(":/skins/default/radio.ico"));
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     const TSystemServices system{options.clock, options.shutdown};

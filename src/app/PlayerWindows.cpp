@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+// The engine states a station player checks.
+#include "engines/PlayerU.h"
+
 #include "engines/EngineFactory.h"
 #include "engines/FlvPlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
@@ -25,6 +28,27 @@ public:
     void PlayStation(int id) override
     {
         if (window_) window_->Controller().PlayStation(id);
+    }
+    bool IsStationActive(int id) const override
+    {
+        if (!window_) return false;
+        const TVideoController& c = window_->Controller();
+        const TPlayer* engine = c.Engine();
+        if (c.CurrentStation != id || !engine || c.StoppedByUser()) return false;
+        // psNone: opened a moment ago, its first report still on the way.
+        switch (engine->State) {
+            case psNone:
+            case psWaiting:
+            case psOpening:
+            case psConnecting:
+            case psBuffering:
+            case psMediaOpen:
+            case psVideoSize:
+            case psPlaying:
+                return true;
+            default:
+                return false;
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // What the program decides before any window exists: whether this process is a staged copy
-// finishing a self-update.
+// finishing a self-update, and whether there is a display to show its windows on.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,14 @@ bool IsFinishUpdateCommandLine(const std::vector<std::string>& args);
 // Handles the finish-update mode (network/SelfUpdateU.h) for the running program; true when the
 // process is to end now.
 bool FinishSelfUpdate(const std::vector<std::string>& args);
+
+// The one line to print when the windows have nowhere to go, "" when they have. Only the X11
+// platform (Qt's default here) needs a display; another one chosen by QT_QPA_PLATFORM or a
+// "-platform" argument is left to Qt. display is DISPLAY's value (null when unset); canOpen
+// tries to reach one.
+std::string DisplayProblem(const std::vector<std::string>& args, const char* qpaPlatform,
+                           const char* display, const std::function<bool(const char*)>& canOpen);
+// Whether an X11 display of this name (DISPLAY's syntax) answers.
+bool CanOpenX11Display(const char* display);
 
 }  // namespace sorvel

@@ -1,5 +1,7 @@
 // Sorvel: program start. A staged copy finishing an update ends at once; a second copy asks the
 // running one to show its main window and ends; the first copy runs the player.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,15 @@ int main(int argc, char** argv)
     using namespace sorvel;
     InitAppPath();
     if (FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc))) return 0;
+
+    // Qt would abort with a hint about reinstalling; say what is missing instead.
+    if (const std::string problem = DisplayProblem(std::vector<std::string>(argv + 1, argv + argc),
+                                                   std::getenv("QT_QPA_PLATFORM"),
+                                                   std::getenv("DISPLAY"), CanOpenX11Display);
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
 
     // Held until the process ends, however it ends.
     SingleInstance instance;

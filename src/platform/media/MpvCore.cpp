@@ -74,6 +74,22 @@ void UseCNumericLocale()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+// How the player shows itself to the sound server and to stations, which output it tries, and
+// how long a silent server may hold an opening.
+template <class SetOption>
+void ApplyIdentityOptions(SetOption opt, const std::string& ao)
+{
+    // The sound settings list the stream by the program's name and icon.
+    opt("audio-client-name", "Sorvel");
+    opt("user-agent", "Sorvel/" SORVEL_VERSION);
+    // PulseAudio first: PipeWire desktops serve it too, and a PipeWire output tried where none
+    // runs writes its configuration errors straight to the terminal.
+    opt("ao", ao.empty() ? std::string("pulse,pipewire,alsa") : ao);
+    // A server that accepts and never answers fails after this many seconds, so failover moves
+    // on; refused and missing addresses fail at once regardless.
+    opt("network-timeout", std::to_string(kSilentServerSeconds));
+}
+
 }  // namespace
 
 std::string MpvBalanceFilter(int balance)
@@ -113,7 +129,7 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     opt("audio-display", "no");
     opt("keep-open", "no");
     opt("volume-max", "100");
-    if (!config.ao.empty()) opt("ao", config.ao);
+    ApplyIdentityOptions(opt, config.ao);
     for (const auto& [name, value] : config.options) opt(name.c_str(), value);
     embedded_ = config.windowId != 0;
     if (embedded_)

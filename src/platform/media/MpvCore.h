@@ -34,6 +34,10 @@ struct MpvNetSettings {
     int bufferMs = 0;  // how much to gather before playing; 0 for libmpv's default
 };
 
+// Seconds a server may stay silent (connected, nothing sent) before its address counts as
+// failed; long enough for a slow server's first answer, short enough that a user waits for it.
+inline constexpr int kSilentServerSeconds = 15;
+
 enum class MpvEndReason { Eof, Stop, Error };
 
 enum class MpvProperty {

@@ -10,13 +10,12 @@
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "ui/main/WindowPlaces.h"
 #include "ui/video/VideoController.h"
 
 namespace sorvel {
 
 namespace {
-
-constexpr int kMinListWidth = 320, kMinListHeight = 420;
 
 // The first start makes the user's settings from the shipped ones; a read-only copy would be
 // unwritable, so the copy is made writable for its owner.
@@ -141,14 +140,20 @@ void TMainController::ApplySettings()
 
 void TMainController::ApplyWindowPlaces()
 {
-    TBounds main = settings_.MainBounds;
-    // The plain main window is low; a tree of its height would show three rows.
-    TBounds listBounds = settings_.PlayList.Bounds;
-    listBounds.Width = std::max(listBounds.Width, kMinListWidth);
-    listBounds.Height = std::max(listBounds.Height, kMinListHeight);
-    KeepWindowsOnScreen(main, listBounds, view_.ScreenAreas(), view_.PrimaryWorkArea());
-    view_.MoveTo(main.Left, main.Top);
-    if (IPlayListWindow* list = partners_.PlayList) list->SetBounds(listBounds);
+    TWindowPlaceInput in;
+    in.WorkArea = view_.PrimaryWorkArea();
+    in.Screens = view_.ScreenAreas();
+    const TBounds frame = view_.FrameBounds();
+    in.MainWidth = frame.Width;
+    in.MainHeight = frame.Height;
+    in.ListWidth = settings_.PlayList.Bounds.Width;
+    in.ListHeight = settings_.PlayList.Bounds.Height;
+    in.Frame = view_.FrameMargins();
+    if (settings_.MainPlaceStored) in.SavedMain = settings_.MainBounds;
+    if (settings_.PlayList.PlaceStored) in.SavedList = settings_.PlayList.Bounds;
+    const TWindowPlaces places = PlaceMainWindows(in);
+    view_.MoveTo(places.Main.Left, places.Main.Top);
+    if (IPlayListWindow* list = partners_.PlayList) list->SetBounds(places.List);
 }
 
 void TMainController::GatherSettings()
@@ -218,8 +223,9 @@ void TMainController::SwitchLanguage(const std::string& code)
     LoadLanguageStrings();
     view_.TranslateAllWindows();
     SetApplicationTitle();
-    // The volume's label is a text of the program, not of the window's design.
+    // The volume's label and the state are texts of the program, not of the window's design.
     if (partners_.Video) VolumeChanged(partners_.Video->Volume(), partners_.Video->Mute());
+    if (stateText_ >= 0) ShowState(stateText_, stateSuffix_);
     if (partners_.PlayList && partners_.PlayList->ReloadTree(-1, -1) < 2) {
         services_.Scheduler->DataJobStarted(NowLocal());
         services_.Updates->StartDataJob();
@@ -235,6 +241,13 @@ void TMainController::VolumeChanged(int volume, bool mute)
 {
     view_.ShowVolume(volume, UIFormat(26, {int64_t(volume)}));
     view_.ShowMute(mute);
+}
+
+void TMainController::ShowState(int textIndex, const std::string& suffix)
+{
+    stateText_ = textIndex;
+    stateSuffix_ = suffix;
+    view_.ShowStateText(UIStr.at(textIndex) + suffix);
 }
 
 void TMainController::nPlayClick()
@@ -294,6 +307,7 @@ void TMainController::nShowTreeClick()
 
 void TMainController::nHideClick()
 {
+    hidden_ = true;
     view_.ShowHiddenState(true);
     services_.Scheduler->TrimWorkingSetIn(1);
     if (partners_.PlayList) partners_.PlayList->SetShown(false);
@@ -307,11 +321,17 @@ void TMainController::nHideClick()
 void TMainController::nShowClick()
 {
     if (!skinLoaded_) return;
+    hidden_ = false;
     view_.ShowHiddenState(false);
     view_.ShowNormal();
     if (partners_.PlayList) partners_.PlayList->SetShown(playListVisible_);
     if (alwaysOnTop_) view_.SetAlwaysOnTop(true);
     view_.RaiseAndActivate();
+}
+
+void TMainController::MainWindowRestored()
+{
+    if (hidden_) nShowClick();
 }
 
 }  // namespace sorvel

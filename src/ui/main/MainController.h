@@ -62,6 +62,13 @@ public:
     void SetShowHint(bool value);
     // The controller's volume or mute changed (from any window).
     void VolumeChanged(int volume, bool mute);
+    // The playback state as text number textIndex (and a suffix such as a percentage); shown
+    // again in the new language when the language changes.
+    void ShowState(int textIndex, const std::string& suffix = {});
+    // The window system brought the hidden main window back (its taskbar button, a window
+    // list): the same as Show, so the playlist returns with it.
+    void MainWindowRestored();
+    bool Hidden() const { return hidden_; }
 
 private:
     void SetApplicationTitle();
@@ -79,6 +86,9 @@ private:
     bool closedDown_ = false;
     bool showHint_ = true;
     bool alwaysOnTop_ = false;
+    bool hidden_ = false;  // by the Hide command, until Show
+    int stateText_ = -1;   // the state shown, as a text number; -1 none yet
+    std::string stateSuffix_;
 };
 
 }  // namespace sorvel

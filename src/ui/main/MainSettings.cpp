@@ -8,6 +8,7 @@
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
 #include "platform/TextCodec.h"
+#include "ui/main/WindowPlaces.h"
 
 namespace sorvel {
 
@@ -214,17 +215,17 @@ bool TMainSettings::Load(const IniFile& user, const TBounds& workArea, int mainW
                          int mainHeight, TPlaybackOptions& playback)
 {
     try {
-        MainBounds = DefaultMainBounds(workArea, mainWidth, mainHeight);
-        bool listPlaced = false;
-        for (const auto& key : MainSettingKeys()) {
-            // The playlist window's default place is beside the main window as read.
-            if (key.Section == kPlayList && !listPlaced) {
-                PlayList.Bounds = DefaultPlayListBounds(MainBounds);
-                listPlaced = true;
-            }
-            ReadKey(user, key, key.Member(*this, playback));
-        }
+        const TWindowPlaces places =
+            DefaultWindowPlaces(workArea, mainWidth, mainHeight, mainWidth + 30, mainHeight);
+        MainBounds = places.Main;
+        PlayList.Bounds = places.List;
+        for (const auto& key : MainSettingKeys()) ReadKey(user, key, key.Member(*this, playback));
         Options.CloseToTrayStored = user.ValueExists(kOptions, "CloseToTray");
+        auto placeStored = [&](std::string_view section) {
+            return user.ValueExists(section, "Left") || user.ValueExists(section, "Top");
+        };
+        MainPlaceStored = placeStored(kMain);
+        PlayList.PlaceStored = placeStored(kPlayList);
         return true;
     } catch (...) {
         // The program always starts: the places the tree and the play list reopen at fall back.
@@ -252,55 +253,6 @@ bool TMainSettings::Save(IniFile& user, std::string_view language,
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-TBounds DefaultMainBounds(const TBounds& workArea, int mainWidth, int mainHeight)
-{
-    // Integer division truncates towards zero, as the placement always did.
-    return {workArea.Left + (workArea.Width - 2 * mainWidth) / 2,
-            workArea.Top + (workArea.Height - mainHeight) / 2, mainWidth, mainHeight};
-}
-
-TBounds DefaultPlayListBounds(const TBounds& mainBounds)
-{
-    return {mainBounds.Right(), mainBounds.Top, mainBounds.Width + 30, mainBounds.Height};
-}
-
-TBounds KeepOnScreen(const TBounds& window, const std::vector<TBounds>& screens,
-                     const TBounds& primaryWorkArea)
-{
-    // A sliver at a screen's edge is as good as lost: ask for a grip the user can drag.
-    const int needW = std::min(window.Width, 32), needH = std::min(window.Height, 16);
-    for (const auto& s : screens) {
-        const int w = std::min(window.Right(), s.Right()) - std::max(window.Left, s.Left);
-        const int h = std::min(window.Bottom(), s.Bottom()) - std::max(window.Top, s.Top);
-        if (w >= std::max(needW, 1) && h >= std::max(needH, 1)) return window;
-    }
-    const auto& p = primaryWorkArea;
-    TBounds moved = window;
-    moved.Left = std::max(p.Left, std::min(window.Left, p.Right() - window.Width));
-    moved.Top = std::max(p.Top, std::min(window.Top, p.Bottom() - window.Height));
-    return moved;
-}
-
-void KeepWindowsOnScreen(TBounds& main, TBounds& list, const std::vector<TBounds>& screens,
-                         const TBounds& primaryWorkArea)
-{
-    const TBounds mainOn = KeepOnScreen(main, screens, primaryWorkArea);
-    const TBounds listOn = KeepOnScreen(list, screens, primaryWorkArea);
-    if (mainOn == main || listOn == list) {
-        main = mainOn;
-        list = listOn;
-        return;
-    }
-    const int left = std::min(main.Left, list.Left), top = std::min(main.Top, list.Top);
-    const TBounds both{left, top, std::max(main.Right(), list.Right()) - left,
-                       std::max(main.Bottom(), list.Bottom()) - top};
-    const TBounds bothOn = KeepOnScreen(both, screens, primaryWorkArea);
-    for (TBounds* w : {&main, &list}) {
-        w->Left += bothOn.Left - both.Left;
-        w->Top += bothOn.Top - both.Top;
     }
 }
 

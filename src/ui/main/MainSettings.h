@@ -66,13 +66,16 @@ struct TPlayListSettings {
     bool Visible = true;
     bool TreeVisible = true;
     bool ClickMode = true;
+    // Left or Top was in the file (else Bounds holds a default place).
+    bool PlaceStored = false;
 };
 
 class TMainSettings {
 public:
     TPlayerSettings Player;
     TMainOptions Options;
-    TBounds MainBounds;  // Width and Height are the window's own size, never stored
+    TBounds MainBounds;            // Width and Height are the window's own size, never stored
+    bool MainPlaceStored = false;  // Left or Top was in the file
     TPlayListSettings PlayList;
     std::string SkinName = "Default";
 
@@ -109,19 +112,6 @@ struct TSettingKey {
 
 // Every key of the main window's sections but [Language] CurLng, in the order they are written.
 const std::vector<TSettingKey>& MainSettingKeys();
-
-// Default places for a work area: the main window left of the centre, the playlist window (30
-// pixels wider) to its right, together filling the middle.
-TBounds DefaultMainBounds(const TBounds& workArea, int mainWidth, int mainHeight);
-TBounds DefaultPlayListBounds(const TBounds& mainBounds);
-
-// A window that a changed screen set left off every screen is moved onto the primary work area.
-TBounds KeepOnScreen(const TBounds& window, const std::vector<TBounds>& screens,
-                     const TBounds& primaryWorkArea);
-// The main and playlist windows: each one that is off every screen is moved onto the primary
-// work area; when both are, they move as one, so the playlist stays beside the main window.
-void KeepWindowsOnScreen(TBounds& main, TBounds& list, const std::vector<TBounds>& screens,
-                         const TBounds& primaryWorkArea);
 
 // Time of day as written to User.ini ("21:30:00") and read back; bad text gives def.
 std::string TimeToIniText(TDateTime time);

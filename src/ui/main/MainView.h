@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/main/MainSettings.h"
+#include "ui/main/WindowPlaces.h"
 #include "ui/seams/ChannelSeam.h"
 #include "ui/seams/DropTargetSeam.h"
 #include "ui/seams/HotkeySeam.h"
@@ -78,8 +79,11 @@ public:
     // The place and outer size of the main window.
     virtual TBounds FrameBounds() const = 0;
     virtual void MoveTo(int left, int top) = 0;
+    // Every screen's work area.
     virtual std::vector<TBounds> ScreenAreas() const = 0;
     virtual TBounds PrimaryWorkArea() const = 0;
+    // What the window system draws around a window (an estimate before the first is shown).
+    virtual TFrameMargins FrameMargins() const { return {}; }
     virtual bool IsShown() const = 0;
     virtual void SetShown(bool shown) = 0;
     virtual void ShowMinimized() = 0;
@@ -93,6 +97,8 @@ public:
     // The volume (with its label's text) and mute as they now are.
     virtual void ShowVolume(int volume, const std::string& label) = 0;
     virtual void ShowMute(bool mute) = 0;
+    // The playback state's text.
+    virtual void ShowStateText(const std::string& text) = 0;
     // The one-second tick.
     virtual void SetCheckTimer(bool on) = 0;
 };

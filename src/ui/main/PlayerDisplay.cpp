@@ -44,17 +44,17 @@ TPlayerDisplay::~TPlayerDisplay()
 
 void TPlayerDisplay::ShowEngineState(int state, TPlayer*, bool)
 {
-    if (const int text = StateTextIndex(state); text >= 0) main_.ShowStateText(UIStr[text]);
+    if (const int text = StateTextIndex(state); text >= 0) main_.Logic().ShowState(text);
 }
 
 void TPlayerDisplay::ShowWaiting(bool isLocalFile)
 {
-    if (!isLocalFile) main_.ShowStateText(UIStr[29]);
+    if (!isLocalFile) main_.Logic().ShowState(29);
 }
 
 void TPlayerDisplay::ShowStopped(bool)
 {
-    main_.ShowStateText(UIStr[34]);
+    main_.Logic().ShowState(34);
     UpdateVideoVisibility(nullptr, false);
 }
 
@@ -77,7 +77,7 @@ void TPlayerDisplay::ShowProgress(TPlayer& engine, bool)
     if (engine.State != psBuffering || !main_.isVisible()) return;
     const int percent = engine.GetBufferingProgress();
     if (percent > 0 && percent < 100)
-        main_.ShowStateText(UIStr[41] + "(" + std::to_string(percent) + "%)");
+        main_.Logic().ShowState(41, "(" + std::to_string(percent) + "%)");
 }
 
 void TPlayerDisplay::ShowVolume(int volume, bool mute)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
@@ -27,6 +29,7 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr int kVolumeStep = 10;
+constexpr int kEstimatedTitleBar = 32, kEstimatedBorder = 2;
 
 TBounds ToBounds(const QRect& r)
 {
@@ -36,7 +39,9 @@ TBounds ToBounds(const QRect& r)
 std::vector<TBounds> ScreenAreas()
 {
     std::vector<TBounds> areas;
-    for (const QScreen* s : QGuiApplication::screens()) areas.push_back(ToBounds(s->geometry()));
+    // Work areas: a title bar under a panel can not be grabbed either.
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.push_back(ToBounds(s->availableGeometry()));
     return areas;
 }
 
@@ -199,7 +204,7 @@ void TfrmMain::BuildMainMenu()
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    nShowTree_ = action(pmMainMenu_, "nShowTree", "Show Play&List", &TfrmMain::nShowTreeClick);
+    nShowTree_ = action(pmMainMenu_, "nShowTree", "Show Pla&y List", &TfrmMain::nShowTreeClick);
     nShowTree_->setCheckable(true);
     pmMainMenu_->addSeparator();
     QMenu* control = pmMainMenu_->addMenu("Play &Control");
@@ -219,16 +224,16 @@ void TfrmMain::BuildMainMenu()
     action(control, "nStop", "&Stop", &TfrmMain::nStopClick);
     action(control, "nNext", "&Next", &TfrmMain::nNextClick);
     pmMainMenu_->addSeparator();
-    nAlwaysOnTop_ = action(pmMainMenu_, "nAlwaysOnTop", "Always &on top", nullptr);
+    nAlwaysOnTop_ = action(pmMainMenu_, "nAlwaysOnTop", "Always o&n top", nullptr);
     nAlwaysOnTop_->setCheckable(true);
     connect(nAlwaysOnTop_, &QAction::triggered, this,
             [this](bool on) { logic_.SetAlwaysOnTop(on); });
     pmMainMenu_->addSeparator();
-    nLanguage_ = pmMainMenu_->addMenu("&Language");
+    nLanguage_ = pmMainMenu_->addMenu("Lan&guage");
     nLanguage_->setObjectName("nLanguage");
     pmMainMenu_->addSeparator();
     nHide_ = action(pmMainMenu_, "nHide", "&Hide", &TfrmMain::nHideClick);
-    nShow_ = action(pmMainMenu_, "nShow", "&Show", &TfrmMain::nShowClick);
+    nShow_ = action(pmMainMenu_, "nShow", "Sho&w", &TfrmMain::nShowClick);
     nShow_->setVisible(false);
     pmMainMenu_->addSeparator();
     action(pmMainMenu_, "nExit", "E&xit", &TfrmMain::nExitClick);
@@ -298,7 +303,25 @@ void TfrmMain::CloseVideoWindow()
 
 TBounds TfrmMain::FrameBounds() const
 {
-    return {x(), y(), frameGeometry().width(), frameGeometry().height()};
+    // Before the window is first shown the window system has not told its frame yet.
+    const TFrameMargins f = FrameMargins();
+    const bool known = frameGeometry() != geometry();
+    return {x(), y(), known ? frameGeometry().width() : width() + f.Left + f.Right,
+            known ? frameGeometry().height() : height() + f.Top + f.Bottom};
+}
+
+TFrameMargins TfrmMain::FrameMargins() const
+{
+    for (const QWidget* w : {static_cast<const QWidget*>(this),
+                             static_cast<const QWidget*>(partners_.PlayList.get())}) {
+        if (!w || !w->windowHandle() || w->frameGeometry() == w->geometry()) continue;
+        const QMargins m = w->windowHandle()->frameMargins();
+        return {m.left(), m.top(), m.right(), m.bottom()};
+    }
+    // Not shown yet: room for a usual title bar and border on an X11 desktop, so the first
+    // places fit once the window manager has framed the windows.
+    if (QGuiApplication::platformName() != "xcb") return {};
+    return {kEstimatedBorder, kEstimatedTitleBar, kEstimatedBorder, kEstimatedBorder};
 }
 
 void TfrmMain::MoveTo(int left, int top)
@@ -387,6 +410,15 @@ void TfrmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (logic_.AlwaysOnTop() && !(windowFlags() & Qt::WindowStaysOnTopHint)) SetAlwaysOnTop(true);
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((old & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        logic_.MainWindowRestored();
 }
 
 void TfrmMain::ShowStateText(const std::string& text)

@@ -55,7 +55,7 @@ public:
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow() { logic_.ShowMainWindow(); }
     // The playback display: the state text and the playing station's title with its description.
-    void ShowStateText(const std::string& text);
+    void ShowStateText(const std::string& text) override;
     void ShowStationTitle(const std::string& title, const std::string& hint);
 
     // The language menu's items, by position.
@@ -82,6 +82,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // IMainView
@@ -95,6 +96,7 @@ private:
     void MoveTo(int left, int top) override;
     std::vector<TBounds> ScreenAreas() const override;
     TBounds PrimaryWorkArea() const override;
+    TFrameMargins FrameMargins() const override;
     bool IsShown() const override { return isVisible(); }
     void SetShown(bool shown) override { setVisible(shown); }
     void ShowMinimized() override { showMinimized(); }

@@ -469,7 +469,9 @@ void TPlayListTree::ActivateNode(NodeHandle underPointer)
     if (underPointer != selected) return;
     if (Items().IsRoot(selected) && GetRootID(Items(), selected) == UpdateDataNodeId)
         OpenUpdateData(NoNode, "");
-    else if (IsStation(selected))
+    else if (IsStation(selected) && !player_->IsStationActive(GetNodeID(Items(), selected)))
+        // A double-click in single-click mode activates twice; the station opening from the
+        // first must not be opened again.
         player_->PlayStation(SelectStation(0));
 }
 
@@ -505,10 +507,20 @@ void TPlayListTree::AddFavorite(NodeHandle node)
     if (favorites == NoNode || !Items().Exists(node) || GetRootOf(node) == favorites) return;
     EnsureGroupLoaded(favorites);
     EnsureGroupLoaded(node);
+    if (IsStation(node) && HasStation(favorites, GetNodeID(Items(), node))) return;
     // Always into the group: placing the copy like a paste could make it a new root instead.
     CopyBranch(node, favorites, -1, false);
     Items().SetHasChildrenFlag(favorites, true);
     favoritesChanged_ = true;
+}
+
+bool TPlayListTree::HasStation(NodeHandle top, int id) const
+{
+    bool found = false;
+    Items().VisitBranch(top, [&](NodeHandle n, int depth) {
+        if (depth > 0 && IsStation(n) && GetNodeID(Items(), n) == id) found = true;
+    });
+    return found;
 }
 
 void TPlayListTree::RemoveFavorite(NodeHandle node)

@@ -23,6 +23,12 @@ class IStationPlayer {
 public:
     virtual ~IStationPlayer() = default;
     virtual void PlayStation(int id) = 0;
+    // The station is opening or playing now (a second activation must not restart it).
+    virtual bool IsStationActive(int id) const
+    {
+        (void)id;
+        return false;
+    }
 };
 
 class NullStationPlayer final : public IStationPlayer {
@@ -173,6 +179,8 @@ private:
     std::vector<NodeHandle> SavedRootOrder() const;
     void RemoveBranch(NodeHandle node);
     void ExpandParentsOf(NodeHandle node);
+    // A station of this id somewhere under top.
+    bool HasStation(NodeHandle top, int id) const;
 
     TOptions options_;
     TRadioTreeView view_;

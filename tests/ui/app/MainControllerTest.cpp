@@ -42,8 +42,9 @@ public:
         bounds.Left = left;
         bounds.Top = top;
     }
-    std::vector<TBounds> ScreenAreas() const override { return {{0, 0, 1920, 1080}}; }
-    TBounds PrimaryWorkArea() const override { return {0, 0, 1920, 1040}; }
+    std::vector<TBounds> ScreenAreas() const override { return {workArea}; }
+    TBounds PrimaryWorkArea() const override { return workArea; }
+    TFrameMargins FrameMargins() const override { return frame; }
     bool IsShown() const override { return shown; }
     void SetShown(bool on) override { shown = on; }
     void ShowMinimized() override { minimized = true; }
@@ -55,13 +56,17 @@ public:
     void RaiseAndActivate() override {}
     void SetAlwaysOnTop(bool on) override { onTop = on; }
     void SetShowHint(bool) override {}
-    void ShowHiddenState(bool) override {}
+    void ShowHiddenState(bool hidden) override { offersShow = hidden; }
+    void ShowStateText(const std::string& text) override { stateText = text; }
     void ShowVolume(int v, const std::string&) override { volume = v; }
     void ShowMute(bool m) override { mute = m; }
     void SetCheckTimer(bool on) override { log_.push_back(on ? "timer on" : "timer off"); }
 
     TBounds bounds{0, 0, 300, 120};
-    bool shown = false, minimized = false, onTop = false, mute = false;
+    TBounds workArea{0, 0, 1920, 1040};
+    TFrameMargins frame;
+    std::string stateText;
+    bool shown = false, minimized = false, onTop = false, mute = false, offersShow = false;
     int volume = -1;
 
 private:
@@ -290,6 +295,81 @@ TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
     rig.Run();
     EXPECT_EQ(rig.playList.items, files);
     EXPECT_EQ(rig.ctrl->CurrentStation, -1) << "the play list plays";
+}
+
+TEST_F(MainControllerTest, WindowsOpenInsideTheWorkAreaAndComeBackOnScreen)
+{
+    struct Case {
+        const char* places;  // User.ini's
+        TBounds workArea;
+    };
+    const Case cases[] = {
+        {"", {0, 0, 1366, 728}},  // first start on a small screen with a panel
+        {"", {0, 0, 1600, 1000}},
+        {"", {0, 27, 1920, 1053}},
+        // Saved by an earlier start: the main window's left part and the playlist's close
+        // button off the screen.
+        {"[frmMain]\nLeft=-109\nTop=281\n[frmPlayList]\nLeft=683\nTop=281\nWidth=822\n"
+         "Height=420\n",
+         {0, 0, 1366, 728}},
+    };
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.places);
+        dir.Write("User.ini", std::string("[Language]\nCurLng=eng\n") + c.places);
+        view.workArea = c.workArea;
+        view.frame = {2, 32, 2, 2};
+        view.bounds = {0, 0, 796, 166};  // the plain window with its frame
+        list.bounds = {};
+        logic.LoadSettings();
+        const TBounds& a = c.workArea;
+        const TBounds& m = view.bounds;
+        const TBounds l{list.bounds.Left, list.bounds.Top, list.bounds.Width + 4,
+                        list.bounds.Height + 34};
+        EXPECT_GE(m.Left, a.Left);
+        EXPECT_GE(m.Top, a.Top);
+        EXPECT_LE(l.Right(), a.Right()) << "the playlist's close button";
+        if (std::string(c.places).empty()) {
+            EXPECT_GE(l.Left, m.Right()) << "beside the main window, not over it";
+            EXPECT_EQ(m.Top, l.Top) << "top-aligned";
+            EXPECT_LE(l.Bottom(), a.Bottom());
+        }
+    }
+}
+
+TEST_F(MainControllerTest, RestoringTheHiddenMainWindowIsShow)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    ASSERT_TRUE(list.shown);
+    logic.nHideClick();
+    EXPECT_TRUE(view.minimized) << "no tray icon: only minimised";
+    EXPECT_FALSE(list.shown);
+    EXPECT_TRUE(view.offersShow);
+
+    logic.MainWindowRestored();  // from the taskbar
+    EXPECT_TRUE(list.shown);
+    EXPECT_FALSE(view.offersShow) << "the menu offers Hide again";
+
+    // Restored without a Hide before it (minimised by the window system): nothing more.
+    logic.nShowTreeClick();
+    ASSERT_FALSE(list.shown);
+    logic.MainWindowRestored();
+    EXPECT_FALSE(list.shown) << "the user's own choice stays";
+}
+
+TEST_F(MainControllerTest, LanguageSwitchRewritesTheStateText)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    logic.ShowState(34);
+    EXPECT_EQ(view.stateText, "Stopped");
+    logic.SwitchLanguage("chs");
+    EXPECT_EQ(view.stateText, "Stopped (chs)");
+    logic.ShowState(41, "(50%)");
+    logic.SwitchLanguage("eng");
+    EXPECT_EQ(view.stateText, UIStr[41] + "(50%)");
 }
 
 TEST_F(MainControllerTest, LanguageSwitchTranslatesAndFetchesDataForAnEmptyTree)

@@ -52,13 +52,15 @@ TEST(MainSettings, ReadsEveryKindOfValueWithItsFallback)
     EXPECT_TRUE(s.Options.EnabledHotkeys);
     EXPECT_TRUE(s.Options.CloseToTray);
     EXPECT_FALSE(s.Options.CloseToTrayStored);
-    EXPECT_EQ(s.MainBounds, (TBounds{-40, 460, 300, 120}));
+    EXPECT_EQ(s.MainBounds, (TBounds{-40, 310, 300, 120}));
+    EXPECT_TRUE(s.MainPlaceStored);
+    EXPECT_FALSE(s.PlayList.PlaceStored);
     EXPECT_EQ(s.SkinName, "Blue");
     EXPECT_TRUE(s.PlayList.Visible);
     EXPECT_TRUE(s.PlayList.TreeVisible);
     EXPECT_TRUE(s.PlayList.ClickMode);
-    // The playlist window defaults from the main window as placed.
-    EXPECT_EQ(s.PlayList.Bounds, (TBounds{260, 460, 330, 120}));
+    // The default places: side by side and top-aligned in the middle of the work area.
+    EXPECT_EQ(s.PlayList.Bounds, (TBounds{945, 310, 330, 420}));
 }
 
 TEST(MainSettings, SaveThenLoadGivesTheSameValues)
@@ -244,58 +246,6 @@ TEST(MainSettings, UpdateKeysAreSeededFromTheShippedFile)
     EXPECT_TRUE(user.ValueExists("Update", "dll"));           // written, empty
     EXPECT_EQ(user.ReadString("Update", "sound", "?"), "");
     EXPECT_FALSE(user.ValueExists("Update", "data_chs"));
-}
-
-TEST(MainSettings, DefaultPlacesFillTheMiddleOfTheWorkArea)
-{
-    const TBounds main = DefaultMainBounds(kWorkArea, 275, 116);
-    EXPECT_EQ(main, (TBounds{685, 462, 275, 116}));
-    EXPECT_EQ(DefaultPlayListBounds(main), (TBounds{960, 462, 305, 116}));
-    // A work area that does not start at the origin (a panel on the left or top).
-    EXPECT_EQ(DefaultMainBounds({64, 30, 1856, 1010}, 275, 116), (TBounds{717, 477, 275, 116}));
-}
-
-TEST(MainSettings, WindowOffEveryScreenMovesOntoThePrimary)
-{
-    const std::vector<TBounds> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
-    const TBounds primary{0, 0, 1920, 1040};
-    struct Case {
-        TBounds window, expected;
-    };
-    const Case cases[] = {
-        {{100, 100, 300, 120}, {100, 100, 300, 120}},     // on the first screen
-        {{2500, 500, 300, 120}, {2500, 500, 300, 120}},   // on the second screen
-        {{1800, 50, 300, 120}, {1800, 50, 300, 120}},     // across both
-        {{3500, 500, 300, 120}, {1620, 500, 300, 120}},   // right of everything
-        {{-1000, -900, 300, 120}, {0, 0, 300, 120}},      // a screen that was unplugged
-        {{1910, 1070, 300, 120}, {1620, 920, 300, 120}},  // a corner of a few pixels
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(KeepOnScreen(c.window, screens, primary), c.expected)
-            << c.window.Left << "," << c.window.Top;
-}
-
-TEST(MainSettings, WindowsOffEveryScreenMoveAsAPair)
-{
-    const std::vector<TBounds> screens{{0, 0, 1920, 1080}};
-    const TBounds primary{0, 0, 1920, 1040};
-    struct Case {
-        TBounds main, list, mainExpected, listExpected;
-    };
-    const Case cases[] = {
-        // Both on a screen that is gone: together into the corner, the playlist still beside.
-        {{5000, 3000, 800, 90}, {5800, 3000, 830, 420}, {290, 620, 800, 90}, {1090, 620, 830, 420}},
-        // Only the main window is off: it alone moves.
-        {{-2000, 100, 800, 90}, {100, 200, 830, 420}, {0, 100, 800, 90}, {100, 200, 830, 420}},
-        // Only the playlist is off.
-        {{100, 100, 800, 90}, {100, 4000, 830, 420}, {100, 100, 800, 90}, {100, 620, 830, 420}},
-    };
-    for (const auto& c : cases) {
-        TBounds main = c.main, list = c.list;
-        KeepWindowsOnScreen(main, list, screens, primary);
-        EXPECT_EQ(main, c.mainExpected) << c.main.Left << "," << c.main.Top;
-        EXPECT_EQ(list, c.listExpected) << c.list.Left << "," << c.list.Top;
-    }
 }
 
 TEST(MainSettings, TimeTexts)

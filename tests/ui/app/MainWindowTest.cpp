@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,11 @@
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 #include "support/qt/QtWait.h"
+#include "ui/main/WindowPlaces.h"
 
 using namespace sorvel;
 using sorvel::test::TempDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -263,6 +267,64 @@ TEST_F(MainWindowTest, HideWithoutATrayIconOnlyMinimises)
     EXPECT_TRUE(main->PlayList()->isVisible());
     // Brought to the front, but not left on top of everything.
     EXPECT_FALSE(main->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(MainWindowTest, RestoredFromTheTaskbarAfterHideShowsThePlayListAgain)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    auto* hide = main->findChild<QAction*>("nHide");
+    auto* show = main->findChild<QAction*>("nShow");
+    ASSERT_TRUE(hide && show);
+    tray_->shown = false;  // no icon to bring it back: Hide minimises
+    hide->trigger();
+    ASSERT_TRUE(main->isMinimized());
+    EXPECT_FALSE(main->PlayList()->isVisible());
+    EXPECT_TRUE(show->isVisible());
+
+    // The window system restores it, as a click on its taskbar button does.
+    main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(main->PlayList()->isVisible());
+    EXPECT_TRUE(hide->isVisible());
+    EXPECT_FALSE(show->isVisible());
+}
+
+TEST_F(MainWindowTest, DefaultPlacesOfThePlainWindowInEachLanguage)
+{
+    for (const char* lang : {"eng", "chs", "cht"}) {
+        fs::copy_file(std::string(SORVEL_SHIPPED_DATA) + "Language/" + lang + ".ini",
+                      dir.File(std::string("Language/") + lang + ".ini"),
+                      fs::copy_options::overwrite_existing);
+        dir.Write("User.ini", std::string("[Language]\nCurLng=") + lang + "\n");
+        Start();
+        main->adjustSize();
+        const QSize own = main->size();
+        main.reset();
+        // A usual title bar and border around both windows.
+        const TFrameMargins f{2, 32, 2, 2};
+        for (const TBounds a :
+             {TBounds{0, 0, 1366, 768}, TBounds{0, 0, 1600, 1000}, TBounds{0, 0, 1920, 1040}}) {
+            TWindowPlaceInput in;
+            in.WorkArea = a;
+            in.Screens = {a};
+            in.MainWidth = own.width() + f.Left + f.Right;
+            in.MainHeight = own.height() + f.Top + f.Bottom;
+            in.ListWidth = own.width() + 30;
+            in.ListHeight = own.height();
+            in.Frame = f;
+            const TWindowPlaces p = PlaceMainWindows(in);
+            const TBounds l{p.List.Left, p.List.Top, p.List.Width + 4, p.List.Height + 34};
+            std::printf("%s %4dx%-4d main %4d,%-4d %4dx%-4d  list %4d,%-4d %4dx%-4d (right %d)\n",
+                        lang, a.Width, a.Height, p.Main.Left, p.Main.Top, p.Main.Width,
+                        p.Main.Height, l.Left, l.Top, l.Width, l.Height, l.Right());
+            EXPECT_TRUE(p.Main.Left >= a.Left && p.Main.Right() <= a.Right() &&
+                        p.Main.Top >= a.Top && p.Main.Bottom() <= a.Bottom())
+                << lang;
+            EXPECT_TRUE(l.Left >= p.Main.Right() && l.Right() <= a.Right() &&
+                        l.Bottom() <= a.Bottom() && l.Top == p.Main.Top)
+                << lang;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, CloseTakesThePlayerDownInOrderAndSaves)

@@ -3,8 +3,10 @@
 // the program fills, and the settings and sounds the program looks for are there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "foundation/GlobalUnit.h"
@@ -136,6 +138,49 @@ TEST(ShippedProgram, LanguageFilesCarryEveryTextWithItsPlaceholders)
         for (const char* window : {"frmMain", "frmPlayList", "frmSorvelVideo"})
             for (const auto& key : english.ReadSection(window))
                 EXPECT_FALSE(file.ReadString(window, key, "").empty()) << window << "." << key;
+    }
+}
+
+// The letter after a single "&" ("&&" is a literal ampersand), upper-cased; 0 for none.
+char Accelerator(const std::string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+    }
+    return 0;
+}
+
+TEST(ShippedProgram, EveryMenuHasUniqueAcceleratorsInEveryLanguage)
+{
+    // The items each menu shows at once (the items never shown are left out; Show and Hide are
+    // never shown together, but Show shares its menu with every other item).
+    const std::vector<std::vector<const char*>> menus = {
+        {"nSwitchMode", "nShowTree", "nRecorder", "nTask", "nPlay1", "nPlayControl", "nAlwaysOnTop",
+         "nOptions", "nTools1", "nSkin", "nLanguage", "nQarn", "nAbout", "nHide", "nShow", "nExit"},
+        {"nOpenFiles", "nOpenDir", "nOpenUrl"},
+        {"nMute", "nIncVol", "nDecVol", "nPreview", "nPlay", "nPause", "nStop", "nNext"},
+        {"nSubmitRadio", "nReportQuestion", "nUpdateData", "nUpdateBin", "nTalkingClock",
+         "nAutoTalkingClock", "nAdjustTime", "nAutoShutDown"},
+    };
+    for (const char* lang : kLanguages) {
+        const IniFile file((kShipped / "Language" / (std::string(lang) + ".ini")).string());
+        for (const auto& menu : menus) {
+            std::map<char, std::string> taken;
+            for (const char* item : menu) {
+                const std::string caption = file.ReadString("frmMain", item, "");
+                const char letter = Accelerator(caption);
+                EXPECT_NE(letter, 0) << lang << " " << item << " has no accelerator";
+                if (!letter) continue;
+                const auto [at, fresh] = taken.emplace(letter, item);
+                EXPECT_TRUE(fresh)
+                    << lang << ": " << item << " and " << at->second << " share &" << letter;
+            }
+        }
     }
 }
 

@@ -148,6 +148,56 @@ TEST_F(SingleInstanceTest, KilledFirstCopyLeavesTheWayFree)
     EXPECT_TRUE(fs::exists(dir_ / "program" / "User.ini"));
 }
 
+TEST(DisplayProblem, OnlyTheX11PlatformNeedsADisplay)
+{
+    const auto opens = [](const char*) { return true; };
+    const auto fails = [](const char*) { return false; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* platform;
+        const char* display;
+        bool canOpen;
+        const char* problem;  // "" none
+    };
+    const Case cases[] = {
+        {{}, nullptr, ":0", true, ""},
+        {{}, nullptr, nullptr, true, "DISPLAY is not set"},
+        {{}, nullptr, "", true, "DISPLAY is not set"},
+        {{}, nullptr, ":9", false, "cannot open display \":9\""},
+        {{}, "xcb", nullptr, true, "DISPLAY is not set"},
+        {{}, "offscreen", nullptr, true, ""},
+        {{"-platform", "offscreen"}, nullptr, nullptr, true, ""},
+        {{"-platform", "xcb"}, "offscreen", nullptr, true, "DISPLAY is not set"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem =
+            DisplayProblem(c.args, c.platform, c.display, c.canOpen ? opens : fails);
+        if (*c.problem)
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        else
+            EXPECT_EQ(problem, "") << (c.platform ? c.platform : "-");
+    }
+}
+
+TEST_F(SingleInstanceTest, WithoutADisplayOneLineAndExitCodeOne)
+{
+    auto p = std::make_unique<QProcess>();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    p->setProcessEnvironment(env);
+    p->start(QString::fromStdString((dir_ / "program" / "Sorvel").string()), {});
+    ASSERT_TRUE(p->waitForFinished(15000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("needs an X11 display")) << err.toStdString();
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

@@ -426,10 +426,20 @@ TEST(PlayListTree, FavouritesAddAndRemove)
     EXPECT_EQ(l.T().ChildCount(l.T().Child(added, 0)), 2);
     l.tree.AddFavorite(l.T().Child(fav, 0));  // already a favourite
     EXPECT_EQ(l.T().ChildCount(fav), 2);
+    // A station outside the favourites that is already in them (here, inside the added group)
+    // is not added again, however often it is asked for.
+    const NodeHandle pop3 = l.T().Child(l.Root(-20), 1);
+    ASSERT_EQ(l.T().Caption(pop3), "Pop 3");
+    l.tree.AddFavorite(pop3);
+    l.tree.AddFavorite(pop3);
+    EXPECT_EQ(l.T().ChildCount(fav), 2);
 
     l.tree.RemoveFavorite(added);
     l.tree.RemoveFavorite(l.Node("Pop 3"));  // not in favourites
     EXPECT_EQ(Captions(l.T(), fav), (Lines{"Fav A"}));
+    l.tree.AddFavorite(pop3);  // once it is gone from them, it goes in
+    l.tree.AddFavorite(pop3);
+    EXPECT_EQ(Captions(l.T(), fav), (Lines{"Fav A", "Pop 3"}));
     EXPECT_TRUE(l.tree.FavoritesChanged());
 
     DataFolder d;
@@ -493,7 +503,9 @@ TEST(PlayListTree, ActivatingPlaysOnlyTheSelectedStation)
 {
     struct Player : IStationPlayer {
         std::vector<int> played;
+        int active = 0;
         void PlayStation(int id) override { played.push_back(id); }
+        bool IsStationActive(int id) const override { return id == active; }
     } player;
     struct Starter : IUpdateService {
         void StartDataJob() override {}
@@ -512,6 +524,14 @@ TEST(PlayListTree, ActivatingPlaysOnlyTheSelectedStation)
     EXPECT_TRUE(player.played.empty());
     l.tree.ActivateNode(pop3);
     EXPECT_EQ(player.played, std::vector<int>{3});
+    // The click and the double-click of single-click mode: the station opening from the first
+    // is not opened again; once it stopped, activating it plays it again.
+    player.active = 3;
+    l.tree.ActivateNode(pop3);
+    EXPECT_EQ(player.played, std::vector<int>{3});
+    player.active = 0;
+    l.tree.ActivateNode(pop3);
+    EXPECT_EQ(player.played, (std::vector<int>{3, 3}));
 
     const NodeHandle upd = l.Root(TPlayListTree::UpdateDataNodeId);
     l.T().SetSelected(upd);

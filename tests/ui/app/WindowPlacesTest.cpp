@@ -1,0 +1,155 @@
+// Where the main and playlist windows open: the default places on the work areas of common
+// screens, for the sizes the main window has (plain in each language, or skinned), and saved
+// places that left a title bar or close button off screen.
+#include "ui/main/WindowPlaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace sorvel;
+
+namespace {
+
+bool Inside(const TBounds& area, const TBounds& r)
+{
+    return r.Left >= area.Left && r.Top >= area.Top && r.Right() <= area.Right() &&
+           r.Bottom() <= area.Bottom();
+}
+
+TBounds ListFrame(const TBounds& list, const TFrameMargins& f)
+{
+    return {list.Left, list.Top, list.Width + f.Left + f.Right, list.Height + f.Top + f.Bottom};
+}
+
+}  // namespace
+
+TEST(WindowPlaces, DefaultsFitSideBySideTopAlignedOnCommonWorkAreas)
+{
+    // Work areas of 1366x768, 1600x1000 and 1920x1080 screens, with a panel at the bottom, the
+    // top or the left.
+    const TBounds areas[] = {{0, 0, 1366, 728},  {0, 0, 1366, 768},   {0, 27, 1600, 973},
+                             {0, 0, 1600, 1000}, {64, 0, 1856, 1080}, {0, 0, 1920, 1040}};
+    struct Size {
+        const char* what;
+        int width, height;
+    };
+    // The plain window in the three languages (measured), and the two shipped skins.
+    const Size mains[] = {{"plain", 796, 132},
+                          {"plain, wide", 900, 160},
+                          {"skin default", 400, 140},
+                          {"skin daylight", 300, 192}};
+    const TFrameMargins frames[] = {{}, {2, 32, 2, 2}};
+    for (const auto& a : areas)
+        for (const auto& m : mains)
+            for (const auto& f : frames) {
+                const TBounds mainOuter{0, 0, m.width + f.Left + f.Right,
+                                        m.height + f.Top + f.Bottom};
+                const TWindowPlaces p = DefaultWindowPlaces(a, mainOuter.Width, mainOuter.Height,
+                                                            m.width + 30, m.height, f);
+                const TBounds list = ListFrame(p.List, f);
+                SCOPED_TRACE(std::string(m.what) + " on " + std::to_string(a.Width) + "x" +
+                             std::to_string(a.Height) + " frame " + std::to_string(f.Top));
+                EXPECT_TRUE(Inside(a, p.Main)) << p.Main.Left << "," << p.Main.Top;
+                EXPECT_TRUE(Inside(a, list))
+                    << list.Left << "," << list.Top << " " << list.Width << "x" << list.Height;
+                EXPECT_EQ(p.Main.Top, list.Top) << "top-aligned";
+                EXPECT_EQ(list.Left, p.Main.Right()) << "side by side";
+                EXPECT_GE(p.List.Width, kMinListWidth);
+                EXPECT_EQ(p.Main.Width, mainOuter.Width);
+            }
+}
+
+TEST(WindowPlaces, DefaultsPrintedForTheCommonScreens)
+{
+    // The table a reviewer reads: the plain window's sizes in the three languages.
+    const TBounds areas[] = {{0, 0, 1366, 768}, {0, 0, 1600, 1000}, {0, 0, 1920, 1040}};
+    const struct {
+        const char* lang;
+        int w, h;
+    } mains[] = {{"eng", 796, 132}, {"chs", 760, 136}, {"cht", 760, 136}};
+    const TFrameMargins f{2, 32, 2, 2};
+    for (const auto& a : areas)
+        for (const auto& m : mains) {
+            const int mw = m.w + 4, mh = m.h + 34;
+            const TWindowPlaces p = DefaultWindowPlaces(a, mw, mh, m.w + 30, m.h, f);
+            const TBounds list = ListFrame(p.List, f);
+            std::printf(
+                "%4dx%-4d %s main %4d,%-4d %4dx%-4d list %4d,%-4d %4dx%-4d right %4d bottom %4d\n",
+                a.Width, a.Height, m.lang, p.Main.Left, p.Main.Top, p.Main.Width, p.Main.Height,
+                list.Left, list.Top, list.Width, list.Height, list.Right(),
+                std::max(list.Bottom(), p.Main.Bottom()));
+            EXPECT_TRUE(Inside(a, p.Main) && Inside(a, list));
+        }
+}
+
+TEST(WindowPlaces, SavedPlacesKeepTitleBarAndCloseButtonOnScreen)
+{
+    const std::vector<TBounds> screens{{0, 0, 1366, 728}, {1366, 0, 1280, 1024}};
+    const TBounds primary = screens[0];
+    constexpr int kTitle = 30;
+    struct Case {
+        const char* what;
+        TBounds window, expected;
+    };
+    const Case cases[] = {
+        {"inside", {100, 100, 400, 300}, {100, 100, 400, 300}},
+        {"on the second screen", {1500, 600, 400, 300}, {1500, 600, 400, 300}},
+        {"bottom hanging off is fine", {100, 600, 400, 300}, {100, 600, 400, 300}},
+        {"left part off", {-109, 100, 800, 160}, {0, 100, 800, 160}},
+        {"title bar across both screens", {1200, 100, 400, 300}, {1200, 100, 400, 300}},
+        {"close button off the right", {2400, 100, 400, 300}, {2646 - 400, 100, 400, 300}},
+        {"title bar above the top", {100, -20, 400, 300}, {100, 0, 400, 300}},
+        {"only the title bar's lower half in view", {100, 710, 400, 300}, {100, 698, 400, 300}},
+        {"off every screen", {5000, 3000, 400, 300}, {1366 - 400, 728 - kTitle, 400, 300}},
+        {"wider than the screen keeps its close button",
+         {-50, 50, 1400, 300},
+         {1366 - 1400, 50, 1400, 300}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepTitleBarOnScreen(c.window, kTitle, screens, primary), c.expected) << c.what;
+}
+
+TEST(WindowPlaces, SavedAndMissingPlacesTogether)
+{
+    TWindowPlaceInput in;
+    in.WorkArea = {0, 0, 1366, 728};
+    in.Screens = {in.WorkArea};
+    in.MainWidth = 796;
+    in.MainHeight = 166;
+    in.ListWidth = 826;
+    in.ListHeight = 132;
+    in.Frame = {2, 32, 2, 2};
+
+    // First start: both defaults, inside.
+    TWindowPlaces p = PlaceMainWindows(in);
+    EXPECT_GE(p.Main.Left, 0);
+    EXPECT_LE(p.List.Left + p.List.Width + 4, 1366);
+    EXPECT_EQ(p.List.Height, kMinListHeight) << "a tree of the main window's height shows nothing";
+
+    // Saved where an earlier start put them: the main window at x=-109, the playlist past both
+    // edges.
+    in.SavedMain = TBounds{-109, 281, 0, 0};
+    in.SavedList = TBounds{683, 281, 826, 420};
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.Main.Left, 0);
+    EXPECT_EQ(p.List.Left + p.List.Width + 4, 1366) << "the close button back on";
+    EXPECT_EQ(p.List.Top, 281) << "a bottom hanging off is still reachable";
+
+    // Both saved on a screen that is gone: where a first start puts them.
+    in.SavedMain = TBounds{3000, 100, 0, 0};
+    in.SavedList = TBounds{3800, 100, 826, 420};
+    const TWindowPlaces first = DefaultWindowPlaces(in.WorkArea, in.MainWidth, in.MainHeight,
+                                                    in.ListWidth, kMinListHeight, in.Frame);
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.Main, first.Main);
+    EXPECT_EQ(p.List, first.List);
+
+    // Only the main window was saved: the playlist goes beside it, then on screen.
+    in.SavedList.reset();
+    in.SavedMain = TBounds{100, 50, 0, 0};
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.Main.Left, 100);
+    EXPECT_EQ(p.List.Top, 50);
+    EXPECT_LE(p.List.Left + p.List.Width + 4, 1366);
+}
