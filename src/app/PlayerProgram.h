@@ -1,11 +1,13 @@
 #pragma once
-// The running player: one main-thread dispatcher, the real message boxes, the main window with
-// the playlist and video windows, the Exit command on SIGTERM/SIGINT, and the rendezvous a second
-// copy reaches. main() makes one after the single-instance check; tests make one in-process.
+// The running player: one main-thread dispatcher, the sound devices, the real message boxes, the
+// main window with the playlist and video windows, the Exit command on SIGTERM/SIGINT, and the
+// rendezvous a second copy reaches. main() makes one after the single-instance check; tests make
+// one in-process.
 #include <memory>
 #include <string>
 
 #include "platform/QtDispatcher.h"
+#include "platform/audio/PulseAudio.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
@@ -34,6 +36,9 @@ public:
 private:
     std::unique_ptr<IMessageBoxes> previousBoxes_;
     QtDispatcher dispatcher_;  // outlives the windows, whose engines report through it
+    // The program's one set of sound devices (recorder, event sounds); outlives every window and
+    // service that made a device from it. Connects to the sound server only when a device is used.
+    PulseAudioSystem audio_{dispatcher_};
     std::unique_ptr<TfrmMain> frmMain_;
     std::unique_ptr<ExitSignals> exitSignals_;
 };

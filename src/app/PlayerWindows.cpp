@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/RecorderService.h"
 #include "engines/EngineFactory.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "ui/main/PlayerDisplay.h"
@@ -50,6 +51,13 @@ void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
     (void)list;
 }
 
+// The recorder window records from the program's sound devices what the video window plays.
+void BindRecorder(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
+{
+    services.Recorder = std::make_unique<TRecorderService>(
+        &main, audio, static_cast<TfrmSorvelVideo*>(p.VideoWindow.get()));
+}
+
 // Those that need the controller or the main window as well.
 //   Skin           - ISkinService (SkinSeam.h), onto main and p.PlayList
 //   Hotkeys        - IHotkeyService (HotkeySeam.h), sending commands to main.Logic()
@@ -60,16 +68,14 @@ void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 //   MainDropTarget - IUrlDropTarget (DropTargetSeam.h), on main
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
 // handed to it in MakePlayerWindows.
-void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
+void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
 {
-    (void)services;
-    (void)main;
-    (void)p;
+    BindRecorder(services, main, p, audio);
 }
 
 }  // namespace
 
-TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
+TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
                                 const WmpControlOptions& engineOptions)
 {
     TMainServices& bound = main.Logic().Services();
@@ -102,7 +108,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.VideoWindow = std::move(video);
     p.Links = std::move(links);
 
-    BindServices(bound, main, p);
+    BindServices(bound, main, p, audio);
     return p;
 }
 
