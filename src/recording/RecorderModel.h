@@ -63,7 +63,9 @@ struct TRecorderServices {
 inline constexpr int kFormatRowCount = 40;
 inline constexpr int kDefaultFormatRow = 31;  // 44100 Hz, 16 bit, stereo
 inline constexpr int kTrackMax = 65535;
-inline constexpr int kDefaultLevel = 7500;
+// The level a default source is set to: the sound server's full level, so what plays is recorded
+// as loud as it plays (the server's volume scale is cubic: a tenth of the range is near silence).
+inline constexpr int kDefaultLevel = kTrackMax;
 
 // The text of a row of the format list, in the current language.
 std::string FormatRowText(int row);

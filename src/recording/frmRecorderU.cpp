@@ -29,6 +29,9 @@
 namespace sorvel {
 namespace {
 
+const QColor kCounterLit(0x5f, 0xd3, 0xc4);
+const QColor kCounterDim(0x4a, 0x5a, 0x60);
+
 QString Q(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -69,8 +72,6 @@ TfrmRecorder::TfrmRecorder(TRecorderServices services, QWidget* owner) : QWidget
     model_ = std::make_unique<TRecorderModel>(std::move(services));
     model_->OnChanged = [this] { Refresh(); };
     model_->LoadSettings(IniFile(GetUserIniFileName()));
-    lblSizeCounter_->clear();
-    lblTimeCounter_->clear();
     Refresh();
 }
 
@@ -138,14 +139,15 @@ void TfrmRecorder::BuildWindow()
     // Files: the folder, the file to record to, and the conversion's progress over it.
     auto* gbFiles = Named(new QGroupBox("Record Files", this), "gbFiles");
     auto* files = new QGridLayout(gbFiles);
-    lblTempPath_ = Named(new QLabel(gbFiles), "lblTempPath");
     edtPath_ = Named(new QLineEdit(gbFiles), "edtPath");
     btnLocate_ = Named(new QPushButton(gbFiles), "btnLocate", "&Locate...");
     btnBrowse_ = Named(new QPushButton(gbFiles), "btnBrowse", "&Browse...");
-    files->addWidget(lblTempPath_, 0, 0);
+    files->addWidget(Named(new QLabel(gbFiles), "lblPath", "Record Folder:"), 0, 0);
     files->addWidget(edtPath_, 0, 1);
     files->addWidget(btnLocate_, 0, 2);
     files->addWidget(btnBrowse_, 0, 3);
+    // Where the recording goes, or how far a conversion has come.
+    lblTempPath_ = Named(new QLabel(gbFiles), "lblTempPath");
     cbbRecFiles_ = Named(new QComboBox(gbFiles), "cbbRecFiles");
     cbbRecFiles_->setEditable(true);
     cbbRecFiles_->setInsertPolicy(QComboBox::NoInsert);
@@ -159,7 +161,7 @@ void TfrmRecorder::BuildWindow()
     saveStack_ = new QStackedLayout;
     saveStack_->addWidget(btnSaveAs_);
     saveStack_->addWidget(btnCancel_);
-    files->addWidget(Named(new QLabel(gbFiles), "lblRecFile", "Record File:"), 1, 0);
+    files->addWidget(lblTempPath_, 1, 0);
     files->addLayout(fileStack_, 1, 1);
     files->addLayout(saveStack_, 1, 2, 1, 2);
     files->setColumnStretch(1, 1);
@@ -170,7 +172,7 @@ void TfrmRecorder::BuildWindow()
     counters->setAutoFillBackground(true);
     QPalette pal = counters->palette();
     pal.setColor(QPalette::Window, QColor(0x1f, 0x26, 0x2b));
-    pal.setColor(QPalette::WindowText, QColor(0x5f, 0xd3, 0xc4));
+    pal.setColor(QPalette::WindowText, kCounterLit);
     counters->setPalette(pal);
     lblTimeCounter_ = Named(new QLabel(counters), "lblTimeCounter");
     lblSizeCounter_ = Named(new QLabel(counters), "lblSizeCounter");
@@ -181,8 +183,10 @@ void TfrmRecorder::BuildWindow()
     big.setFamily("Monospace");
     lblTimeCounter_->setFont(big);
     lblSizeCounter_->setFont(big);
-    lblTimeCounter_->setMinimumWidth(lblTimeCounter_->fontMetrics().horizontalAdvance("00:00:00") +
-                                     8);
+    lblTimeCounter_->setMinimumWidth(lblTimeCounter_->fontMetrics().horizontalAdvance("000:00:00"));
+    lblSizeCounter_->setMinimumWidth(
+        lblSizeCounter_->fontMetrics().horizontalAdvance("0,000.00 MB"));
+    lblSizeCounter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* countersRow = new QHBoxLayout(counters);
     countersRow->addWidget(lblTimeCounter_);
     countersRow->addStretch(1);
@@ -274,8 +278,14 @@ void TfrmRecorder::Refresh()
         cbbRecFiles_->setEditText(Q(m.RecFileText()));
     }
     lblTempPath_->setText(Q(m.TempPathLabel()));
-    if (!m.SizeLabel().empty()) lblSizeCounter_->setText(Q(m.SizeLabel()));
-    if (!m.TimeLabel().empty()) lblTimeCounter_->setText(Q(m.TimeLabel()));
+    // Before the first recording the counters read zero; they are bright while recording.
+    lblSizeCounter_->setText(m.SizeLabel().empty() ? Q(SizeText(0)) : Q(m.SizeLabel()));
+    lblTimeCounter_->setText(m.TimeLabel().empty() ? "00:00:00" : Q(m.TimeLabel()));
+    for (QLabel* counter : {lblSizeCounter_, lblTimeCounter_}) {
+        QPalette pal = counter->palette();
+        pal.setColor(QPalette::WindowText, m.Recording() ? kCounterLit : kCounterDim);
+        counter->setPalette(pal);
+    }
     pbTransform_->setValue(m.Progress());
 
     btnStart_->setEnabled(e.start);
