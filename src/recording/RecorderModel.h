@@ -113,6 +113,8 @@ public:
     const std::string& SizeLabel() const { return sizeLabel_; }
     const std::string& TimeLabel() const { return timeLabel_; }
     bool HasCoder() const { return coder_ != nullptr; }
+    // The encoder and its settings; none without the encoder library.
+    TLameCoder* Coder() { return coder_.get(); }
     bool Recording() const { return enabled_.stop; }
     const std::string& RecordingFile() const { return recordingFile_; }
     TWaveIn& WaveIn() { return *waveIn_; }

@@ -1,8 +1,10 @@
 #pragma once
 // An encoder in place of the library: it logs what it is asked and answers like the library
 // (1152 samples a channel per chunk, 16 bytes of output per chunk, 3 bytes at the end).
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "recording/LameApi.h"
@@ -18,6 +20,7 @@ struct FakeLog {
     int failAtEncode = 0;      // that call (from 1) answers failCode
     BE_ERR failCode = 5;
     BE_ERR initResult = BE_ERR_SUCCESS;
+    std::string vbrHeader;  // what the final VBR header frame holds
 };
 
 class FakeLameApi : public ILameApi {
@@ -54,6 +57,12 @@ public:
     BE_ERR beCloseStream(HBE_STREAM) override
     {
         ++log_->close;
+        return BE_ERR_SUCCESS;
+    }
+    BE_ERR beGetVBRHeader(HBE_STREAM, uint8_t* out, uint32_t size, uint32_t* bytes) override
+    {
+        *bytes = uint32_t(std::min<size_t>(size, log_->vbrHeader.size()));
+        std::memcpy(out, log_->vbrHeader.data(), *bytes);
         return BE_ERR_SUCCESS;
     }
     void beVersion(BE_VERSION* v) override

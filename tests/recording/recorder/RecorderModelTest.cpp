@@ -176,6 +176,27 @@ TEST_F(Recorder, MP3IsEncodedInWholeChunksWithTheRestCarriedToTheNextBuffer)
               std::string(114 * 16, 'M') + "FFF");
 }
 
+TEST_F(Recorder, AVBRRecordingGetsItsFinalHeaderOverItsFirstFrame)
+{
+    lame->vbrHeader = "XING";
+    Make().FormatClick(1);
+    model->Coder()->SetEnableVBR(true);
+    model->SetPath(dir.Path());
+    model->StartClick();
+    Capture(Pcm(176400));
+    model->StopRecording();
+    EXPECT_EQ(ReadBytes(dir.File("Radio 1 2026-01-02 03.04.05.mp3")),
+              "XING" + std::string(38 * 16 - 4, 'M') + "FFF");
+
+    // Without VBR the stream has no header frame to replace.
+    model->Coder()->SetEnableVBR(false);
+    model->SetRecFileText("cbr.mp3");
+    model->StartClick();
+    Capture(Pcm(176400));
+    model->StopRecording();
+    EXPECT_EQ(ReadBytes(dir.File("cbr.mp3")), std::string(38 * 16, 'M') + "FFF");
+}
+
 TEST_F(Recorder, MP3RecordsSixteenBitSamplesWhateverRowWasChosen)
 {
     Make().FormatClick(1);
