@@ -500,8 +500,12 @@ void TRecorderModel::LoadLog()
 
 void TRecorderModel::SaveLog()
 {
+    std::error_code ec;
+    if (recFiles_.empty()) {
+        fs::remove(Folder() + kLogName, ec);  // an empty list has no log
+        return;
+    }
     try {
-        std::error_code ec;
         fs::create_directories(Folder(), ec);
         std::ofstream out(Folder() + kLogName, std::ios::binary | std::ios::trunc);
         for (const std::string& name : recFiles_) out << name << "\n";
@@ -564,14 +568,17 @@ void TRecorderModel::StartClick()
         StartCapture(file, mp3);
     } catch (const std::exception&) {
         // A recording that cannot start leaves nothing behind and says so only by its picture.
+        // The file is new (an existing name is never recorded over), so it goes.
         if (mp3File_) {
             std::fclose(mp3File_);
             mp3File_ = nullptr;
-            fs::remove(file, ec);
         }
+        fs::remove(file, ec);
+        recordingFile_.clear();
         if (coder_) coder_->CloseStream();
         if (logged && !recFiles_.empty() && recFiles_.front() == name) {
             recFiles_.erase(recFiles_.begin());
+            recFileText_.clear();
             SaveLog();
         }
         s_.host.ShowRecordState(false);
@@ -738,14 +745,8 @@ void TRecorderModel::ClearRecordings()
         if (!gone) kept.push_back(name);
     }
     recFiles_ = kept;
-    if (recFiles_.empty()) {
-        std::error_code ec;
-        fs::remove(Folder() + kLogName, ec);
-        recFileText_.clear();
-    } else {
-        SaveLog();
-        recFileText_ = recFiles_.front();
-    }
+    SaveLog();
+    recFileText_ = recFiles_.empty() ? std::string() : recFiles_.front();
     Changed();
 }
 

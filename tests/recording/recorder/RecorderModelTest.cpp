@@ -246,6 +246,11 @@ TEST_F(Recorder, AStartThatFailsReturnsToIdleAndLeavesNothing)
     EXPECT_EQ(host.log, (std::vector<std::string>{"state 6", "state 7"}));
     EXPECT_TRUE(model->RecFiles().empty());
     EXPECT_FALSE(fs::exists(dir.File("Radio 1 2026-01-02 03.04.05.mp3")));
+
+    model->FormatClick(0);  // nor an empty WAV
+    model->StartClick();
+    EXPECT_FALSE(model->Recording());
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 TEST_F(Recorder, TheFormatListHasFortyRows)
