@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 #include "foundation/CommonUQt.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
