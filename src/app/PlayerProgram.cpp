@@ -31,7 +31,7 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     // to them, once its creation has chosen the language.
     const TSystemServices system{options.clock, options.shutdown};
     frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions, system] {
-        return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions, system);
+        return MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions, system);
     });
     frmMain = frmMain_.get();
 

@@ -1,14 +1,15 @@
 #pragma once
-// The running player: one main-thread dispatcher, the real message boxes, the main window with
-// the playlist and video windows, the Exit command on SIGTERM/SIGINT, and the rendezvous a second
-// copy reaches, the update jobs' manager and the timed tasks. main() makes one after the
-// single-instance check; tests make one in-process.
+// The running player: one main-thread dispatcher, the sound devices, the real message boxes, the
+// main window with the playlist and video windows, the Exit command on SIGTERM/SIGINT, the
+// rendezvous a second copy reaches, the update jobs' manager and the timed tasks. main() makes one
+// after the single-instance check; tests make one in-process.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/QtDispatcher.h"
+#include "platform/audio/PulseAudio.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
@@ -45,6 +46,9 @@ public:
 private:
     std::unique_ptr<IMessageBoxes> previousBoxes_;
     QtDispatcher dispatcher_;  // outlives the windows, whose engines report through it
+    // The program's one set of sound devices (recorder, event sounds); outlives every window and
+    // service that made a device from it. Connects to the sound server only when a device is used.
+    PulseAudioSystem audio_{dispatcher_};
     std::unique_ptr<TfrmMain> frmMain_;
     std::unique_ptr<ExitSignals> exitSignals_;
 };

@@ -3,11 +3,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-// The engine states a station player checks.
-#include "engines/PlayerU.h"
-
+#include "app/RecorderService.h"
 #include "engines/EngineFactory.h"
 #include "engines/FlvPlayerU.h"
+#include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
 #include "network/ThreadsManagerU.h"
@@ -111,6 +110,13 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
     });
 }
 
+// The recorder window records from the program's sound devices what the video window plays.
+void BindRecorder(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
+{
+    services.Recorder = std::make_unique<TRecorderService>(
+        &main, audio, static_cast<TfrmSorvelVideo*>(p.VideoWindow.get()));
+}
+
 // Those that need the controller or the main window as well.
 //   Skin           - ISkinService (SkinSeam.h), onto main and p.PlayList
 //   Hotkeys        - IHotkeyService (HotkeySeam.h), sending commands to main.Logic()
@@ -121,11 +127,9 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
 //   Channels       - IChannelService (ChannelSeam.h): BindChannels, over main's labels
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
 // handed to it in MakePlayerWindows.
-void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
+void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
 {
-    (void)services;
-    (void)main;
-    (void)p;
+    BindRecorder(services, main, p, audio);
 }
 
 // The one-second scheduler, over main.Logic().Settings(), the controller, the playlist window,
@@ -138,7 +142,7 @@ void BindScheduler(TMainServices& services, TfrmMain& main, TMainPartners& p,
 
 }  // namespace
 
-TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
+TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
                                 const WmpControlOptions& engineOptions,
                                 const TSystemServices& system)
 {
@@ -172,7 +176,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.VideoWindow = std::move(video);
     p.Links = std::move(links);
 
-    BindServices(bound, main, p);
+    BindServices(bound, main, p, audio);
     BindChannels(bound, main, p);
     BindScheduler(bound, main, p, system);
     return p;

@@ -2,6 +2,7 @@
 // The program's windows and the services bound to them.
 #include "app/PlayerSchedule.h"
 #include "platform/Dispatch.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/media/WmpControl.h"
 #include "ui/main/frmMainU.h"
 
@@ -11,8 +12,9 @@ namespace sorvel {
 // current language's data folder and the video window with its playback controller (the tree
 // plays through the controller, the controller shows its state on the main window), then binds
 // the main logic's services to them. engineOptions choose libmpv's outputs (the program keeps
-// the defaults); system gives the time of day and the power-off the scheduler uses.
-TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
+// the defaults); audio: the program's sound devices (the recorder's and the event sounds');
+// system gives the time of day and the power-off the scheduler uses.
+TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
                                 const WmpControlOptions& engineOptions,
                                 const TSystemServices& system = {});
 

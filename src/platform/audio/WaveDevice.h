@@ -58,12 +58,35 @@ std::string WaveResultText(int result);
 
 using WaveDone = std::function<void(WaveHeader*)>;
 
+// What a wave-in device tells of itself (the recorder's device report).
+struct WaveInCaps {
+    uint16_t wMid = 0;
+    uint16_t wPid = 0;
+    uint32_t vDriverVersion = 0;
+    std::string szPname;
+    uint32_t dwFormats = 0;  // the standard formats it takes, one bit each
+    uint16_t wChannels = 0;
+    uint16_t wReserved1 = 0;
+};
+
+// Every standard format bit: 11.025 to 96 kHz, 8 and 16 bits, mono and stereo.
+inline constexpr uint32_t kAllStandardWaveFormats = 0x000FFFFF;
+
 class IWaveInDevice {
 public:
     virtual ~IWaveInDevice() = default;
     // The devices there are and their names; none when no sound server answers.
     virtual int GetNumDevs() = 0;
     virtual int GetDevName(uint32_t deviceId, std::string& name) = 0;
+    // The device's name with the formats and channels it takes; devices that record any PCM
+    // format answer every standard one.
+    virtual int GetDevCaps(uint32_t deviceId, WaveInCaps& caps)
+    {
+        caps = WaveInCaps{};
+        caps.dwFormats = kAllStandardWaveFormats;
+        caps.wChannels = 2;
+        return GetDevName(deviceId, caps.szPname);
+    }
     // onDone runs on the main thread for every buffer of this session that is filled, or handed
     // back by Reset with what it holds so far.
     virtual int Open(uint32_t deviceId, const WaveFormat& format, WaveDone onDone) = 0;

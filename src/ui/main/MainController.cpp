@@ -194,7 +194,7 @@ void TMainController::CloseDown()
     services_.Hotkeys->UnregisterHotkeys();
     services_.MainDropTarget->Unregister();
     services_.PlayListDropTarget->Unregister();
-    services_.Recorder->StopRecording();
+    services_.Recorder->CloseDown();
     services_.StationTools->StopTools();
     services_.LocalList->SaveMusicList();
     if (partners_.PlayList) partners_.PlayList->SaveTree();

@@ -116,7 +116,7 @@ struct FakeTray : NullTrayService, Logger {
     void Shutdown() override { log.push_back("tray shutdown"); }
 };
 
-struct FakeRecorder : IRecorderService, Logger {
+struct FakeRecorder : NullRecorderService, Logger {
     using Logger::Logger;
     void StopRecording() override { log.push_back("recording stop"); }
 };

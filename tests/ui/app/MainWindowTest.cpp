@@ -71,7 +71,7 @@ struct FakeTray : ITrayService, Logger {
     bool shown = false;
 };
 
-struct FakeRecorder : IRecorderService, Logger {
+struct FakeRecorder : NullRecorderService, Logger {
     using Logger::Logger;
     void StopRecording() override { log.push_back("recording stop"); }
 };

@@ -1,6 +1,7 @@
 // The player as a user meets it: the program's windows made by the same wiring main() uses, over
 // a program folder whose station streams from a loopback server; the station is double-clicked in
 // the tree, plays, and the Exit command saves the settings and the station's statistics.
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
+#include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -152,6 +154,41 @@ TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
     ctrl.StopPlay();
     EXPECT_TRUE(WaitFor([] { return !frmSorvelVideo->isVisible(); }));
     program->Main().close();
+}
+
+// The main window's recorder service: the first record command only sets the folder and shows
+// the recorder; the next records what plays, named after the station, until the program closes.
+TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
+{
+    ASSERT_TRUE(test::SoundServerRunning()) << test::kNoSoundServer;
+    TPlayerOptions options;
+    options.engineOptions = test::NullOutputOptions();
+    options.exitOnSignals = false;
+    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    TfrmMain& main = program->Main();
+    TVideoController& ctrl = *main.Video();
+    ctrl.PlayStation(kStation);
+    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+
+    IRecorderService& recorder = *main.Logic().Services().Recorder;
+    EXPECT_FALSE(recorder.IsRecording());
+    recorder.StartRecording("");
+    EXPECT_FALSE(recorder.IsRecording());
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmRecorder" && w->isVisible()) shown = w;
+    EXPECT_NE(shown, nullptr);
+    recorder.StartRecording("");
+    ASSERT_TRUE(recorder.IsRecording());
+
+    main.close();  // the Exit command stops the recording
+    EXPECT_FALSE(recorder.IsRecording());
+    program.reset();
+    const IniFile user(GetUserIniFileName());
+    EXPECT_EQ(user.ReadString("Record", "SavePath", ""), tmp.Path() + "Record");
+    const std::string name = user.ReadString("Record", "LastRecordFileName", "");
+    EXPECT_EQ(name.rfind("Loopback FM ", 0), 0u) << name;
+    EXPECT_TRUE(fs::is_regular_file(tmp.Path() + "Record/" + name)) << name;
 }
 
 }  // namespace
