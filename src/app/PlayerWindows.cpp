@@ -99,7 +99,7 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
     player.PlayStation = [controller](int id) {
         if (auto* c = controller()) c->PlayStation(id);
     };
-    services.Channels = std::make_unique<TChannels>(
+    services.Channels = std::make_unique<TChannelService>(
         main.ChannelView(), [] { return GetUserIniFileName(); },
         [list]() -> TPlayListTree* { return list ? &list->Tree() : nullptr; }, std::move(player));
     IChannelService* channels = services.Channels.get();

@@ -249,9 +249,15 @@ TEST_F(WebHostTest, ClickedLinkToNewWindowOpensOutside)
                       Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
-    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+    // The page may take input only once its renderer has laid the link out: click again until
+    // a click is taken, within a deadline.
+    bool taken = false;
+    for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+        taken = WaitFor([&] { return !opened.empty(); }, 500);
+    }
+    ASSERT_TRUE(taken);
     EXPECT_EQ(opened[0], server.Url("/clicked"));
     EXPECT_FALSE(Requested("/clicked"));  // the desktop's browser fetches it, not this one
 }

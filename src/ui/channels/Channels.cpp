@@ -19,19 +19,19 @@ std::string ChannelText(int id, const std::string& caption)
 
 // ---- the labels
 
-TChannels::TChannels(IChannelView& view, std::function<std::string()> userIni,
+TChannelService::TChannelService(IChannelView& view, std::function<std::string()> userIni,
                      std::function<TPlayListTree*()> tree, TChannelPlayer player)
     : view_(view), userIni_(std::move(userIni)), tree_(tree), player_(std::move(player))
 {
 }
 
-void TChannels::ShowChannelPage(int first)
+void TChannelService::ShowChannelPage(int first)
 {
     for (int i = 0; i < IChannelView::LabelCount; ++i)
         view_.SetChannelCaption(i, IntToStr(first + i));
 }
 
-void TChannels::PreviousChannelPage()
+void TChannelService::PreviousChannelPage()
 {
     const int first = StrToIntDef(view_.ChannelCaption(0), 0) - 10;
     if (first < 0) return;
@@ -39,7 +39,7 @@ void TChannels::PreviousChannelPage()
     RefreshChannelLabels();
 }
 
-void TChannels::NextChannelPage()
+void TChannelService::NextChannelPage()
 {
     const int first = StrToIntDef(view_.ChannelCaption(0), 1) + 10;
     if (first >= 91) return;
@@ -47,7 +47,7 @@ void TChannels::NextChannelPage()
     RefreshChannelLabels();
 }
 
-void TChannels::RefreshChannelLabels()
+void TChannelService::RefreshChannelLabels()
 {
     const IniFile user(userIni_());
     if (!user.SectionExists(ChannelSection)) {
@@ -64,7 +64,7 @@ void TChannels::RefreshChannelLabels()
     }
 }
 
-void TChannels::BindChannelLabels()
+void TChannelService::BindChannelLabels()
 {
     TPlayListTree* tree = tree_ ? tree_() : nullptr;
     if (tree == nullptr) return;
@@ -86,7 +86,7 @@ void TChannels::BindChannelLabels()
     }
 }
 
-void TChannels::SelectChannel(int label)
+void TChannelService::SelectChannel(int label)
 {
     if (label < 0 || label >= IChannelView::LabelCount) return;
     if (player_.ListShown && player_.ListShown()) {

@@ -35,11 +35,11 @@ struct TChannelPlayer {
     std::function<void(int)> PlayStation;
 };
 
-class TChannels final : public IChannelService {
+class TChannelService final : public IChannelService {
 public:
     // userIni names User.ini; tree gives the station tree while it exists (null: no channel
     // group).
-    TChannels(IChannelView& view, std::function<std::string()> userIni,
+    TChannelService(IChannelView& view, std::function<std::string()> userIni,
               std::function<TPlayListTree*()> tree, TChannelPlayer player);
 
     void ShowChannelPage(int first) override;

@@ -29,7 +29,7 @@ struct ChannelRig {
     TPlayListTree tree{{[this] { return dir.Path(); }, [] { return "eng"; }, 12}};
     bool listShown = false;
     std::vector<std::string> played;
-    TChannels channels{
+    TChannelService channels{
         labels, [this] { return dir.File("User.ini"); }, [this] { return &tree; },
         TChannelPlayer{[this] { return listShown; },
                        [this](int n) {

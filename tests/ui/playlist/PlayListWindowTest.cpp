@@ -171,7 +171,7 @@ TEST_F(PlayListWindow, ChannelRowShowsAPageAndPlays)
     auto w = MakeWindow("eng");
     TChannelLabelRow row;
     std::vector<int> played;
-    TChannels channels(
+    TChannelService channels(
         row, [this] { return dir.File("User.ini"); }, [&w] { return &w->Tree(); },
         TChannelPlayer{[] { return false; }, [](int) { return -1; }, [] {},
                        [&](int id) { played.push_back(id); }});
