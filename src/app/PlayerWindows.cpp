@@ -1,5 +1,6 @@
 #include "app/PlayerWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -86,9 +87,8 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
     auto hotkeys = std::make_unique<THotkeyService>(
         CreateGlobalHotkeys(), std::make_unique<TMainHotkeyCommands>(main.Logic()),
         main.Logic().Settings().Options.EnabledHotkeys);
-    auto* filter = new THotkeyKeyFilter(*hotkeys, &main);
-    main.installEventFilter(filter);
-    if (p.PlayList) p.PlayList->installEventFilter(filter);
+    auto* filter = new THotkeyKeyFilter(*hotkeys, {&main, p.PlayList.get()}, &main);
+    qApp->installEventFilter(filter);
     services.Hotkeys = std::move(hotkeys);
 }
 

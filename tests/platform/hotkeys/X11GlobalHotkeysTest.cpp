@@ -1,8 +1,11 @@
 // Grabs on the test's own X server, pressed through XTest as a user's keyboard would.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/hotkeys/KeyTable.h"
 #include "platform/hotkeys/X11GlobalHotkeys.h"
 #include "support/qt/QtWait.h"
@@ -161,4 +164,17 @@ TEST_F(X11GlobalHotkeysTest, AChangedKeyboardMappingIsGrabbedAgain)
     desktop.Tap({XK_Control_L, XK_Alt_L}, XK_p);
     ASSERT_TRUE(WaitForPresses(1));
     EXPECT_EQ(keys->GrabCount(), 1u);
+}
+
+// A native Wayland session, or none at all: no X server answers, and every grab is refused.
+TEST(GlobalHotkeysWithoutX, EveryGrabIsRefusedSilently)
+{
+    EXPECT_EQ(X11GlobalHotkeys::Open(":4242"), nullptr);
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    auto keys = CreateGlobalHotkeys();
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(keys);
+    EXPECT_FALSE(keys->Register(1, kCtrlAlt, 'P'));
+    keys->Unregister(1);
 }

@@ -1,5 +1,6 @@
 // The 22 hotkeys as stored, registered and matched: defaults, cleared rows, partial values, the
 // order two rows with one combination are tested in, and Ctrl alone in the windows.
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -170,9 +171,10 @@ TEST_F(HotkeyServiceTest, RegisteredKeysReachTheCommandsThroughTheDesktop)
 TEST_F(HotkeyServiceTest, CtrlAloneInAWindowMatchesTheKeyWhateverTheRowsModifiers)
 {
     service.LoadHotkeys(Ini({"[Hotkeys]", "Stop=6,80"}));
-    QWidget window;
-    THotkeyKeyFilter filter(service);
-    window.installEventFilter(&filter);
+    QWidget window, other;
+    auto* tree = new QWidget(&window);  // the focused child of the window
+    THotkeyKeyFilter filter(service, {&window});
+    qApp->installEventFilter(&filter);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -189,7 +191,10 @@ TEST_F(HotkeyServiceTest, CtrlAloneInAWindowMatchesTheKeyWhateverTheRowsModifier
     };
     for (const auto& c : cases) {
         runs.clear();
-        QTest::keyClick(&window, c.key, c.modifiers);
+        QTest::keyClick(tree, c.key, c.modifiers);
         EXPECT_EQ(runs, c.runs) << c.key << " " << c.modifiers.toInt();
     }
+    runs.clear();
+    QTest::keyClick(&other, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(runs.empty()) << "another window's key";
 }
