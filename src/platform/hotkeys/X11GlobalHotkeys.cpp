@@ -131,6 +131,7 @@ bool X11GlobalHotkeys::GrabKey(const Combination& c, Grab& grab)
     }
     grab.keyCode = code;
     grab.mask = mask;
+    grab.numLock = numLock;
     if (refused) {
         // What was taken before the refusal is given back; another client's grab is not ours
         // to release.
@@ -144,7 +145,8 @@ bool X11GlobalHotkeys::GrabKey(const Combination& c, Grab& grab)
 void X11GlobalHotkeys::UngrabKey(const Grab& grab)
 {
     if (!grab.keyCode) return;
-    const unsigned numLock = NumLockMask();
+    // Num Lock may have moved to another modifier since: the grab is released as it was made.
+    const unsigned numLock = grab.numLock;
     ErrorTrap trap(display_);
     for (int s = 0; s < ScreenCount(display_); ++s)
         for (unsigned v : {0u, unsigned(LockMask), numLock, numLock | LockMask})

@@ -39,6 +39,7 @@ private:
         int refs = 0;
         unsigned keyCode = 0;
         unsigned mask = 0;
+        unsigned numLock = 0;  // the Num Lock modifier the grab was made with
     };
     bool GrabKey(const Combination& c, Grab& grab);
     void UngrabKey(const Grab& grab);
