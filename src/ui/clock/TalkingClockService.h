@@ -39,8 +39,8 @@ public:
     ~TTalkingClockService() override;
 
     void SpeakTime() override;
-    // Speaks the given time now (the scheduler's plain entry; SpeakTime reads the clock once).
-    void SpeakTime(TDateTime time);
+    // Speaks the given time now; SpeakTime() reads the clock once for it.
+    void SpeakTime(TDateTime time) override;
     void TalkingClockCommand() override;
     void MuteCommand(bool mute) override;
     void Stop() override;

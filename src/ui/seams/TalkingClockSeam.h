@@ -2,6 +2,8 @@
 // The talking clock: speaks the time from the voice files. The commands and the scheduler start
 // it; the Mute command tells it the user's choice, which it restores when it has spoken. Bound in
 // src/app/PlayerWindows.cpp (BindServices).
+#include "platform/DateTime.h"
+
 namespace sorvel {
 
 class ITalkingClock {
@@ -9,6 +11,8 @@ public:
     virtual ~ITalkingClock() = default;
     // Speaks the current time now, unless an announcement is under way (the scheduler's call).
     virtual void SpeakTime() = 0;
+    // Speaks the given time now (the scheduler's, with the time of its tick); the same rule.
+    virtual void SpeakTime(TDateTime time) = 0;
     // The menu's, the hotkey's and the clock display's: the voice files are checked first.
     virtual void TalkingClockCommand() = 0;
     // The user muted or unmuted the player.
@@ -20,6 +24,7 @@ public:
 class NullTalkingClock : public ITalkingClock {
 public:
     void SpeakTime() override {}
+    void SpeakTime(TDateTime) override {}
     void TalkingClockCommand() override {}
     void MuteCommand(bool) override {}
     void Stop() override {}

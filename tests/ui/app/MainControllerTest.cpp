@@ -109,6 +109,7 @@ struct FakeHotkeys : IHotkeyService, Logger {
 struct FakeTalkingClock : ITalkingClock, Logger {
     using Logger::Logger;
     void SpeakTime() override { log.push_back("clock speak"); }
+    void SpeakTime(TDateTime) override { log.push_back("clock speak"); }
     void TalkingClockCommand() override { log.push_back("clock command"); }
     void MuteCommand(bool mute) override { log.push_back(mute ? "clock mute" : "clock unmute"); }
     void Stop() override { log.push_back("clock stop"); }
