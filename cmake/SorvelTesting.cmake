@@ -1,9 +1,9 @@
-# sorvel_add_test(<name> LABEL <src folder> SOURCES ... [LIBS ...] [X11] [TIMEOUT seconds])
+# sorvel_add_test(<name> LABEL <src folder> [more labels] SOURCES ... [LIBS ...] [X11] [TIMEOUT seconds])
 #
 # One GoogleTest executable a call. Every test carries the label of its src folder and a
 # timeout. Widget tests run on Qt's offscreen platform; X11 tests run under their own Xvfb.
 function(sorvel_add_test name)
-    cmake_parse_arguments(T "X11" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "X11" "TIMEOUT" "LABEL;SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "sorvel_add_test(${name}): LABEL is required")
     endif()
@@ -40,7 +40,7 @@ function(sorvel_add_test name)
         ALL_PROXY PULSE_SINK PULSE_SOURCE)
     list(TRANSFORM proxies APPEND "=unset:")
     set_tests_properties(${name} PROPERTIES
-        LABELS ${T_LABEL}
+        LABELS "${T_LABEL}"
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "${env}"
         ENVIRONMENT_MODIFICATION "${proxies}")

@@ -43,11 +43,13 @@ public:
     {
         if (video_) video_->StopPlay();
     }
-    // The recorder's start is not bound yet; its stop is the main window's recorder service.
-    void StartRecording() override {}
+    // A recording is named after what plays.
+    void StartRecording() override
+    {
+        main_.Logic().Services().Recorder->StartRecording(video_ ? video_->GetPlayingName() : "");
+    }
     void StopRecording() override { main_.Logic().Services().Recorder->StopRecording(); }
-    // The talking clock is not part of the program yet.
-    void SpeakTime() override {}
+    void SpeakTime() override { main_.Logic().Services().TalkingClock->SpeakTime(); }
     void CheckForUpdates() override
     {
         if (list_) list_->SaveTree();

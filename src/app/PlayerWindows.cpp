@@ -1,5 +1,6 @@
 #include "app/PlayerWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -12,6 +13,13 @@
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
 #include "ui/channels/Channels.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "ui/clock/TalkingClockService.h"
+#include "ui/clock/WaveVoicePlayer.h"
+#include "ui/hotkeys/HotkeyKeyFilter.h"
+#include "ui/hotkeys/HotkeyService.h"
+#include "ui/hotkeys/MainHotkeyCommands.h"
+#include "ui/main/MainController.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
@@ -127,9 +135,55 @@ void BindRecorder(TMainServices& services, TfrmMain& main, TMainPartners& p, IAu
 //   Channels       - IChannelService (ChannelSeam.h): BindChannels, over main's labels
 // The video window's own services (engines, sounds, open-location dialog, its drop target) are
 // handed to it in MakePlayerWindows.
-void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
+//   TalkingClock   - ITalkingClock (TalkingClockSeam.h), muting through main.Logic()
+// The global hotkeys on the desktop's X server (refused without one); their commands go to the
+// main logic. The same keys with Ctrl alone act in the main and playlist windows.
+void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
+{
+    auto hotkeys = std::make_unique<THotkeyService>(
+        CreateGlobalHotkeys(), std::make_unique<TMainHotkeyCommands>(main.Logic()),
+        main.Logic().Settings().Options.EnabledHotkeys);
+    auto* filter = new THotkeyKeyFilter(*hotkeys, {&main, p.PlayList.get()}, &main);
+    qApp->installEventFilter(filter);
+    services.Hotkeys = std::move(hotkeys);
+}
+
+// The talking clock speaks through a wave-out of its own, made for each announcement.
+class TControllerMute final : public IPlayerMute {
+public:
+    explicit TControllerMute(TMainController& main) : main_(main) {}
+    bool Mute() const override { return main_.Video() && main_.Video()->Mute(); }
+    void SetMute(bool mute) override
+    {
+        if (main_.Video()) main_.Video()->SetMute(mute);
+    }
+
+private:
+    TMainController& main_;
+};
+
+void BindTalkingClock(TMainServices& services, TfrmMain& main, IAudioDevices& audio,
+                      IDispatcher& dispatcher)
+{
+    TTalkingClockService::TParts parts;
+    parts.makePlayer = [&audio, &dispatcher]() -> std::unique_ptr<IVoicePlayer> {
+        return std::make_unique<TWaveVoicePlayer>(dispatcher, audio);
+    };
+    parts.mute = std::make_unique<TControllerMute>(main.Logic());
+    parts.muteTalkClock = &main.Logic().Settings().Options.MuteTalkClock;
+    parts.startSoundPackJob = [] {
+        if (TThreadsManager* jobs = ThreadsManager()) jobs->StartJob(umSoundPack, true);
+    };
+    parts.showInfo = [&main](const std::string& text) { ShowInfo(text, &main); };
+    services.TalkingClock = std::make_unique<TTalkingClockService>(dispatcher, std::move(parts));
+}
+
+void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio,
+                  IDispatcher& dispatcher)
 {
     BindRecorder(services, main, p, audio);
+    BindHotkeys(services, main, p);
+    BindTalkingClock(services, main, audio, dispatcher);
 }
 
 // The one-second scheduler, over main.Logic().Settings(), the controller, the playlist window,
@@ -176,7 +230,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     p.VideoWindow = std::move(video);
     p.Links = std::move(links);
 
-    BindServices(bound, main, p, audio);
+    BindServices(bound, main, p, audio, dispatcher);
     BindChannels(bound, main, p);
     BindScheduler(bound, main, p, system);
     return p;

@@ -189,6 +189,8 @@ void TMainController::CloseDown()
 {
     if (closedDown_) return;
     closedDown_ = true;
+    // The clock gives the player back its mute while the player still exists.
+    services_.TalkingClock->Stop();
     view_.CloseVideoWindow();
     view_.SetCheckTimer(false);
     services_.Hotkeys->UnregisterHotkeys();
@@ -284,7 +286,24 @@ void TMainController::nNextClick()
 
 void TMainController::nMuteClick()
 {
-    if (partners_.Video) partners_.Video->SetMute(!partners_.Video->Mute());
+    if (!partners_.Video) return;
+    partners_.Video->SetMute(!partners_.Video->Mute());
+    services_.TalkingClock->MuteCommand(partners_.Video->Mute());
+}
+
+void TMainController::nIncVolClick()
+{
+    ChangeVolume(100 / std::max(1, SkinStepNum));
+}
+
+void TMainController::nDecVolClick()
+{
+    ChangeVolume(-100 / std::max(1, SkinStepNum));
+}
+
+void TMainController::nTalkingClockClick()
+{
+    services_.TalkingClock->TalkingClockCommand();
 }
 
 void TMainController::ChangeVolume(int delta)

@@ -60,6 +60,11 @@ public:
     void nShowClick();
     void SetAlwaysOnTop(bool value);
     void SetShowHint(bool value);
+    // One volume step of the skin up or down, and the talking clock (the hotkeys' commands).
+    void nIncVolClick();
+    void nDecVolClick();
+    void nTalkingClockClick();
+    int SkinStepNum = 40;  // the skin's volume steps across 0..100
     // The controller's volume or mute changed (from any window).
     void VolumeChanged(int volume, bool mute);
     // The playback state as text number textIndex (and a suffix such as a percentage); shown

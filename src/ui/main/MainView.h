@@ -15,6 +15,7 @@
 #include "ui/seams/SchedulerSeam.h"
 #include "ui/seams/SkinSeam.h"
 #include "ui/seams/StationToolsSeam.h"
+#include "ui/seams/TalkingClockSeam.h"
 #include "ui/seams/TraySeam.h"
 #include "ui/seams/UpdateSeam.h"
 
@@ -36,6 +37,7 @@ struct TMainServices {
     std::unique_ptr<IUrlDropTarget> MainDropTarget = std::make_unique<NullUrlDropTarget>();
     std::unique_ptr<IUrlDropTarget> PlayListDropTarget = std::make_unique<NullUrlDropTarget>();
     std::unique_ptr<ILocalPlayList> LocalList = std::make_unique<NullLocalPlayList>();
+    std::unique_ptr<ITalkingClock> TalkingClock = std::make_unique<NullTalkingClock>();
 };
 
 // The playlist window as the main logic sees it.

@@ -111,6 +111,15 @@ struct FakeHotkeys : IHotkeyService, Logger {
     void UnregisterHotkeys() override { log.push_back("hotkeys unregister"); }
 };
 
+struct FakeTalkingClock : ITalkingClock, Logger {
+    using Logger::Logger;
+    void SpeakTime() override { log.push_back("clock speak"); }
+    void SpeakTime(TDateTime) override { log.push_back("clock speak"); }
+    void TalkingClockCommand() override { log.push_back("clock command"); }
+    void MuteCommand(bool mute) override { log.push_back(mute ? "clock mute" : "clock unmute"); }
+    void Stop() override { log.push_back("clock stop"); }
+};
+
 struct FakeTray : NullTrayService, Logger {
     using Logger::Logger;
     void Shutdown() override { log.push_back("tray shutdown"); }
@@ -195,6 +204,7 @@ protected:
         s.MainDropTarget = std::move(mainDrop);
         s.PlayListDropTarget = std::make_unique<FakeDropTarget>(log, "list");
         s.LocalList = std::make_unique<FakeLocalList>(log);
+        s.TalkingClock = std::make_unique<FakeTalkingClock>(log);
         logic.FormCreate();
     }
 
@@ -265,7 +275,8 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();
     logic.CloseDown();  // once only
 
-    const Log expected{"video close",
+    const Log expected{"clock stop",  // while the player it may have muted exists
+                       "video close",
                        "timer off",
                        "hotkeys unregister",
                        "main drop unregister",
@@ -283,6 +294,23 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     EXPECT_EQ(user.ReadString("Options", "RetryNum", ""), "7");
     EXPECT_EQ(user.ReadString("Options", "Reconnect", ""), "0");
     EXPECT_EQ(user.ReadString("Language", "CurLng", ""), "eng");
+}
+
+TEST_F(MainControllerTest, HotkeyCommandsStepTheVolumeAndTellTheClockOfMute)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n[Player]\nVolume=50\n");
+    Start();
+    log.clear();
+    logic.nMuteClick();
+    logic.nMuteClick();
+    logic.nTalkingClockClick();
+    EXPECT_EQ(log, (Log{"clock mute", "clock unmute", "clock command"}));
+    logic.SkinStepNum = 40;
+    logic.nIncVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 52) << "100 div 40";
+    logic.SkinStepNum = 3;
+    logic.nDecVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 19);
 }
 
 TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)

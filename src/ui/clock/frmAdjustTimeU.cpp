@@ -1,0 +1,101 @@
+#include "ui/clock/frmAdjustTimeU.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/GlobalUnit.h"
+#include "foundation/LanguageU.h"
+#include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
+#include "platform/net/SntpClient.h"
+
+namespace sorvel {
+
+namespace {
+
+const char* const kServers[] = {"pool.ntp.org",   "time.cloudflare.com", "time.google.com",
+                                "ntp.ubuntu.com", "time.nist.gov",       ""};
+
+std::string ShowTime(TDateTime t)
+{
+    const DateTimeParts p = DecodeDateTime(t);
+    const QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+    const QLocale locale = QLocale::system();
+    return (locale.toString(dt.date(), QLocale::ShortFormat) + " " + dt.time().toString("HH:mm:ss"))
+        .toStdString();
+}
+
+}  // namespace
+
+TAdjustTimeResult AdjustTime(TSntpClient& client)
+{
+    try {
+        const TDateTime server = client.GetDateTime();
+        const TDateTime local = NowLocal();  // before the clock changes
+        if (!client.SyncTime(server)) return {};
+        return {true, UIStr[94] + ShowTime(local) + "\r\n" + UIStr[95] + ShowTime(server) +
+                          "\r\n\r\n" + UIStr[96]};
+    } catch (const std::exception& e) {
+        LogE("AdjustTime", e);
+        return {false, UIStr[97]};
+    }
+}
+
+TfrmAdjustTime::TfrmAdjustTime(ISystemClockSetter& setter, QWidget* parent, int port)
+    : QDialog(parent), setter_(setter), port_(port)
+{
+    setObjectName("frmAdjustTime");
+    setWindowTitle("Adjust Time");
+    auto* label = new QLabel("Select Daytime Server", this);
+    label->setObjectName("lblServer");
+    serverCmb_ = new QComboBox(this);
+    serverCmb_->setObjectName("ServerCmb");
+    serverCmb_->setEditable(true);
+    for (const char* s : kServers) serverCmb_->addItem(s);
+    serverCmb_->setMinimumWidth(240);
+    btnAdjust_ = new QPushButton("Adjust Time", this);
+    btnAdjust_->setObjectName("btnAdjust");
+    btnAdjust_->setDefault(true);
+    connect(btnAdjust_, &QPushButton::clicked, this, [this] { btnAdjustClick(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnAdjust_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    layout->addWidget(label);
+    layout->addWidget(serverCmb_);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    ApplyLanguage(this);
+    serverCmb_->setCurrentIndex(0);
+}
+
+void TfrmAdjustTime::showEvent(QShowEvent* event)
+{
+    serverCmb_->setCurrentIndex(0);
+    QDialog::showEvent(event);
+}
+
+void TfrmAdjustTime::btnAdjustClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    btnAdjust_->setEnabled(false);
+    TSntpClient client(&setter_);
+    client.Host = serverCmb_->currentText().trimmed().toStdString();
+    client.Port = port_;
+    const TAdjustTimeResult result = AdjustTime(client);
+    QApplication::restoreOverrideCursor();
+    if (!result.Message.empty()) ShowInfo(result.Message, this);
+    btnAdjust_->setEnabled(true);
+    if (result.Success) close();
+}
+
+}  // namespace sorvel
