@@ -1,5 +1,6 @@
 #include "app/PlayerWindows.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -8,6 +9,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "ui/droptarget/UrlFilesDropTarget.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
@@ -74,6 +76,18 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
     (void)p;
 }
 
+// Addresses, links and files dropped on the main window (links only) and on the playlist window
+// (copies and links); the tree and the list take drags of their own, so they hand drags from
+// elsewhere to their window's target. The video window makes its own.
+void BindDropTargets(TMainServices& services, TfrmMain& main, TfrmPlayList& list)
+{
+    auto listTarget = std::make_unique<TUrlFilesDropTarget>(&list, TDragTypes(dtCopy | dtLink));
+    for (QAbstractItemView* view : list.findChildren<QAbstractItemView*>())
+        listTarget->AddChildView(view);
+    services.PlayListDropTarget = std::move(listTarget);
+    services.MainDropTarget = std::make_unique<TUrlFilesDropTarget>(&main, dtLink);
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
@@ -110,6 +124,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     p.Links = std::move(links);
 
     BindServices(bound, main, p);
+    BindDropTargets(bound, main, *p.PlayList);
     return p;
 }
 

@@ -13,6 +13,8 @@ struct TDroppedData {
     std::string URL;
     std::string Title;
     std::vector<std::string> Files;
+    // Where it was dropped, in the window's client coordinates.
+    int X = -1, Y = -1;
 };
 
 // The drop target of a window: hands every drop to onDrop while registered.

@@ -36,9 +36,9 @@ struct TVideoWindowServices {
     IPlayListServices* playList = nullptr;
     ILocalPlayList* localList = nullptr;
     IOpenUrlDialog* openUrl = nullptr;
-    IUrlDropTarget* dropTarget = nullptr;
-    TEngineFactoryMaker engines;  // empty: today's engines with libmpv's default outputs
-    UrlTextFetcher pageFetcher;   // the "cf=" page fetch; empty: DefaultUrlTextFetcher
+    IUrlDropTarget* dropTarget = nullptr;  // null: the window's own, for addresses and files
+    TEngineFactoryMaker engines;           // empty: today's engines with libmpv's default outputs
+    UrlTextFetcher pageFetcher;            // the "cf=" page fetch; empty: DefaultUrlTextFetcher
 };
 
 class TfrmSorvelVideo : public QWidget {
@@ -58,7 +58,7 @@ private:
     NullPlayListServices nullPlayList_;
     NullLocalPlayList nullLocalList_;
     NullOpenUrlDialog nullOpenUrl_;
-    NullUrlDropTarget nullDropTarget_;
+    std::unique_ptr<IUrlDropTarget> ownDropTarget_;
     IUrlDropTarget* dropUrlFiles_;
     SteadyClock clock_;
     TRadioTableStationStore store_;
