@@ -3,6 +3,7 @@
 #include "app/ExitSignals.h"
 #include "app/PlayerWindows.h"
 #include "foundation/GlobalUnitQt.h"
+#include "network/ThreadsManagerU.h"
 #include "platform/SingleInstance.h"
 #include "ui/main/frmMainU.h"
 
@@ -11,6 +12,14 @@ namespace sorvel {
 TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     : previousBoxes_(SetMessageBoxes(std::make_unique<QtMessageBoxes>()))
 {
+    // The update jobs' manager lives for the whole run; new tree files are installed only after
+    // the tree's own edits are saved.
+    TUpdateHooks hooks = DefaultUpdateHooks();
+    hooks.SaveStationTree = [] {
+        if (frmMain && frmMain->PlayList()) frmMain->PlayList()->SaveTree();
+    };
+    CreateThreadsManager(dispatcher_, std::move(hooks));
+
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions] {
@@ -35,6 +44,8 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
 TPlayerProgram::~TPlayerProgram()
 {
     exitSignals_.reset();
+    // The jobs stop before the windows their reports and hooks reach go.
+    FreeThreadsManager();
     frmMain_.reset();
     SetMessageBoxes(std::move(previousBoxes_));
 }

@@ -1,5 +1,7 @@
 #include "app/PlayerWindows.h"
 
+#include "app/PlayerUpdates.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QPointer>
@@ -125,6 +127,8 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
 
     BindServices(bound, main, p);
     BindDropTargets(bound, main, *p.PlayList);
+    // No page display until the embedded browser is part of the program.
+    BindUpdateResults(main, *p.PlayList, {});
     return p;
 }
 

@@ -185,6 +185,7 @@ void TMainController::CloseDown()
     if (closedDown_) return;
     closedDown_ = true;
     view_.CloseVideoWindow();
+    services_.UpdateResults->CloseDown();
     view_.SetCheckTimer(false);
     services_.Hotkeys->UnregisterHotkeys();
     services_.MainDropTarget->Unregister();
@@ -229,6 +230,7 @@ void TMainController::SwitchLanguage(const std::string& code)
 void TMainController::tmrCheckTimer()
 {
     services_.Scheduler->Tick();
+    services_.UpdateResults->Tick();
 }
 
 void TMainController::VolumeChanged(int volume, bool mute)
@@ -301,12 +303,14 @@ void TMainController::nHideClick()
         view_.SetShown(false);
     else
         view_.ShowMinimized();
+    services_.UpdateResults->MainWindowHidden();
 }
 
 void TMainController::nShowClick()
 {
     if (!skinLoaded_) return;
     view_.ShowHiddenState(false);
+    services_.UpdateResults->MainWindowShown();
     view_.ShowNormal();
     if (partners_.PlayList) partners_.PlayList->SetShown(playListVisible_);
     if (alwaysOnTop_) view_.SetAlwaysOnTop(true);

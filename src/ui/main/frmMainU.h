@@ -107,6 +107,7 @@ private:
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
+    void BuildUpdateMenuItems();
     void tmrCheckTimer() { logic_.tmrCheckTimer(); }
 
     TPartnersFactory makePartners_;
@@ -129,6 +130,8 @@ private:
     QAction* nAlwaysOnTop_ = nullptr;
     QAction* nHide_ = nullptr;
     QAction* nShow_ = nullptr;
+    QAction* nUpdateData_ = nullptr;
+    QAction* nUpdateBin_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
 };
 
