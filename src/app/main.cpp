@@ -5,6 +5,7 @@
 
 #include "app/PlayerProgram.h"
 #include "app/StartUp.h"
+#include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Before the application object: the page engine shares its GL contexts with the windows.
+    InitWebHostProcess();
     Application app(argc, argv);
     Application::setApplicationName("Sorvel");
     int result = 0;

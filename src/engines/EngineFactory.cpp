@@ -4,6 +4,7 @@
 #include "engines/NullPlayerU.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
+#include "engines/WebPlayerU.h"
 
 namespace sorvel {
 
@@ -27,14 +28,25 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
         }
         case '4':
         case '5':
-        case '6':
-            return std::make_unique<TNullPlayer>(&host_, dispatcher_, false);
+        case '6': {
+            WebPlayerOptions web;
+            web.wmp = options_;
+            auto engine = std::make_unique<TWebPlayer>(&host_, dispatcher_, std::move(web));
+            engine->Kind = kind;
+            return engine;
+        }
         default:
             return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
     }
 }
 
-void TVideoEngineFactory::SetPage(TPlayer&, const std::string&, char) {}
+void TVideoEngineFactory::SetPage(TPlayer& engine, const std::string& pageUrl, char kind)
+{
+    if (auto* web = dynamic_cast<TWebPlayer*>(&engine)) {
+        web->Kind = kind;  // which page template plays the stream
+        web->SetPage(pageUrl);
+    }
+}
 
 TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options,
                                             TFlashPackRequest* flashPack)

@@ -32,9 +32,8 @@ using TEngineFactoryMaker =
 
 class TFlashPackRequest;
 
-// RealPlayer ('1') and Flash ('3') engines for their kinds, the Windows Media engine for the
-// automatic and every other kind; web pages ('4'-'6') get an engine that reports itself not
-// ready, so their addresses fail over like any failed address.
+// RealPlayer ('1'), Flash ('3') and web-page ('4'-'6') engines for their kinds, the Windows
+// Media engine for the automatic and every other kind.
 class TVideoEngineFactory final : public IEngineFactory {
 public:
     // flashPack: shared by every Flash engine of the run (borrowed; may be null).

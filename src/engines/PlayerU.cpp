@@ -41,4 +41,13 @@ void TPlayer::WMPlayerState(int state)
 
 void TPlayer::RefreshVideo() {}
 
+std::string XorString(const std::string& s, const std::string& key)
+{
+    if (key.empty()) return s;
+    std::string result = s;
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = static_cast<char>(result[i] ^ key[i % key.size()]);
+    return result;
+}
+
 }  // namespace sorvel

@@ -94,4 +94,8 @@ private:
     Lifetime lifetime_;  // last member: reports still queued die with the engine
 };
 
+// Every byte of s xor-ed with key, the key repeating along s; an empty key leaves s as it is.
+// The same call scrambles and unscrambles (the web-page engine's templates are stored so).
+std::string XorString(const std::string& s, const std::string& key);
+
 }  // namespace sorvel

@@ -8,6 +8,7 @@
 #include "engines/FlvPlayerU.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
+#include "engines/WebPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
 #include "stationdb/RadioTextDB.h"
@@ -73,9 +74,8 @@ struct VideoRealPlaybackTest : testing::Test {
     }
 };
 
-// RealPlayer and Flash kinds get their own engines, the automatic and unknown kinds the Windows
-// Media engine; web-page kinds have no player yet: their engines are not ready, so their
-// addresses fail over.
+// Each kind gets its own engine: RealPlayer, Flash, web page; the automatic and unknown kinds the
+// Windows Media engine.
 TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
 {
     TVideoEngineFactory factory(*window->pnlStretch, dispatcher, test::NullOutputOptions());
@@ -86,7 +86,8 @@ TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
         EXPECT_EQ(dynamic_cast<TWMPlayer*>(engine.get()) != nullptr, media);
         EXPECT_EQ(dynamic_cast<TRPlayer*>(engine.get()) != nullptr, kind == '1');
         EXPECT_EQ(dynamic_cast<TFlvPlayer*>(engine.get()) != nullptr, kind == '3');
-        EXPECT_EQ(engine->IsReady(), std::string("0123x").find(kind) != std::string::npos);
+        EXPECT_EQ(dynamic_cast<TWebPlayer*>(engine.get()) != nullptr,
+                  std::string("456").find(kind) != std::string::npos);
     }
 }
 

@@ -1,0 +1,329 @@
+// The web-page engine: templates, pages, the media object taken from a page and its poll, with
+// the page engine offscreen, real libmpv (null outputs) and the loopback HTTP server.
+#include "engines/WebPlayerU.h"
+
+#include <gtest/gtest.h>
+
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <algorithm>
+#include <memory>
+
+#include "browser/WebHost.h"
+#include "platform/QtDispatcher.h"
+#include "support/TempDir.h"
+#include "support/media/LiveStation.h"
+#include "support/net/LoopbackHttpServer.h"
+#include "support/qt/QtWait.h"
+
+using namespace sorvel;
+using sorvel::test::HttpExchange;
+using sorvel::test::HttpRoute;
+using sorvel::test::LoopbackHttpServer;
+using sorvel::test::WaitFor;
+
+namespace {
+
+constexpr int kRate = 8000;
+test::LiveStation Station()
+{
+    test::LiveStation station;
+    station.rate = kRate;
+    station.burstSeconds = 8;  // at this low rate, the 128 kB the player probes before it plays
+    return station;
+}
+const test::LiveStation kStation = Station();
+
+const char* const kWmpClass = "clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6";
+const char* const kRealClass = "clsid:CFCDAA03-8BE4-11cf-B84B-0020AFBBCCFA";
+
+std::string ObjectPage(const char* classId, const std::string& url, bool autoStart)
+{
+    return std::string("<html><body><object classid=\"") + classId +
+           "\"><param name=\"URL\" value=\"" + url + "\"><param name=\"autoStart\" value=\"" +
+           (autoStart ? "true" : "false") + "\"></object></body></html>";
+}
+
+HttpRoute Html(std::string body, int status = 200)
+{
+    HttpRoute r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = "text/html";
+    return r;
+}
+
+// A RealPlayer object whose states the test sets.
+struct FakeRealAudio final : IRealAudio {
+    struct Shared {
+        std::string source;
+        bool autoStart = true;
+        int state = 0;
+        int plays = 0;
+        int volume = -1;
+    };
+    explicit FakeRealAudio(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
+    void SetSource(const std::string& url) override { s_->source = url; }
+    bool GetAutoStart() override { return s_->autoStart; }
+    void SetAutoStart(bool value) override { s_->autoStart = value; }
+    int GetPlayState() override { return s_->state; }
+    void DoPlay() override { ++s_->plays; }
+    void DoPause() override {}
+    void DoNextItem() override {}
+    void DoPrevItem() override {}
+    int GetPosition() override { return 0; }
+    void SetPosition(int) override {}
+    int GetLength() override { return 90000; }
+    void SetVolume(int value) override { s_->volume = value; }
+    void SetMute(bool) override {}
+    int GetBandwidthCurrent() override { return 0; }
+    int GetBandwidthAverage() override { return 0; }
+    int GetBufferingTimeElapsed() override { return 0; }
+    int GetBufferingTimeRemaining() override { return 0; }
+    std::shared_ptr<Shared> s_;
+};
+
+struct WebPlayerTest : testing::Test {
+    LoopbackHttpServer server;
+    QtDispatcher dispatcher;
+    QWidget frame;
+    test::TempDir scripts;
+    std::shared_ptr<FakeRealAudio::Shared> real = std::make_shared<FakeRealAudio::Shared>();
+    std::vector<int> states;
+    std::unique_ptr<TWebPlayer> player;
+
+    void SetUp() override
+    {
+        server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, kStation); });
+        frame.resize(320, 240);
+        frame.show();
+    }
+    void Make(char kind, const std::string& scriptFolder, int pageTimeoutMs = 15000)
+    {
+        WebPlayerOptions options;
+        options.wmp.ao = "null";
+        options.wmp.netSettings = [] { return MpvNetSettings{}; };
+        options.makeRealAudio = [this](QWidget*) { return std::make_unique<FakeRealAudio>(real); };
+        options.scriptFolder = scriptFolder;
+        options.pageTimeoutMs = pageTimeoutMs;
+        player = std::make_unique<TWebPlayer>(&frame, dispatcher, std::move(options));
+        player->Kind = kind;
+        player->show();
+        player->OnStateChange = [this](TPlayer*, int state) { states.push_back(state); };
+    }
+    void WriteTemplate(char kind, const std::string& page)
+    {
+        scripts.Write(std::string("svfl") + kind + ".dat", XorString(page, kTemplateKey));
+    }
+    bool Reached(int state, int ms = 15000)
+    {
+        return WaitFor([&] { return std::count(states.begin(), states.end(), state) > 0; }, ms);
+    }
+    bool Requested(const std::string& path) const
+    {
+        for (const auto& r : server.Requests())
+            if (r.target == path) return true;
+        return false;
+    }
+    void TearDown() override
+    {
+        if (player) player->OnStateChange = nullptr;
+        player.reset();
+    }
+};
+
+TEST(WebPlayerRules, XorStringScramblesAndUnscrambles)
+{
+    const std::string page = "<html>%URL%</html>\r\n\x01";
+    EXPECT_NE(XorString(page, "vatu"), page);
+    EXPECT_EQ(XorString(XorString(page, "vatu"), "vatu"), page);
+    EXPECT_EQ(XorString(page, ""), page);
+}
+
+TEST(WebPlayerRules, ShippedTemplatesHoldOnePlaceholderAndTheirObject)
+{
+    struct Case {
+        char kind;
+        TWebMediaKind object;
+    };
+    const Case cases[] = {{'4', TWebMediaKind::RealPlayer},
+                          {'5', TWebMediaKind::WindowsMedia},
+                          {'6', TWebMediaKind::None}};
+    for (const Case& c : cases) {
+        const std::string page = XorString(
+            test::ReadBytes(std::string(SORVEL_SHIPPED_SCRIPT) + "svfl" + c.kind + ".dat"),
+            kTemplateKey);
+        ASSERT_NE(page.find("<html>"), std::string::npos) << c.kind;
+        const size_t first = page.find("%URL%");
+        EXPECT_NE(first, std::string::npos) << c.kind;
+        EXPECT_EQ(page.find("%URL%", first + 1), std::string::npos) << c.kind;
+        const size_t id = page.find("classid=\"");
+        const TWebMediaKind found =
+            id == std::string::npos
+                ? TWebMediaKind::None
+                : MediaKindOfClassId(page.substr(id + 9, page.find('"', id + 9) - id - 9));
+        EXPECT_EQ(found, c.object) << c.kind;
+    }
+}
+
+TEST(WebPlayerRules, MediaObjectsAreKnownByClassIdAndAddress)
+{
+    struct Case {
+        const char* classId;
+        TWebMediaKind kind;
+    };
+    const Case cases[] = {
+        {"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6", TWebMediaKind::WindowsMedia},
+        {"CLSID:22d6f312-b0f6-11d0-94ab-0080c74c7e95", TWebMediaKind::WindowsMedia},
+        {"clsid:CFCDAA03-8BE4-11cf-B84B-0020AFBBCCFA", TWebMediaKind::RealPlayer},
+        {"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000", TWebMediaKind::None},
+        {"6BF52A52-394A-11D3-B153-00C04F79FAA6", TWebMediaKind::None},  // no "clsid:" before it
+        {"", TWebMediaKind::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MediaKindOfClassId(c.classId), c.kind) << c.classId;
+
+    WebMediaObjectInfo old{kWmpClass, "", {{"filename", " mms://a/b "}, {"autostart", "0"}}};
+    EXPECT_EQ(MediaObjectAddress(old), "mms://a/b");
+    EXPECT_FALSE(MediaObjectAutoStart(old));
+    WebMediaObjectInfo bare{kWmpClass, "", {}};
+    EXPECT_EQ(MediaObjectAddress(bare), "");
+    EXPECT_TRUE(MediaObjectAutoStart(bare));
+}
+
+TEST_F(WebPlayerTest, ShippedWindowsMediaTemplatePlaysTheStream)
+{
+    Make('5', SORVEL_SHIPPED_SCRIPT);
+    // The address lands in an attribute: its quote and ampersand arrive as they were sent.
+    const std::string url = server.Url("/live?a=\"1\"&b=2");
+    player->Open(url);
+    ASSERT_TRUE(Reached(psPlaying)) << states.size();
+    ASSERT_NE(player->WmpObject(), nullptr);
+    EXPECT_EQ(player->WmpObject()->URL(), url);
+    EXPECT_EQ(states.back(), psPlaying);
+    EXPECT_EQ(std::count(states.begin(), states.end(), psError), 0);
+
+    player->Stop();
+    EXPECT_EQ(player->WmpObject(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return player->Browser()->LocationURL() == "about:blank"; }));
+}
+
+TEST_F(WebPlayerTest, ObjectWithoutAutoStartIsStartedByThePoll)
+{
+    WriteTemplate('5', ObjectPage(kWmpClass, "%URL%", false));
+    Make('5', scripts.Path());
+    player->Open(server.Url("/live"));
+    ASSERT_TRUE(Reached(psPlaying));
+}
+
+TEST_F(WebPlayerTest, RealPlayerObjectStatesBecomeReports)
+{
+    WriteTemplate('4', ObjectPage(kRealClass, "%URL%", false));
+    Make('4', scripts.Path());
+    player->SetVolume(40);
+    const std::string url = server.Url("/real");
+    player->Open(url);
+    ASSERT_TRUE(WaitFor([&] { return player->RealObject() != nullptr; }));
+    EXPECT_EQ(real->source, url);
+    // Automatic start off: the next tick plays it.
+    EXPECT_TRUE(WaitFor([&] { return real->plays > 0; }, 1000));
+
+    struct Step {
+        int objectState;
+        int report;
+    };
+    const Step steps[] = {{1, psConnecting}, {2, psBuffering}, {3, psPlaying},
+                          {4, psPaused},     {0, psStopped},   {7, -1}};
+    for (const Step& s : steps) {
+        states.clear();
+        real->state = s.objectState;
+        if (s.report < 0) {
+            WaitFor([] { return false; }, 300);  // a few ticks: nothing to report
+            EXPECT_TRUE(states.empty()) << s.objectState;
+            continue;
+        }
+        ASSERT_TRUE(Reached(s.report, 3000)) << s.objectState;
+        EXPECT_EQ(states.size(), 1u) << s.objectState;
+        if (s.report == psPlaying) {
+            EXPECT_EQ(player->Duration, 90000);
+            EXPECT_EQ(real->volume, 40);  // applied again as it starts
+        }
+    }
+}
+
+TEST_F(WebPlayerTest, ObjectWhoseStreamFailsEndsInError)
+{
+    Make('5', SORVEL_SHIPPED_SCRIPT);
+    player->Open(server.Url("/no-such-stream"));
+    ASSERT_TRUE(Reached(psError));
+    EXPECT_EQ(std::count(states.begin(), states.end(), psError), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), psPlaying), 0);
+}
+
+TEST_F(WebPlayerTest, FreedWhileItsPageLoadsItReportsNothing)
+{
+    Make('5', SORVEL_SHIPPED_SCRIPT);
+    player->Open(server.Url("/live"));
+    player.reset();
+    EXPECT_FALSE(WaitFor([&] { return !states.empty(); }, 500));
+}
+
+TEST_F(WebPlayerTest, TemplatesWithoutPlaceholderReportIt)
+{
+    WriteTemplate('5', "<html><body>no address here</body></html>");
+    for (const char kind : {'5', '6'}) {  // without one, and with no file at all
+        states.clear();
+        Make(kind, scripts.Path());
+        player->Open(server.Url("/live"));
+        EXPECT_TRUE(Reached(psNoUrlInTemplate, 3000)) << kind;
+    }
+}
+
+TEST_F(WebPlayerTest, OnlyTheFirstPlaceholderTakesTheAddress)
+{
+    WriteTemplate('6', "<html><head><title>%URL%</title></head><body id=b>%URL%</body></html>");
+    Make('6', scripts.Path());
+    std::string title;
+    player->Browser()->OnTitleChange = [&](TWebHost*, const std::string& t) { title = t; };
+    const std::string url = server.Url("/x?a=1&b=2");
+    player->Open(url);
+    ASSERT_TRUE(WaitFor([&] { return title == url; })) << title;
+    std::string body;
+    player->Browser()->Page()->runJavaScript(
+        "document.body.textContent", QWebEngineScript::ApplicationWorld,
+        [&](const QVariant& v) { body = v.toString().toStdString(); });
+    ASSERT_TRUE(WaitFor([&] { return !body.empty(); }));
+    EXPECT_EQ(body, "%URL%");
+}
+
+TEST_F(WebPlayerTest, PageAddressIsOpenedWithoutTemplate)
+{
+    // No template exists: a page given by "->" never needs one. Its object names the stream
+    // relative to the page.
+    server.SetRoute("/station.html", Html(ObjectPage(kWmpClass, "/live", true)));
+    Make('6', scripts.Path());
+    player->SetPage(server.Url("/station.html"));
+    player->Open("http://127.0.0.1:9/stream");
+    ASSERT_TRUE(Reached(psPlaying));
+    EXPECT_TRUE(Requested("/station.html"));
+    EXPECT_EQ(std::count(states.begin(), states.end(), psNoUrlInTemplate), 0);
+    EXPECT_EQ(player->WmpObject()->URL(), server.Url("/live"));
+}
+
+TEST_F(WebPlayerTest, PageThatNeverLoadsOrFailsEndsInError)
+{
+    HttpRoute stalled = Html("<html><body>never sent</body></html>");
+    stalled.stallAfterHeaders = true;
+    server.SetRoute("/stalled.html", stalled);
+    server.SetRoute("/gone.html", Html("<html>gone</html>", 404));
+    for (const char* path : {"/stalled.html", "/gone.html"}) {
+        states.clear();
+        Make('6', scripts.Path(), 1500);
+        player->SetPage(server.Url(path));
+        player->Open("http://127.0.0.1:9/stream");
+        EXPECT_TRUE(Reached(psError, 8000)) << path;
+        EXPECT_EQ(states.size(), 1u) << path;
+    }
+}
+
+}  // namespace
