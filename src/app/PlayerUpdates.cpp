@@ -14,6 +14,7 @@
 #include "network/ThreadsManagerU.h"
 #include "platform/DateTime.h"
 #include "ui/notices/UpdateResultsService.h"
+#include "ui/notices/WebHostPageView.h"
 #include "ui/notices/frmBulletinU.h"
 
 namespace sorvel {
@@ -108,15 +109,15 @@ private:
 
 }  // namespace
 
-void BindUpdateResults(TfrmMain& main, TfrmPlayList& list, TPageViewMaker pages)
+void BindUpdateResults(TfrmMain& main, TfrmPlayList& list)
 {
     // The info bar goes where the main window keeps its rows, under them; the skin places it.
-    auto* infoBar = new TInfoBar(pages, &main);
+    auto* infoBar = new TInfoBar(NoticePanePages(), &main);
     infoBar->setMinimumHeight(60);
     if (auto* rows = qobject_cast<QBoxLayout*>(main.layout())) rows->addWidget(infoBar);
 
     TUpdateResultsService::Services s;
-    s.ui = std::make_unique<TProgramUpdateUI>(main, list, std::move(pages));
+    s.ui = std::make_unique<TProgramUpdateUI>(main, list, BulletinPages());
     s.infoBar = infoBar;
     s.openUrl = [](const std::string& url) { OpenURL(url); };
     // Memory freed while a page loaded goes back to the system.

@@ -127,8 +127,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
 
     BindServices(bound, main, p);
     BindDropTargets(bound, main, *p.PlayList);
-    // No page display until the embedded browser is part of the program.
-    BindUpdateResults(main, *p.PlayList, {});
+    BindUpdateResults(main, *p.PlayList);
     return p;
 }
 

@@ -18,7 +18,7 @@ public:
     // Starts loading; returns at once.
     virtual void Navigate(const std::string& url) = 0;
 
-    // The top-level page has loaded, or failed to.
+    // The top-level page has loaded; or it failed to (then only OnNavigateError).
     std::function<void()> OnDocumentComplete;
     std::function<void()> OnNavigateError;
     std::function<void(const std::string& title)> OnTitleChange;

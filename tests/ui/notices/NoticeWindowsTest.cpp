@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "support/qt/QtWait.h"
 #include "ui/notices/UpdateResultsService.h"
+#include "ui/notices/WebHostPageView.h"
 #include "ui/notices/frmBulletinU.h"
 
 using namespace sorvel;
@@ -60,7 +61,7 @@ public:
     void ShowBulletin(int mode, const std::string& url, const std::string& params) override
     {
         ShowBulletinWindow(
-            test::FakePages(),
+            bulletinPages,
             [this] {
                 if (OnBulletinDestroyed) OnBulletinDestroyed();
             },
@@ -68,9 +69,10 @@ public:
     }
     void CloseBulletin() override { CloseBulletinWindow(); }
     std::string opened;
+    TPageViewMaker bulletinPages = test::FakePages();
 };
 
-struct NoticeWindowsTest : testing::Test {
+struct NoticeWindowsBase {
     test::TempDir dir;
     QWidget mainWindow;
     TInfoBar* bar = nullptr;
@@ -79,7 +81,7 @@ struct NoticeWindowsTest : testing::Test {
     int trims = 0;
     std::unique_ptr<TUpdateResultsService> service;
 
-    NoticeWindowsTest()
+    explicit NoticeWindowsBase(TPageViewMaker noticePages, TPageViewMaker bulletinPages)
     {
         SetAppPathForTesting(dir.Path());
         std::filesystem::create_directories(GetCachePath());
@@ -87,12 +89,13 @@ struct NoticeWindowsTest : testing::Test {
         mainWindow.resize(420, 120);
         auto* layout = new QVBoxLayout(&mainWindow);
         layout->addStretch();
-        bar = new TInfoBar(test::FakePages(), &mainWindow);
+        bar = new TInfoBar(std::move(noticePages), &mainWindow);
         bar->setFixedSize(400, 60);
         layout->addWidget(bar, 0, Qt::AlignHCenter);
         TUpdateResultsService::Services s;
         auto quiet = std::make_unique<QuietUI>();
         ui = quiet.get();
+        ui->bulletinPages = std::move(bulletinPages);
         s.ui = std::move(quiet);
         s.infoBar = bar;
         s.openUrl = [this](const std::string& url) { opened.push_back(url); };
@@ -100,7 +103,16 @@ struct NoticeWindowsTest : testing::Test {
         service = std::make_unique<TUpdateResultsService>(std::move(s));
         mainWindow.show();
     }
-    ~NoticeWindowsTest() override { service.reset(); }
+    ~NoticeWindowsBase() { service.reset(); }
+};
+
+struct NoticeWindowsTest : NoticeWindowsBase, testing::Test {
+    NoticeWindowsTest() : NoticeWindowsBase(test::FakePages(), test::FakePages()) {}
+};
+
+// The program's own page display: the embedded browser.
+struct BrowserNoticeTest : NoticeWindowsBase, testing::Test {
+    BrowserNoticeTest() : NoticeWindowsBase(NoticePanePages(), BulletinPages()) {}
 };
 
 }  // namespace
@@ -187,4 +199,48 @@ TEST_F(NoticeWindowsTest, TheCloseTakesTheBulletinWithIt)
     EXPECT_EQ(frmBulletin, nullptr);
     service->ThreadsManagerUpdate(umInfo, usDone, {2, "", page});
     EXPECT_EQ(frmBulletin, nullptr) << "a report after the close";
+}
+
+TEST_F(BrowserNoticeTest, TheBrowserShowsTheNoticePageAndTheBulletin)
+{
+    const std::string notice =
+        WritePage(dir.Path() + "notice.html", "Notice",
+                  "<p style='font-size:15px;padding:8px 12px;margin:0'>"
+                  "<b>Late-night jazz</b> &mdash; new stations this week</p>");
+    service->ThreadsManagerUpdate(umNotices, usDone, {1, "", "U" + notice + "\t"});
+    service->Tick();
+    ASSERT_TRUE(WaitFor([&] { return service->Notices().PaneShowCountdown == 3; }, 20000))
+        << "the notice page never loaded";
+    for (int i = 0; i < 3; ++i) service->Tick();
+    EXPECT_TRUE(bar->PaneInPlace());
+    // The page paints some frames after it has loaded.
+    WaitFor([] { return false; }, 500);
+    SaveShot(mainWindow, "browser-notice-pane");
+
+    const std::string bulletin = WritePage(
+        dir.Path() + "bulletin.html", "Sorvel news",
+        "<div style='padding:14px'><h3 style='margin:0 0 8px 0;color:#7fe0d2'>New this week</h3>"
+        "<p>Forty new stations in the jazz and classical groups, and a lighter skin.</p></div>");
+    service->ThreadsManagerUpdate(umInfo, usDone, {2, "360,220,5", bulletin});
+    ASSERT_TRUE(WaitFor([&] { return frmBulletin && frmBulletin->isVisible(); }, 20000));
+    EXPECT_EQ(frmBulletin->windowTitle(), "Sorvel news");
+    WaitFor([] { return false; }, 500);
+    SaveShot(*frmBulletin, "browser-bulletin");
+    service->CloseDown();
+    EXPECT_EQ(frmBulletin, nullptr);
+}
+
+TEST_F(BrowserNoticeTest, ABulletinWhosePageFailsIsNeverShown)
+{
+    service->ThreadsManagerUpdate(
+        umInfo, usDone,
+        {1, "",
+         QUrl::fromLocalFile(QString::fromStdString(dir.Path() + "missing.html"))
+             .toString()
+             .toStdString()});
+    ASSERT_NE(frmBulletin, nullptr);
+    WaitFor([] { return false; }, 4500);
+    ASSERT_NE(frmBulletin, nullptr);
+    EXPECT_FALSE(frmBulletin->isVisible());
+    service->CloseDown();
 }
