@@ -16,6 +16,8 @@ public:
         host_->DisableErrors.ScriptErrorsSuppressed = false;
         host_->SetUserInterfaceOptions(
             {TUserInterfaceOption::DontUse3DBorders, TUserInterfaceOption::DontUseScrollBars});
+        // Addresses dropped on the page go to the window's own drop target, never to the page.
+        host_->SetRegisterAsDropTarget(false);
         if (noticePane) {
             host_->DisableNavigationSounds(true);
             host_->DisabledPopupMenus = {TIEPopupMenu::rcmAll};

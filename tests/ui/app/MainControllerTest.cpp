@@ -134,6 +134,14 @@ struct FakeScheduler : IScheduler, Logger {
     int ticks = 0;
 };
 
+struct FakeUpdateResults : NullUpdateResultsService, Logger {
+    using Logger::Logger;
+    void Tick() override { log.push_back("notices tick"); }
+    void MainWindowShown() override { log.push_back("notices: shown"); }
+    void MainWindowHidden() override { log.push_back("notices: hidden"); }
+    void CloseDown() override { log.push_back("update results close"); }
+};
+
 struct FakeDropTarget : IUrlDropTarget, Logger {
     FakeDropTarget(Log& log, std::string name) : Logger(log), name(std::move(name)) {}
     void Register(std::function<void(const TDroppedData&)> f) override { onDrop = std::move(f); }
@@ -190,6 +198,7 @@ protected:
         s.MainDropTarget = std::move(mainDrop);
         s.PlayListDropTarget = std::make_unique<FakeDropTarget>(log, "list");
         s.LocalList = std::make_unique<FakeLocalList>(log);
+        s.UpdateResults = std::make_unique<FakeUpdateResults>(log);
         logic.FormCreate();
     }
 
@@ -229,8 +238,14 @@ TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWind
     EXPECT_TRUE(Logged("timer on"));
     EXPECT_FALSE(Logged("data job")) << "the tree has stations";
 
+    log.clear();
     logic.tmrCheckTimer();
     EXPECT_EQ(scheduler_->ticks, 1) << "the tick is the scheduler's";
+    EXPECT_EQ(log, Log{"notices tick"}) << "and the notices' countdowns";
+    logic.nHideClick();
+    EXPECT_TRUE(Logged("notices: hidden"));
+    logic.nShowClick();
+    EXPECT_TRUE(Logged("notices: shown")) << "the next notice follows the Show command";
 }
 
 TEST_F(MainControllerTest, VolumeAndMuteArePushedToTheWindow)
@@ -261,6 +276,7 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();  // once only
 
     const Log expected{"video close",
+                       "update results close",
                        "timer off",
                        "hotkeys unregister",
                        "main drop unregister",
