@@ -303,7 +303,6 @@ void TMainController::nHideClick()
         view_.SetShown(false);
     else
         view_.ShowMinimized();
-    services_.UpdateResults->MainWindowHidden();
 }
 
 void TMainController::nShowClick()

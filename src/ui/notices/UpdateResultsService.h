@@ -35,7 +35,6 @@ public:
     // IUpdateResultsService
     void Tick() override { notices_.Tick(); }
     void MainWindowShown() override { notices_.MainWindowShown(); }
-    void MainWindowHidden() override { notices_.WorkingSetCountdown = 1; }
     void nUpdateDataClick() override { results_.nUpdateDataClick(); }
     void nUpdateBinClick() override { results_.nUpdateBinClick(); }
     bool DataJobRunning() const override { return results_.DataJobRunning; }

@@ -1,7 +1,8 @@
 #pragma once
 // The update jobs' results on the main window: the notices of the info bar with their countdowns,
-// the bulletin window, and the two manual update commands. Bound in src/app/PlayerWindows.cpp
-// (BindUpdateResults); the main logic hands it its one-second tick and the Show, Hide and close.
+// the bulletin window, and the two manual update commands. Bound in src/app/PlayerUpdates.cpp
+// (BindUpdateResults); the main logic hands it its one-second tick, the Show command and the
+// close.
 namespace sorvel {
 
 class IUpdateResultsService {
@@ -11,8 +12,6 @@ public:
     virtual void Tick() = 0;
     // The Show command: the next notice follows 5 seconds later.
     virtual void MainWindowShown() = 0;
-    // The windows were hidden: the working set is trimmed a second later.
-    virtual void MainWindowHidden() = 0;
     // The manual update commands of the main menu, and whether the job each started still runs.
     virtual void nUpdateDataClick() = 0;
     virtual void nUpdateBinClick() = 0;
@@ -26,7 +25,6 @@ class NullUpdateResultsService : public IUpdateResultsService {
 public:
     void Tick() override {}
     void MainWindowShown() override {}
-    void MainWindowHidden() override {}
     void nUpdateDataClick() override {}
     void nUpdateBinClick() override {}
     bool DataJobRunning() const override { return false; }

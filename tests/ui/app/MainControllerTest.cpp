@@ -138,7 +138,6 @@ struct FakeUpdateResults : NullUpdateResultsService, Logger {
     using Logger::Logger;
     void Tick() override { log.push_back("notices tick"); }
     void MainWindowShown() override { log.push_back("notices: shown"); }
-    void MainWindowHidden() override { log.push_back("notices: hidden"); }
     void CloseDown() override { log.push_back("update results close"); }
 };
 
@@ -243,7 +242,6 @@ TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWind
     EXPECT_EQ(scheduler_->ticks, 1) << "the tick is the scheduler's";
     EXPECT_EQ(log, Log{"notices tick"}) << "and the notices' countdowns";
     logic.nHideClick();
-    EXPECT_TRUE(Logged("notices: hidden"));
     logic.nShowClick();
     EXPECT_TRUE(Logged("notices: shown")) << "the next notice follows the Show command";
 }
@@ -275,18 +273,10 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();
     logic.CloseDown();  // once only
 
-    const Log expected{"video close",
-                       "update results close",
-                       "timer off",
-                       "hotkeys unregister",
-                       "main drop unregister",
-                       "list drop unregister",
-                       "recording stop",
-                       "tools stop",
-                       "music save",
-                       "tree save",
-                       "hotkeys save",
-                       "tray shutdown"};
+    const Log expected{"video close",        "update results close", "timer off",
+                       "hotkeys unregister", "main drop unregister", "list drop unregister",
+                       "recording stop",     "tools stop",           "music save",
+                       "tree save",          "hotkeys save",         "tray shutdown"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(view.shown);
     EXPECT_FALSE(list.shown);
