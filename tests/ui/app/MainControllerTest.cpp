@@ -273,10 +273,18 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();
     logic.CloseDown();  // once only
 
-    const Log expected{"video close",        "update results close", "timer off",
-                       "hotkeys unregister", "main drop unregister", "list drop unregister",
-                       "recording stop",     "tools stop",           "music save",
-                       "tree save",          "hotkeys save",         "tray shutdown"};
+    const Log expected{"video close",
+                       "update results close",
+                       "timer off",
+                       "hotkeys unregister",
+                       "main drop unregister",
+                       "list drop unregister",
+                       "recording stop",
+                       "tools stop",
+                       "music save",
+                       "tree save",
+                       "hotkeys save",
+                       "tray shutdown"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(view.shown);
     EXPECT_FALSE(list.shown);
