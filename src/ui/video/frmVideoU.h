@@ -36,9 +36,10 @@ struct TVideoWindowServices {
     IPlayListServices* playList = nullptr;
     ILocalPlayList* localList = nullptr;
     IOpenUrlDialog* openUrl = nullptr;
-    IUrlDropTarget* dropTarget = nullptr;  // null: the window's own, for addresses and files
-    TEngineFactoryMaker engines;           // empty: today's engines with libmpv's default outputs
-    UrlTextFetcher pageFetcher;            // the "cf=" page fetch; empty: DefaultUrlTextFetcher
+    // Null: the window's own, for dropped addresses and files.
+    IUrlDropTarget* dropTarget = nullptr;
+    TEngineFactoryMaker engines;  // empty: today's engines with libmpv's default outputs
+    UrlTextFetcher pageFetcher;   // the "cf=" page fetch; empty: DefaultUrlTextFetcher
 };
 
 class TfrmSorvelVideo : public QWidget {
