@@ -1,9 +1,11 @@
 #include "app/PlayerWindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/PlayerUpdates.h"
 #include "app/RecorderService.h"
 #include "engines/EngineFactory.h"
 #include "engines/FlvPlayerU.h"
@@ -12,10 +14,11 @@
 #include "foundation/GlobalUnit.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
-#include "ui/channels/Channels.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
+#include "ui/channels/Channels.h"
 #include "ui/clock/TalkingClockService.h"
 #include "ui/clock/WaveVoicePlayer.h"
+#include "ui/droptarget/UrlFilesDropTarget.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
 #include "ui/hotkeys/MainHotkeyCommands.h"
@@ -194,6 +197,18 @@ void BindScheduler(TMainServices& services, TfrmMain& main, TMainPartners& p,
     services.Scheduler = MakeProgramScheduler(main, p, system);
 }
 
+// Addresses, links and files dropped on the main window (links only) and on the playlist window
+// (copies and links); the tree and the list take drags of their own, so they hand drags from
+// elsewhere to their window's target. The video window makes its own.
+void BindDropTargets(TMainServices& services, TfrmMain& main, TfrmPlayList& list)
+{
+    auto listTarget = std::make_unique<TUrlFilesDropTarget>(&list, TDragTypes(dtCopy | dtLink));
+    for (QAbstractItemView* view : list.findChildren<QAbstractItemView*>())
+        listTarget->AddChildView(view);
+    services.PlayListDropTarget = std::move(listTarget);
+    services.MainDropTarget = std::make_unique<TUrlFilesDropTarget>(&main, dtLink);
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
@@ -233,6 +248,8 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     BindServices(bound, main, p, audio, dispatcher);
     BindChannels(bound, main, p);
     BindScheduler(bound, main, p, system);
+    BindDropTargets(bound, main, *p.PlayList);
+    BindUpdateResults(main, *p.PlayList);
     return p;
 }
 

@@ -192,6 +192,7 @@ void TMainController::CloseDown()
     // The clock gives the player back its mute while the player still exists.
     services_.TalkingClock->Stop();
     view_.CloseVideoWindow();
+    services_.UpdateResults->CloseDown();
     view_.SetCheckTimer(false);
     services_.Hotkeys->UnregisterHotkeys();
     services_.MainDropTarget->Unregister();
@@ -237,6 +238,7 @@ void TMainController::SwitchLanguage(const std::string& code)
 void TMainController::tmrCheckTimer()
 {
     services_.Scheduler->Tick();
+    services_.UpdateResults->Tick();
 }
 
 void TMainController::VolumeChanged(int volume, bool mute)
@@ -342,6 +344,7 @@ void TMainController::nShowClick()
     if (!skinLoaded_) return;
     hidden_ = false;
     view_.ShowHiddenState(false);
+    services_.UpdateResults->MainWindowShown();
     view_.ShowNormal();
     if (partners_.PlayList) partners_.PlayList->SetShown(playListVisible_);
     if (alwaysOnTop_) view_.SetAlwaysOnTop(true);

@@ -17,6 +17,7 @@
 #include "ui/seams/StationToolsSeam.h"
 #include "ui/seams/TalkingClockSeam.h"
 #include "ui/seams/TraySeam.h"
+#include "ui/seams/UpdateResultsSeam.h"
 #include "ui/seams/UpdateSeam.h"
 
 namespace sorvel {
@@ -38,6 +39,8 @@ struct TMainServices {
     std::unique_ptr<IUrlDropTarget> PlayListDropTarget = std::make_unique<NullUrlDropTarget>();
     std::unique_ptr<ILocalPlayList> LocalList = std::make_unique<NullLocalPlayList>();
     std::unique_ptr<ITalkingClock> TalkingClock = std::make_unique<NullTalkingClock>();
+    std::unique_ptr<IUpdateResultsService> UpdateResults =
+        std::make_unique<NullUpdateResultsService>();
 };
 
 // The playlist window as the main logic sees it.

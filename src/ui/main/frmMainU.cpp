@@ -228,6 +228,7 @@ void TfrmMain::BuildMainMenu()
     nAlwaysOnTop_->setCheckable(true);
     connect(nAlwaysOnTop_, &QAction::triggered, this,
             [this](bool on) { logic_.SetAlwaysOnTop(on); });
+    BuildUpdateMenuItems();
     pmMainMenu_->addSeparator();
     nLanguage_ = pmMainMenu_->addMenu("Lan&guage");
     nLanguage_->setObjectName("nLanguage");
@@ -240,9 +241,30 @@ void TfrmMain::BuildMainMenu()
     connect(pmMainMenu_, &QMenu::aboutToShow, this, &TfrmMain::pmMainMenuPopup);
 }
 
+// The manual update commands, in the Tools menu; each is disabled while the job it started runs.
+void TfrmMain::BuildUpdateMenuItems()
+{
+    auto* tools = pmMainMenu_->findChild<QMenu*>("nTools1");
+    if (!tools) {
+        pmMainMenu_->addSeparator();
+        tools = pmMainMenu_->addMenu("Too&ls");
+        tools->setObjectName("nTools1");
+    }
+    nUpdateData_ = tools->addAction("&Update Data...");
+    nUpdateData_->setObjectName("nUpdateData");
+    connect(nUpdateData_, &QAction::triggered, this,
+            [this] { logic_.Services().UpdateResults->nUpdateDataClick(); });
+    nUpdateBin_ = tools->addAction("Up&grade..");
+    nUpdateBin_->setObjectName("nUpdateBin");
+    connect(nUpdateBin_, &QAction::triggered, this,
+            [this] { logic_.Services().UpdateResults->nUpdateBinClick(); });
+}
+
 void TfrmMain::pmMainMenuPopup()
 {
     BuildLanguageMenu();
+    nUpdateData_->setEnabled(!logic_.Services().UpdateResults->DataJobRunning());
+    nUpdateBin_->setEnabled(!logic_.Services().UpdateResults->ProgramJobRunning());
     nShowTree_->setChecked(partners_.PlayList && partners_.PlayList->isVisible());
     nMute_->setChecked(partners_.Video && partners_.Video->Mute());
 }

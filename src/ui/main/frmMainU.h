@@ -114,6 +114,7 @@ private:
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
+    void BuildUpdateMenuItems();
     void tmrCheckTimer() { logic_.tmrCheckTimer(); }
 
     TPartnersFactory makePartners_;
@@ -136,6 +137,8 @@ private:
     QAction* nAlwaysOnTop_ = nullptr;
     QAction* nHide_ = nullptr;
     QAction* nShow_ = nullptr;
+    QAction* nUpdateData_ = nullptr;
+    QAction* nUpdateBin_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
     TChannelLabelRow* channelRow_ = nullptr;
 };

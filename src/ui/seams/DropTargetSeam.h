@@ -1,7 +1,7 @@
 #pragma once
 // Drop targets: addresses and files dropped on the main, playlist or video window go to the
-// playback controller. The video window registers its own; the main and playlist windows' are
-// bound in src/app/PlayerWindows.cpp (BindServices).
+// playback controller. The video window makes its own (ui/droptarget); the main and playlist
+// windows' are bound in src/app/PlayerWindows.cpp (BindDropTargets).
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +13,8 @@ struct TDroppedData {
     std::string URL;
     std::string Title;
     std::vector<std::string> Files;
+    // Where it was dropped, in the window's client coordinates.
+    int X = -1, Y = -1;
 };
 
 // The drop target of a window: hands every drop to onDrop while registered.

@@ -13,6 +13,12 @@ public:
     virtual bool IsShown() const = 0;
     virtual void SetHint(const std::string& hint) = 0;
     virtual void SetAnimateEnabled(bool on) = 0;
+    // A balloon message at the icon, shown at once.
+    virtual void ShowBalloon(const std::string& title, const std::string& text)
+    {
+        (void)title;
+        (void)text;
+    }
     // Detaches the click handlers and the menu and hides the icon, for good.
     virtual void Shutdown() = 0;
 };

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/LogU.h"
+#include "ui/droptarget/UrlFilesDropTarget.h"
 
 namespace sorvel {
 
@@ -31,8 +32,12 @@ void TQtCheckTimer::SetEnabled(bool on)
 TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices services,
                                  QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
-      dropUrlFiles_(services.dropTarget ? services.dropTarget : &nullDropTarget_)
+      dropUrlFiles_(services.dropTarget)
 {
+    if (!dropUrlFiles_) {
+        ownDropTarget_ = std::make_unique<TUrlFilesDropTarget>(this, TDragTypes(dtCopy | dtLink));
+        dropUrlFiles_ = ownDropTarget_.get();
+    }
     setWindowTitle("Video");
     resize(285, 259);
     setStyleSheet("background-color: black;");
@@ -68,6 +73,7 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
 TfrmSorvelVideo::~TfrmSorvelVideo()
 {
     dropUrlFiles_->Unregister();
+    ownDropTarget_.reset();
     // The controller frees the engine (a child of pnlStretch) before the panels go.
     controller_.reset();
     tmrCheck_.reset();

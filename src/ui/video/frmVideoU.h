@@ -36,6 +36,7 @@ struct TVideoWindowServices {
     IPlayListServices* playList = nullptr;
     ILocalPlayList* localList = nullptr;
     IOpenUrlDialog* openUrl = nullptr;
+    // Null: the window's own, for dropped addresses and files.
     IUrlDropTarget* dropTarget = nullptr;
     TEngineFactoryMaker engines;  // empty: today's engines with libmpv's default outputs
     UrlTextFetcher pageFetcher;   // the "cf=" page fetch; empty: DefaultUrlTextFetcher
@@ -58,7 +59,7 @@ private:
     NullPlayListServices nullPlayList_;
     NullLocalPlayList nullLocalList_;
     NullOpenUrlDialog nullOpenUrl_;
-    NullUrlDropTarget nullDropTarget_;
+    std::unique_ptr<IUrlDropTarget> ownDropTarget_;
     IUrlDropTarget* dropUrlFiles_;
     SteadyClock clock_;
     TRadioTableStationStore store_;

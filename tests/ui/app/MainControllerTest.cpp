@@ -148,6 +148,13 @@ struct FakeScheduler : IScheduler, Logger {
     int ticks = 0;
 };
 
+struct FakeUpdateResults : NullUpdateResultsService, Logger {
+    using Logger::Logger;
+    void Tick() override { log.push_back("notices tick"); }
+    void MainWindowShown() override { log.push_back("notices: shown"); }
+    void CloseDown() override { log.push_back("update results close"); }
+};
+
 struct FakeDropTarget : IUrlDropTarget, Logger {
     FakeDropTarget(Log& log, std::string name) : Logger(log), name(std::move(name)) {}
     void Register(std::function<void(const TDroppedData&)> f) override { onDrop = std::move(f); }
@@ -205,6 +212,7 @@ protected:
         s.PlayListDropTarget = std::make_unique<FakeDropTarget>(log, "list");
         s.LocalList = std::make_unique<FakeLocalList>(log);
         s.TalkingClock = std::make_unique<FakeTalkingClock>(log);
+        s.UpdateResults = std::make_unique<FakeUpdateResults>(log);
         logic.FormCreate();
     }
 
@@ -244,8 +252,13 @@ TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWind
     EXPECT_TRUE(Logged("timer on"));
     EXPECT_FALSE(Logged("data job")) << "the tree has stations";
 
+    log.clear();
     logic.tmrCheckTimer();
     EXPECT_EQ(scheduler_->ticks, 1) << "the tick is the scheduler's";
+    EXPECT_EQ(log, Log{"notices tick"}) << "and the notices' countdowns";
+    logic.nHideClick();
+    logic.nShowClick();
+    EXPECT_TRUE(Logged("notices: shown")) << "the next notice follows the Show command";
 }
 
 TEST_F(MainControllerTest, VolumeAndMuteArePushedToTheWindow)
@@ -277,6 +290,7 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
 
     const Log expected{"clock stop",  // while the player it may have muted exists
                        "video close",
+                       "update results close",
                        "timer off",
                        "hotkeys unregister",
                        "main drop unregister",

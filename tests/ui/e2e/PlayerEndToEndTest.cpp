@@ -2,8 +2,12 @@
 // a program folder whose station streams from a loopback server; the station is double-clicked in
 // the tree, plays, and the Exit command saves the settings and the station's statistics.
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include "engines/PlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
+#include "network/ThreadsManagerU.h"
 #include "platform/IniFile.h"
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
@@ -192,3 +197,50 @@ TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
 }
 
 }  // namespace
+
+// The program's own wiring: a link dropped on the main window plays, and an update job's report
+// reaches the main window's logic.
+TEST_F(PlayerEndToEndTest, DroppedLinksPlayAndUpdateReportsReachTheMainWindow)
+{
+    server.SetHandler("/drop.mp3", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
+    TPlayerOptions options;
+    options.engineOptions = test::NullOutputOptions();
+    options.exitOnSignals = false;
+    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    TfrmMain& main = program->Main();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    QMimeData link;
+    link.setData("text/x-moz-url",
+                 QByteArray::fromStdString(server.Url("/drop.mp3") + "\nDrop FM"));
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &link, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&main, &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &link, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&main, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::LinkAction) << "the main window takes links only";
+    TVideoController& ctrl = *main.Video();
+    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
+        << "the dropped link never played";
+    EXPECT_EQ(ctrl.Urls(), std::vector<std::string>{server.Url("/drop.mp3")});
+
+    // New station data: the tree reloads and the user is told, in a message box without a tray.
+    ASSERT_TRUE(ThreadsManager() && ThreadsManager()->OnUpdate);
+    std::string told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text().toStdString();
+            box->accept();
+        }
+    });
+    closer.start(50);
+    ThreadsManager()->OnUpdate(nullptr, 2 /* umData */, 1 /* usDone */, {0, "2026-12-01", ""});
+    EXPECT_EQ(told, "Data have been updated to 2026-12-01.");
+    closer.stop();
+
+    main.close();
+    program.reset();
+    EXPECT_EQ(ThreadsManager(), nullptr) << "freed with the program";
+}
