@@ -8,6 +8,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "ui/dialogs/frmOpenUrlU.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
@@ -34,6 +35,9 @@ struct TPlayerLinks final : TPartnerLinks {
     TPlayerDisplay display;
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
+    // Asked by the video window's drop handler and open commands; centred on the screen, since
+    // the windows it could sit over may be hidden.
+    TOpenUrlDialog openUrl;
     std::unique_ptr<TPlayListServices> playListServices;
     // Asked by the first Flash engine whose control is missing or too old, once a run.
     TFlashPackRequest flashPack{[] {
@@ -90,6 +94,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
     services.display = &links->display;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
+    services.openUrl = &links->openUrl;
     services.engines = VideoEngineFactoryMaker(engineOptions, &links->flashPack);
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
