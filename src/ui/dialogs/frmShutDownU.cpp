@@ -21,10 +21,14 @@ QLabel* HintLine(QWidget* parent, const char* name, const char* text)
     return label;
 }
 
+const SteadyClock steadyClock;
+
 }  // namespace
 
+TfrmShutDown::TfrmShutDown(QWidget* parent) : TfrmShutDown(steadyClock, parent) {}
+
 TfrmShutDown::TfrmShutDown(const IMonotonicClock& clock, QWidget* parent)
-    : QDialog(parent), countdown_(clock)
+    : QDialog(parent), TShutDownCountdown(clock)
 {
     setObjectName("frmShutDown");
     setWindowTitle("Auto shut down");
@@ -79,7 +83,7 @@ TfrmShutDown::TfrmShutDown(const IMonotonicClock& clock, QWidget* parent)
 void TfrmShutDown::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    countdown_.Start();
+    Start();
     lblCountdown_->clear();
     tmrShutdown_->start();
     // Centred on the screen, not over the main window, which may be hidden in the tray.
@@ -89,8 +93,8 @@ void TfrmShutDown::showEvent(QShowEvent* event)
 
 void TfrmShutDown::tmrShutdownTimer()
 {
-    const bool done = countdown_.Tick();
-    lblCountdown_->setText(QString::number(countdown_.SecondsLeft));
+    const bool done = Tick();
+    lblCountdown_->setText(QString::number(SecondsLeft));
     if (done) {
         tmrShutdown_->stop();
         accept();
@@ -100,19 +104,18 @@ void TfrmShutDown::tmrShutdownTimer()
 void TfrmShutDown::btnOkClick()
 {
     tmrShutdown_->stop();
-    countdown_.Ok();
+    Ok();
     accept();
 }
 
 bool ShowShutDownCountdown(const std::function<void()>& shutDown, QWidget* parent,
                            const IMonotonicClock* clock)
 {
-    static const SteadyClock steady;
     bool confirmed = false;
     {
-        TfrmShutDown dialog(clock ? *clock : steady, parent);
+        TfrmShutDown dialog(clock ? *clock : steadyClock, parent);
         dialog.exec();
-        confirmed = dialog.Confirmed();
+        confirmed = dialog.Confirmed;
     }
     if (confirmed && shutDown) shutDown();
     return confirmed;

@@ -12,13 +12,13 @@ class QTimer;
 
 namespace sorvel {
 
-class TfrmShutDown : public QDialog {
+// The dialog is its countdown: Confirmed and SecondsLeft are read by whoever showed it.
+class TfrmShutDown : public QDialog, public TShutDownCountdown {
     Q_OBJECT
 public:
-    explicit TfrmShutDown(const IMonotonicClock& clock, QWidget* parent = nullptr);
-
-    bool Confirmed() const { return countdown_.Confirmed; }
-    int SecondsLeft() const { return countdown_.SecondsLeft; }
+    // Counts on the steady clock.
+    explicit TfrmShutDown(QWidget* parent = nullptr);
+    TfrmShutDown(const IMonotonicClock& clock, QWidget* parent = nullptr);
 
     void tmrShutdownTimer();
     void btnOkClick();
@@ -27,7 +27,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TShutDownCountdown countdown_;
     QLabel* lblCountdown_ = nullptr;
     QTimer* tmrShutdown_ = nullptr;
 };
