@@ -89,6 +89,7 @@ TEST_F(FileInfoWindowTest, ShowsTheFileAndWritesEditedTags)
     Child<QCheckBox>("chkID3v1")->click();
     EXPECT_TRUE(Child<QLineEdit>("edtTitle1")->isReadOnly());
     EXPECT_FALSE(Child<QComboBox>("cbbGenre")->isEnabled());
+    test::Screenshot(*FileInfoWindow(), "file-info-eng-v1-off");
     modify->click();
     EXPECT_FALSE(modify->isEnabled());
 
