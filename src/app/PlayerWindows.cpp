@@ -8,10 +8,11 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
-#include "ui/dialogs/frmOpenUrlU.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
+
+#include "ui/dialogs/frmOpenUrlU.h"  // the video window's open-location question
 
 namespace sorvel {
 
