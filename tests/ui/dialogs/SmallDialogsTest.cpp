@@ -242,7 +242,7 @@ TEST(SmallDialogs, ShowTheirTextsInChinese)
         clock.Advance(1s);
         dialog.tmrShutdownTimer();
         EXPECT_EQ(dialog.windowTitle(), "自动关机");
-        EXPECT_EQ(Text(&dialog, "lblHint1"), "正在倒计时,即将关闭计算机,");
+        EXPECT_EQ(Text(&dialog, "lblHint1"), "电脑即将关闭，正在倒计时，");
         EXPECT_EQ(Text(&dialog, "lblCountdown"), "29");
         test::Screenshot(dialog, "shut-down-chs");
     }
