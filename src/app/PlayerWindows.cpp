@@ -27,6 +27,8 @@
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/frmVideoU.h"
 
+#include "ui/dialogs/frmOpenUrlU.h"  // the video window's open-location question
+
 namespace sorvel {
 
 namespace {
@@ -70,6 +72,9 @@ struct TPlayerLinks final : TPartnerLinks {
     TPlayerDisplay display;
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
+    // Asked by the video window's drop handler and open commands; centred on the screen, since
+    // the windows it could sit over may be hidden.
+    TOpenUrlDialog openUrl;
     std::unique_ptr<TPlayListServices> playListServices;
     // Asked by the first Flash engine whose control is missing or too old, once a run.
     TFlashPackRequest flashPack{[] {
@@ -226,6 +231,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     services.display = &links->display;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
+    services.openUrl = &links->openUrl;
     services.engines = VideoEngineFactoryMaker(engineOptions, &links->flashPack);
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.

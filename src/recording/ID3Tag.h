@@ -60,6 +60,16 @@ public:
     bool WriteID3v2();
     bool DeleteID3v1();
     bool DeleteID3v2();
+    // The next write goes to the file even when no text changed: an editor that switches a tag
+    // on again, with the texts it had, means the tag to be there.
+    void TouchID3v1()
+    {
+        v1Changed_ = true;
+    }
+    void TouchID3v2()
+    {
+        v2Changed_ = true;
+    }
 
 private:
     std::string fileName_;

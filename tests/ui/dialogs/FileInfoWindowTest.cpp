@@ -1,0 +1,139 @@
+// The file information window: opened on a file it shows the frame information and both tags;
+// an edit enables Modify, which writes the tags our reader then finds; its texts in Chinese.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <string>
+
+#include "recording/ID3Tag.h"
+#include "ui/dialogs/DialogTesting.h"
+#include "ui/dialogs/frmFileInfoU.h"
+
+using namespace sorvel;
+using test::ProgramFolder;
+
+namespace {
+
+// 100 frames of MPEG-1 Layer III, 128 kbit/s, 44100 Hz, 417 bytes each.
+std::string Frames()
+{
+    std::string frame(417, '\x11');
+    frame.replace(0, 4, "\xFF\xFB\x90\x44", 4);
+    std::string audio;
+    for (int i = 0; i < 100; ++i) audio += frame;
+    return audio;
+}
+
+std::string TaggedSong(const ProgramFolder& program)
+{
+    const std::string file = program.dir.Write("Music/song.mp3", Frames());
+    TID3Tag tag;
+    tag.SetFileName(file);
+    tag.SetV1Title("Old title");
+    tag.SetV1Genre("Jazz");
+    tag.WriteID3v1();
+    tag.SetV2Title("Old title");
+    tag.SetV2Artist("Night Desk");
+    tag.SetV2Comment("two\nlines");
+    tag.WriteID3v2();
+    return file;
+}
+
+template <typename T>
+T* Child(const char* name)
+{
+    T* child = FileInfoWindow() ? FileInfoWindow()->findChild<T*>(name) : nullptr;
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+QString Info()
+{
+    return Child<QPlainTextEdit>("mmoMPEGInfo")->toPlainText();
+}
+
+struct FileInfoWindowTest : ::testing::Test {
+    ~FileInfoWindowTest() override { FreeFileInfoWindow(); }
+};
+
+}  // namespace
+
+TEST_F(FileInfoWindowTest, ShowsTheFileAndWritesEditedTags)
+{
+    ProgramFolder program;
+    const std::string file = TaggedSong(program);
+    ShowFileInfo(file);
+    ASSERT_TRUE(FileInfoWindow() && FileInfoWindow()->isVisible());
+    EXPECT_EQ(Child<QLineEdit>("edtTitle2")->text(), "Old title");
+    EXPECT_EQ(Child<QPlainTextEdit>("mmoComment")->toPlainText(), "two\nlines");
+    EXPECT_EQ(Child<QComboBox>("cbbGenre")->currentText(), "Jazz");
+    EXPECT_TRUE(Child<QCheckBox>("chkID3v1")->isChecked());
+    const auto size = std::filesystem::file_size(file);
+    EXPECT_TRUE(Info().startsWith(QString("Size: %1 bytes\n").arg(size))) << Info().toStdString();
+    EXPECT_TRUE(Info().contains("MPEG 1.0 layer 3\n128 kbit, 100 frames\n44100 Hz Joint-Stereo"));
+    auto* modify = Child<QPushButton>("btnModify");
+    EXPECT_FALSE(modify->isEnabled());
+    test::Screenshot(*FileInfoWindow(), "file-info-eng");
+
+    Child<QLineEdit>("edtTitle2")->setText("新的标题");
+    Child<QLineEdit>("edtTrack2")->setText("3");
+    EXPECT_TRUE(modify->isEnabled());
+    // Switching ID3v1 off makes its fields read-only and Modify removes it.
+    Child<QCheckBox>("chkID3v1")->click();
+    EXPECT_TRUE(Child<QLineEdit>("edtTitle1")->isReadOnly());
+    EXPECT_FALSE(Child<QComboBox>("cbbGenre")->isEnabled());
+    test::Screenshot(*FileInfoWindow(), "file-info-eng-v1-off");
+    modify->click();
+    EXPECT_FALSE(modify->isEnabled());
+
+    TID3Tag reader;
+    reader.SetFileName(file);
+    EXPECT_FALSE(reader.ReadID3v1());
+    ASSERT_TRUE(reader.ReadID3v2());
+    EXPECT_EQ(reader.V2Title(), "新的标题");
+    EXPECT_EQ(reader.V2Track(), "3");
+    EXPECT_EQ(reader.V2Artist(), "Night Desk");
+
+    // Copy to ID3v1 switches it on with the ID3v2 texts; Undo brings back what the file holds.
+    Child<QPushButton>("btnCopyTo")->click();
+    EXPECT_TRUE(Child<QCheckBox>("chkID3v1")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("edtTitle1")->text(), "新的标题");
+    Child<QPushButton>("btnUpdo")->click();
+    EXPECT_FALSE(Child<QCheckBox>("chkID3v1")->isChecked());
+    EXPECT_FALSE(modify->isEnabled());
+
+    // A name that no longer exists refreshes the information and leaves the tags shown.
+    ShowFileInfo(program.dir.File("Music/gone.mp3"));
+    EXPECT_EQ(Child<QLineEdit>("edtTitle2")->text(), "新的标题");
+    EXPECT_TRUE(Info().startsWith("Size: 0 bytes\n"));
+
+    // Cancel hides the one window, which the next file reuses.
+    TfrmFileInfo* window = FileInfoWindow();
+    Child<QPushButton>("btnCancel")->click();
+    EXPECT_FALSE(window->isVisible());
+    ShowFileInfo(file);
+    EXPECT_EQ(FileInfoWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(FileInfoWindowTest, ShowsItsTextsInChinese)
+{
+    ProgramFolder program("chs");
+    const std::string file = TaggedSong(program);
+    ShowFileInfo(file);
+    ASSERT_NE(FileInfoWindow(), nullptr);
+    EXPECT_EQ(FileInfoWindow()->windowTitle(), "MPEG 信息 + ID3 标签编辑");
+    EXPECT_EQ(Child<QCheckBox>("chkID3v2")->text(), "ID3v2 标签");
+    EXPECT_EQ(Child<QPushButton>("btnModify")->text(), "修改(&M)");
+    EXPECT_EQ(Child<QGroupBox>("grpMPEGInfo")->title(), "MPEG 信息");
+    const auto size = std::filesystem::file_size(file);
+    EXPECT_TRUE(Info().startsWith(QString("大小: %1 字节\n").arg(size))) << Info().toStdString();
+    test::Screenshot(*FileInfoWindow(), "file-info-chs");
+}
