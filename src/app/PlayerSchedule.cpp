@@ -8,7 +8,7 @@
 #include "ui/controls/MyDigitsPanel.h"
 #include "ui/controls/MyScrollLabel.h"
 #include "ui/schedule/Scheduler.h"
-#include "ui/schedule/frmShutDownU.h"
+#include "ui/dialogs/frmShutDownU.h"
 #include "ui/video/VideoController.h"
 
 namespace sorvel {
