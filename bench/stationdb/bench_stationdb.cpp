@@ -1,8 +1,9 @@
 // Station tables of 100,000 records each: median times of reading a station by id (system and
-// user table), of NextFreeID, and of appending, modifying and deleting user records. The edits
-// run on disk and again in memory (/dev/shm, where syncing and freeing blocks cost nothing), so
-// the share of the crash-safe commit shows beside the copy itself; and once more on a table of
-// 500 records, the size users' tables have.
+// user table), of NextFreeID, and of appending, modifying (the record's length changed or kept;
+// only a record that keeps it is written in place) and deleting user records. The edits run on
+// disk and again in memory (/dev/shm, where syncing and freeing blocks cost nothing), so the
+// share of the crash-safe commit shows beside the copy itself; and once more on a table of 500
+// records, the size users' tables have.
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,13 @@ void EditUserTable(TRadioTable& t, int records, const char* where)
                const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount()));
                t.ReadStation(n);
                t.VRadioName += std::string(rng() % 40, 'y');
+               t.VValidity = std::to_string(1 + rng() % 4);
+               t.WriteStation(n);
+           }));
+    // Statistics written back: the validity mark changes, the record keeps its length.
+    Report("WriteStation (random record, same length)", MedianMicros(51, [&] {
+               const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount()));
+               t.ReadStation(n);
                t.VValidity = std::to_string(1 + rng() % 4);
                t.WriteStation(n);
            }));

@@ -28,6 +28,14 @@ constexpr int64_t kCopyBlock = 1 << 20;
 // has, and the data file's end before the append.
 constexpr uint64_t kAppendMark = 1ULL << 63;
 constexpr int64_t kMaxOffset = INT32_MAX;
+// The head of an edit's journal: the data file it belongs to, where the saved bytes go back and
+// the file's size before the edit; the saved bytes follow.
+struct TJournalHead {
+    char Magic[8];
+    uint64_t Dev, Ino;
+    int64_t At, Size, Length;
+};
+constexpr char kJournalMagic[8] = {'S', 'V', 'J', 'N', 'L', '0', '0', '1'};
 // FILETIME counts from 1601-01-01; Unix time from 1970-01-01.
 constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
 
@@ -272,7 +280,7 @@ void TTextTable::SetActive(bool value)
         return;
     }
     const bool oneIndexMissing = FileExists(idpName_) != FileExists(idiName_);
-    active_ = EnsureDataFile() && PrepareIndexFiles();
+    active_ = EnsureDataFile() && (readOnly_ || RollBack()) && PrepareIndexFiles();
     // What an edit killed before its renames left beside the table.
     if (active_ && !readOnly_)
         for (const std::string* name : {&tableName_, &idpName_, &idiName_})
@@ -286,6 +294,7 @@ void TTextTable::SetTableName(const std::string& name)
     if (name == tableName_) return;
     Close();
     tableName_ = name;
+    journalName_ = name + ".jnl";
     idpName_ = ChangeFileExt(name, ".idp");
     idiName_ = ChangeFileExt(name, ".idi");
 }
@@ -601,6 +610,11 @@ bool TTextTable::Commit(int64_t keepEnd, const std::string& line, int64_t resume
     const int64_t end = state_.offsets.back();
     struct stat st {};
     if (::fstat(data_, &st) != 0 || st.st_size < end) return false;
+    // A record that keeps its length (statistics written back, as a rule) is overwritten in
+    // place. Moving the rest of the file in place as well would write it twice (journal and
+    // file) and sync twice: no faster than writing the file anew.
+    if (st.st_size == end && std::ssize(line) == resumeAt - keepEnd)
+        return OverwriteInPlace(keepEnd, line, std::move(next));
     const std::string dataTmp = tableName_ + ".tmp";
     const mode_t mode = st.st_mode & 07777;
     TFile out(::open(dataTmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
@@ -639,6 +653,81 @@ bool TTextTable::Commit(int64_t keepEnd, const std::string& line, int64_t resume
     if (::rename((idpName_ + ".tmp").c_str(), idpName_.c_str()) != 0) return true;
     Adopt(std::move(next));
     return true;
+}
+
+bool TTextTable::OverwriteInPlace(int64_t at, const std::string& line, TState next)
+{
+    const int64_t len = std::ssize(line);
+    const TFileId id = FileIdOf(data_);
+    TJournalHead head{};
+    std::memcpy(head.Magic, kJournalMagic, sizeof head.Magic);
+    head.Dev = id.dev;
+    head.Ino = id.ino;
+    head.At = at;
+    head.Size = state_.offsets.back();
+    head.Length = len;
+    std::string journal(sizeof head + static_cast<size_t>(len), '\0');
+    std::memcpy(journal.data(), &head, sizeof head);
+    {
+        TFile out(::open(journalName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        // The data file is touched only once its old bytes are safely in the journal.
+        if (!id.exists || !out.Ok() || !PRead(data_, journal.data() + sizeof head, len, at) ||
+            !PWrite(out.Fd(), journal.data(), std::ssize(journal), 0) ||
+            ::fdatasync(out.Fd()) != 0 || !out.Close()) {
+            ::unlink(journalName_.c_str());
+            return false;
+        }
+    }
+    // The old stamp goes first: a check after a crash rebuilds the index from the data file,
+    // rolled back or not.
+    TFile idp(::open(idpName_.c_str(), O_WRONLY | O_CLOEXEC));
+    const int64_t idpSize = FdSize(idp.Fd());
+    const uint64_t zero = 0;
+    if (idpSize >= 8) PWrite(idp.Fd(), &zero, 8, idpSize - 8);
+    loaded_ = false;
+    if (!PWrite(data_, line.data(), len, at) || ::fdatasync(data_) != 0) {
+        RollBack();
+        return false;
+    }
+    // The edit is in the data file now; an index left without its stamp is rebuilt by the next
+    // check.
+    ::unlink(journalName_.c_str());
+    const TFileId newId = FileIdOf(data_);
+    if (!newId.exists) return true;
+    const uint64_t stamp = FileTimeOf(newId.mtimeSec, newId.mtimeNsec);
+    // The offsets stay as they are; so do the ids, unless the record's id changed.
+    const bool sameIds = next.entries == state_.entries;
+    if (sameIds ? idpSize == 4 * std::ssize(next.offsets) + 8 &&
+                      PWrite(idp.Fd(), &stamp, 8, idpSize - 8)
+                : WriteIndexFiles(next, stamp, true))
+        Adopt(std::move(next));
+    return true;
+}
+
+bool TTextTable::RollBack()
+{
+    TFile journal(::open(journalName_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!journal.Ok()) return errno == ENOENT;
+    loaded_ = false;
+    TJournalHead head{};
+    const int64_t size = FdSize(journal.Fd());
+    const auto headSize = static_cast<int64_t>(sizeof head);
+    // A journal cut short was being written: the data file was not touched yet.
+    if (size >= headSize && PRead(journal.Fd(), &head, headSize, 0) &&
+        std::memcmp(head.Magic, kJournalMagic, sizeof head.Magic) == 0 && head.Length >= 0 &&
+        head.At >= 0 && size == headSize + head.Length) {
+        TFile data(::open(tableName_.c_str(), O_RDWR | O_CLOEXEC));
+        const TFileId id = FileIdOf(data.Fd());
+        // A journal of a data file since replaced is only removed.
+        if (id.exists && id.dev == head.Dev && id.ino == head.Ino) {
+            std::vector<char> old(static_cast<size_t>(head.Length));
+            if (!PRead(journal.Fd(), old.data(), head.Length, headSize) ||
+                !PWrite(data.Fd(), old.data(), head.Length, head.At) ||
+                ::ftruncate(data.Fd(), head.Size) != 0 || ::fdatasync(data.Fd()) != 0)
+                return false;
+        }
+    }
+    return ::unlink(journalName_.c_str()) == 0;
 }
 
 bool TTextTable::CommitAppend(const std::string& line, TState next)

@@ -9,11 +9,13 @@
 // open, so a read is a stat and one pread; a file replaced on disk is noticed at the next
 // operation.
 //
-// An edit never tears the table, whenever the process dies: the new data file is written beside
-// the old one, synced and renamed over it, and new index files likewise; the old stamp is cleared
-// first, so an index that does not belong to the data file beside it is rebuilt from it at the
-// next check. An append writes in place behind a marker stamp naming the old end, and a check
-// that finds the marker cuts an unfinished append off before rebuilding.
+// An edit never tears the table, whenever the process dies. A record that keeps its length is
+// overwritten in place after its old text was saved in a synced journal (<name>.jnl); opening
+// the table puts back what a journal left behind holds. Any other edit writes the new data file
+// beside the old one, syncs it and renames it over, and new index files likewise. Either way the
+// old stamp is cleared first, so an index that does not belong to the data file beside it is
+// rebuilt from it at the next check. An append writes in place behind a marker stamp naming the old
+// end, and a check that finds the marker cuts an unfinished append off before rebuilding.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -113,6 +115,7 @@ private:
     struct TIndexEntry {
         int32_t ID;
         int32_t RecNo;
+        bool operator==(const TIndexEntry&) const = default;
     };
     // One version of a file: a rename gives a new inode, an edit in place a new time or size.
     struct TFileId {
@@ -152,6 +155,12 @@ private:
     // Replaces the table by [0, keepEnd) of the data file, line, [resumeAt, end) and the index
     // next: data file and index files written beside the old ones and renamed over them.
     bool Commit(int64_t keepEnd, const std::string& line, int64_t resumeAt, TState next);
+    // Writes line over a record of the same length at `at`: the old record saved in a synced
+    // journal first, the index given its new stamp afterwards.
+    bool OverwriteInPlace(int64_t at, const std::string& line, TState next);
+    // Puts back the bytes of an in-place edit that did not finish and removes its journal; true
+    // when there is no journal left.
+    bool RollBack();
     // Appends line in place, behind the marker stamp.
     bool CommitAppend(const std::string& line, TState next);
     bool WriteIndexFiles(const TState& state, uint64_t stamp, bool replace);
@@ -164,6 +173,7 @@ private:
     bool DeleteAt(int n);
 
     std::string tableName_;
+    std::string journalName_;  // <name>.jnl while an in-place edit is under way
     std::string idpName_;
     std::string idiName_;
     std::string lastReadTable_;

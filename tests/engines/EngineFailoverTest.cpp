@@ -13,9 +13,9 @@
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
 #include "support/media/LiveStation.h"
+#include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
-#include "support/media/NullOutputs.h"
 #include "ui/seams/LocalPlayListSeam.h"
 #include "ui/seams/SoundSeam.h"
 #include "ui/video/VideoController.h"
@@ -60,12 +60,13 @@ private:
 class OneStationStore final : public IStationStore {
 public:
     TStationRecord station;
-    bool ReadStation(int id, TStationRecord& out) override
+    bool ReadStation(int id, TStationRecord& out, std::string* table = nullptr) override
     {
         if (id == kStation) out = station;
+        if (table) *table = id == kStation ? "memory" : "";
         return true;
     }
-    bool WriteUserStation(int id, const TStationRecord& fields) override
+    bool WriteUserStation(const std::string&, int id, const TStationRecord& fields) override
     {
         if (id == kStation) station = fields;
         return true;

@@ -39,11 +39,12 @@ TVideoController::~TVideoController()
 
 // ---- choosing what plays ----
 
-bool TVideoController::LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls)
+bool TVideoController::LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls,
+                                   std::string& table)
 {
     try {
         record = {};
-        if (!s_.store.ReadStation(id, record)) return false;
+        if (!s_.store.ReadStation(id, record, &table)) return false;
         urls = StringToList(record.VStreamURL);
         return !urls.empty();
     } catch (const std::exception& e) {
@@ -57,12 +58,14 @@ void TVideoController::PlayStation(int id)
     // Read into temporaries: a station that cannot be loaded leaves the current one untouched.
     TStationRecord record;
     std::vector<std::string> urls;
-    if (!LoadStation(id, record, urls)) return;
+    std::string table;
+    if (!LoadStation(id, record, urls, table)) return;
     stoppedByUser_ = false;
     reconnectAttempts_ = 0;
     hasPlayed_ = false;
     listFailures_ = 0;
     record_ = std::move(record);
+    recordTable_ = std::move(table);
     urls_ = std::move(urls);
     urlIndex_ = 0;
     currentKind_ = StationKind();
@@ -531,13 +534,16 @@ void TVideoController::MarkStationFailed()
 void TVideoController::WriteStationStats(int id)
 {
     // The user may have renamed or edited the station while it played: only the fields playing
-    // learns go onto the record as it stands now. A station deleted meanwhile stays deleted.
+    // learns go onto the record as it stands now. A station deleted meanwhile stays deleted, and
+    // after a language switch the same id names another language's station: the statistics then
+    // stop, as they go only into the table the station was read from.
     TStationRecord now;
-    if (!s_.store.ReadStation(id, now) || now.VID.empty()) return;
+    std::string table;
+    if (!s_.store.ReadStation(id, now, &table) || now.VID.empty() || table != recordTable_) return;
     now.VStreamURL = record_.VStreamURL;
     now.VValidity = record_.VValidity;
     now.VSpeed = record_.VSpeed;
-    s_.store.WriteUserStation(id, now);
+    s_.store.WriteUserStation(recordTable_, id, now);
 }
 
 // ---- titles ----

@@ -88,7 +88,8 @@ public:
     bool VideoAllowed() const { return videoAllowed_; }
 
 private:
-    bool LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls);
+    bool LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls,
+                     std::string& table);
     void PlayCurURL();
     void OpenAddress(const std::string& address, int attempt);
     void ReplaceEngineFor(char kind);
@@ -115,6 +116,7 @@ private:
     std::vector<std::string> urls_;
     int urlIndex_ = 0;
     TStationRecord record_;
+    std::string recordTable_;  // the data file record_ was read from; statistics go only there
     bool stoppedByUser_ = false;
     bool hasPlayed_ = false;
     int reconnectAttempts_ = 0;

@@ -27,11 +27,13 @@ void NextEdit(std::mt19937& rng, TLines& lines, TTextTable* table)
 {
     const int op = lines.size() < 200 ? 1 : static_cast<int>(rng() % 4);
     const auto pick = [&](size_t n) { return static_cast<int>(rng() % n) + 1; };
-    // Records of very different lengths, so that every edit moves the rest of the file.
+    // Records of very different lengths, so that an edit moves the rest of the file; half the
+    // modified records keep their length, and are overwritten in place.
     std::string line = std::to_string(100000 + rng() % 5000) + "\tStation " +
                        std::to_string(rng()) + "\t" + std::string(rng() % 300, 'a' + rng() % 26);
     if (op == 0) {
         const int n = pick(lines.size());
+        if (rng() % 2) line.resize(lines[n - 1].size(), 'z');
         lines[n - 1] = line;
         if (table) table->ModifyRecord(n, line);
     } else if (op == 1) {
@@ -136,7 +138,7 @@ TEST(TableCrash, KilledEditLeavesTableBeforeOrAfter)
         bool indexAgrees = false;
         const TLines found = OpenAndRead(data, indexAgrees);
         EXPECT_TRUE(indexAgrees);
-        for (const char* ext : {".dat.tmp", ".idp.tmp", ".idi.tmp"})
+        for (const char* ext : {".dat.tmp", ".idp.tmp", ".idi.tmp", ".dat.jnl"})
             EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("datauser") + ext))) << ext;
         const bool isBefore = found == before, isAfter = found == after;
         EXPECT_TRUE(isBefore || isAfter) << found.size() << " records";

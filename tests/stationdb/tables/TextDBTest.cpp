@@ -1,6 +1,7 @@
 #include "stationdb/TextDB.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -297,6 +298,53 @@ TEST_F(TextTableTest, UnfinishedAppendIsCutOff)
         table.Open();
         EXPECT_EQ(table.RecordCount(), 2) << partial;
         ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch({"1\ta", "2\tb"}));
+        table.Close();
+    }
+}
+
+// An in-place edit killed midway leaves its journal: the bytes it was overwriting and where they
+// go. Opening the table puts them back, but only into the data file the journal was made for,
+// and only from a journal written whole; the journal is removed either way.
+TEST_F(TextTableTest, JournalOfUnfinishedEditIsPutBackOnlyIntoItsFile)
+{
+    struct Case {
+        const char* what;
+        const char* dataNow;  // the data file as the kill left it
+        int64_t inoShift;     // the journal names another file
+        int64_t cut;          // bytes missing from the journal's end
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"torn edit", "1\ta\r\n2\tBB", 0, 0, {"1\ta", "2\tb"}},
+        {"file replaced", "1\ta\r\n2\tBBB\r\n", 1, 0, {"1\ta", "2\tBBB"}},
+        {"journal cut short", "1\ta\r\n2\tBBB\r\n", 0, 2, {"1\ta", "2\tBBB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenOver("1\ta\r\n2\tb\r\n");
+        ASSERT_EQ(table.RecordCount(), 2);
+        table.Close();
+        // The edit cleared the index stamp before it touched the data file.
+        std::string unstamped = ReadBytes(idp);
+        unstamped.replace(unstamped.size() - 8, 8, 8, '\0');
+        WriteBytes(idp, unstamped);
+        WriteBytes(data, c.dataNow);
+        struct stat st {};
+        ASSERT_EQ(::stat(data.c_str(), &st), 0);
+        // Magic, device, inode, where the bytes go, the size before, their length; the bytes.
+        const std::string saved = "2\tb\r\n";
+        std::string journal = "SVJNL001";
+        for (const int64_t v : {int64_t(st.st_dev), int64_t(st.st_ino) + c.inoShift, int64_t(5),
+                                int64_t(10), int64_t(saved.size())})
+            journal.append(reinterpret_cast<const char*>(&v), 8);
+        journal += saved;
+        journal.resize(journal.size() - static_cast<size_t>(c.cut));
+        WriteBytes(data + ".jnl", journal);
+
+        table.Open();
+        EXPECT_FALSE(std::filesystem::exists(data + ".jnl"));
+        EXPECT_EQ(table.ReadRecord(2), c.expected[1]);  // the check rebuilds the index
+        ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch(c.expected));
         table.Close();
     }
 }

@@ -117,13 +117,17 @@ inline void FakeEngine::Open(const std::string& url)
 
 class MemoryStationStore final : public IStationStore {
 public:
-    bool ReadStation(int id, TStationRecord& out) override
+    bool ReadStation(int id, TStationRecord& out, std::string* table = nullptr) override
     {
         out = {};
-        if (auto it = stations.find(id); it != stations.end()) out = it->second;
+        if (table) table->clear();
+        if (auto it = stations.find(id); it != stations.end()) {
+            out = it->second;
+            if (table) *table = "memory";
+        }
         return true;
     }
-    bool WriteUserStation(int id, const TStationRecord& fields) override
+    bool WriteUserStation(const std::string&, int id, const TStationRecord& fields) override
     {
         writes.push_back(id);
         stations[id] = fields;
@@ -203,6 +207,7 @@ struct ControllerRig {
     ManualDispatcher dispatcher;
     FakeEngineFactory engines{dispatcher};
     MemoryStationStore store;
+    IStationStore* stations = &store;  // the store the controller uses (Make again after a change)
     FakeMonotonicClock clock;
     FakeCheckTimer timer;
     NullVideoDisplay nullDisplay;
@@ -222,8 +227,8 @@ struct ControllerRig {
     void Make()
     {
         ctrl = std::make_unique<TVideoController>(
-            TVideoController::Services{store, engines, dispatcher, clock, timer, *display, sounds,
-                                       playList, playList, openUrl, fetchPage});
+            TVideoController::Services{*stations, engines, dispatcher, clock, timer, *display,
+                                       sounds, playList, playList, openUrl, fetchPage});
     }
     void Run() { dispatcher.RunPending(); }
     FakeEngine* Engine() const { return static_cast<FakeEngine*>(ctrl->Engine()); }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "ControllerFakes.h"
+#include "foundation/GlobalUnit.h"
+#include "platform/PascalStr.h"
+#include "stationdb/RadioTextDB.h"
+#include "stationdb/StationStore.h"
 #include "support/TempDir.h"
+#include "support/stationdb/StationTableBuilder.h"
 
 using namespace sorvel;
 using namespace sorvel::test;
@@ -391,6 +398,58 @@ TEST(VideoControllerStation, SystemStationsAreNeverWritten)
         EXPECT_TRUE(rig.store.writes.empty());
         EXPECT_EQ(rig.ctrl->ReconnectCountdown(), 3) << "a system station reconnects all the same";
     }
+}
+
+// Each language has its own user table, and the same user id names a different station in each.
+// A station read before a language switch never writes its statistics into the new language's
+// table; without a switch they reach the table it came from.
+TEST(VideoControllerStation, StatisticsGoOnlyIntoTheTableTheStationCameFrom)
+{
+    for (const bool switched : {true, false}) {
+        SCOPED_TRACE(switched);
+        test::TempDir dir;
+        SetAppPathForTesting(dir.Path());
+        std::map<std::string, std::string> tables;  // language -> its user table
+        for (const char* lang : {"eng", "deu"}) {
+            CurrentLanguage = lang;
+            std::filesystem::create_directories(GetDataPath());
+            ASSERT_TRUE(AppendTestStation(kUser, std::string("Station ") + lang,
+                                          std::string("http://") + lang + "/a||http://h/b"));
+            tables[lang] = GetUserDataFileName();
+        }
+        const auto filesOf = [](const std::string& table) {
+            std::vector<std::string> bytes;
+            for (const char* ext : {".dat", ".idp", ".idi"})
+                bytes.push_back(test::ReadBytes(ChangeFileExt(table, ext)));
+            return bytes;
+        };
+        const auto before = filesOf(tables["deu"]);
+
+        CurrentLanguage = "eng";
+        TRadioTableStationStore store;
+        ControllerRig rig;
+        rig.stations = &store;
+        rig.Make();
+        rig.engines.Script("http://eng/a", {Outcome::Fail});
+        rig.engines.Script("http://h/b", {Outcome::Play, Outcome::Fail});
+        rig.ctrl->PlayStation(kUser);
+        if (switched) CurrentLanguage = "deu";
+        rig.Run();
+        ASSERT_TRUE(rig.ctrl->HasPlayed());
+        rig.Engine()->ChangeState(psError);  // the stream drops and every address fails
+        rig.Run();
+
+        EXPECT_EQ(filesOf(tables["deu"]), before);
+        TRadioTable eng;
+        eng.SetTableName(tables["eng"]);
+        eng.Open();
+        eng.ReadStationByID(kUser);
+        EXPECT_EQ(eng.VRadioName, "Station eng");
+        EXPECT_EQ(eng.VStreamURL,
+                  switched ? "http://eng/a||http://h/b" : "http://h/b||http://eng/a");
+        EXPECT_EQ(eng.VValidity, switched ? "" : "1");
+    }
+    CurrentLanguage = "eng";
 }
 
 // The play button, next and previous open what was chosen last, or step on from it.

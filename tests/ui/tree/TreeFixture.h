@@ -63,12 +63,15 @@ private:
 class FakeStore : public sorvel::IStationStore {
 public:
     sorvel::TStationRecord fields;
-    bool ReadStation(int, sorvel::TStationRecord& out) override
+    bool ReadStation(int, sorvel::TStationRecord& out, std::string* = nullptr) override
     {
         out = fields;
         return true;
     }
-    bool WriteUserStation(int, const sorvel::TStationRecord&) override { return false; }
+    bool WriteUserStation(const std::string&, int, const sorvel::TStationRecord&) override
+    {
+        return false;
+    }
 };
 
 inline std::vector<std::string> Captions(const sorvel::TTreeCore& t, sorvel::NodeHandle parent)
