@@ -22,6 +22,7 @@ TListViewEx::TListViewEx(QWidget* parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
     setSortingEnabled(false);  // the rows are ordered here, stably
+    header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (sortType_ == stNone) return;
         SortByColumn(column);
