@@ -217,6 +217,26 @@ private:
     QTimer timer_;
 };
 
+Qt::CursorShape SizingCursor(TFrameHit hit)
+{
+    switch (hit) {
+        case TFrameHit::BottomRight:
+        case TFrameHit::TopLeft:
+            return Qt::SizeFDiagCursor;
+        case TFrameHit::BottomLeft:
+        case TFrameHit::TopRight:
+            return Qt::SizeBDiagCursor;
+        case TFrameHit::Left:
+        case TFrameHit::Right:
+            return Qt::SizeHorCursor;
+        case TFrameHit::Top:
+        case TFrameHit::Bottom:
+            return Qt::SizeVerCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
 TRect WindowRect(const QRect& r)
 {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -956,6 +976,7 @@ void TfrmPlayList::ApplySkin()
     frameLayout_->activate();
     lblResize_->resize(s->ZoomMove.Left, s->ZoomMove.Top);
     lblResize_->setVisible(s->SkinMoveResizeStyle == 0 && s->PlayListFormCanZoom);
+    setMouseTracking(s->SkinMoveResizeStyle != 0 && s->PlayListFormCanZoom);
     const TRect& thumb = s->PlayListFormRects[prScrollMove];
     pbSlide_->resize(thumb.Width(), thumb.Height());
     pbSlide_->SetFace(AddFacePiece(*s, thumb));
@@ -1208,6 +1229,9 @@ void TfrmPlayList::mouseMoveEvent(QMouseEvent* event)
             }
             break;
         default:
+            // A sizeable frame shows where it can be taken for sizing.
+            if (s && s->PlayListFormCanZoom && s->SkinMoveResizeStyle != 0)
+                setCursor(SizingCursor(FrameHitTest(at.x(), at.y(), width(), height())));
             QWidget::mouseMoveEvent(event);
     }
 }

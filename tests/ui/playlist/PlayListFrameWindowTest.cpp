@@ -192,6 +192,29 @@ TEST_F(SkinnedPlayList, ThumbAndTreeFollowEachOtherOverTenThousandRows)
                 double(slide->y() - track.Top) / (bottom - track.Top) * bar->maximum(), 25);
 }
 
+TEST_F(SkinnedPlayList, ThumbFollowsTheLocalListWhenItShows)
+{
+    auto w = MakeWindow("daylight");
+    w->show();
+    for (int i = 0; i < 300; ++i)
+        w->List().InsertAddress("http://127.0.0.1/" + std::to_string(i), -1);
+    w->SetTreeVisible(false);
+    QScrollBar* bar = w->lstMusic()->verticalScrollBar();
+    ASSERT_TRUE(test::WaitFor([&] { return bar->maximum() > 0; }));
+    const TRect track = Track(*w);
+    const int bottom = track.Top + track.Height() - w->pbSlide()->height();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(w->pbSlide()->y(), bottom);
+    // The scroll buttons scroll the list now.
+    const QPoint up = Center(w->ButtonPlaces()[TPlayListButtons::kScrollUp]);
+    Mouse(w.get(), QEvent::MouseButtonPress, up);
+    Mouse(w.get(), QEvent::MouseButtonRelease, up, Qt::NoButton);
+    EXPECT_EQ(bar->value(), bar->maximum() - 1);
+    EXPECT_LT(w->pbSlide()->y(), bottom);
+    bar->setValue(0);
+    EXPECT_EQ(w->pbSlide()->y(), track.Top);
+}
+
 TEST_F(SkinnedPlayList, ScrollDownButtonRepeatsWhileHeld)
 {
     auto w = MakeWindow("default");
