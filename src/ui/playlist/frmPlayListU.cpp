@@ -989,7 +989,9 @@ void TfrmPlayList::ApplySkin()
         QPalette p = view->palette();
         p.setColor(QPalette::Base, ToQColor(t.Color));
         p.setColor(QPalette::Window, ToQColor(t.Color));
-        p.setColor(QPalette::Text, ToQColor(t.FontColor));
+        // The branch arrows are drawn in the window-text colour.
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(role, ToQColor(t.FontColor));
         view->setPalette(p);
         QFont f = view->font();
         if (!t.FontName.empty()) f.setFamily(QString::fromStdString(t.FontName));
@@ -1003,6 +1005,13 @@ void TfrmPlayList::ApplySkin()
     listModel_->PlayingFont = ToQColor(s->List.PlayingItemFontColor);
     listModel_->FoundFont = ToQColor(s->List.SelectedItemFontColor);
     listModel_->FoundBack = ToQColor(s->List.SelectedItemBackColor);
+
+    // The tree's icons are the skin's; a skin without them keeps the ones shown.
+    if (!s->TreeIcons.empty()) {
+        std::vector<QIcon> icons;
+        for (const QImage& icon : s->TreeIcons) icons.emplace_back(QPixmap::fromImage(icon));
+        model_->SetIcons(std::move(icons));
+    }
 
     regionSize_ = QSize();  // the region is built anew for the new face
     UpdateSkinLayout();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeView>
@@ -126,6 +127,8 @@ TEST_F(SkinnedPlayList, WearsEitherShippedSkinAtAnySize)
         EXPECT_EQ(w->pnlStretch()->geometry(),
                   QRect(r.Left, r.Top, r.Width() + dx, r.Height() + dy));
         EXPECT_EQ(w->ButtonPlaces(), PlayListButtonPlaces(skin, dx, dy));
+        // The tree shows the skin's icons.
+        EXPECT_FALSE(w->Model().index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         // The window's shape is cut from what it paints: the top-left corner's mask pixels are
         // outside it, the panel inside.
         if (skin.PlayListCropRegion) {
