@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -150,6 +152,18 @@ TEST_F(SkinnedPlayList, WearsEitherShippedSkinAtAnySize)
         const std::string file = dir.File(std::string("playlist-") + name + ".png");
         ASSERT_TRUE(shot.save(QString::fromStdString(file)));
         Keep(file, std::string("playlist-") + name + ".png");
+        // On a real display, the screen's picture shows the window's shape as well.
+        if (QGuiApplication::platformName() == "xcb" && getenv("SORVEL_SHOTS")) {
+            w->move(20, 20);
+            w->raise();
+            test::WaitFor([] { return false; }, 300);  // let the server draw
+            const QRect at = w->frameGeometry().adjusted(-10, -10, 10, 10);
+            const QImage screen = QGuiApplication::primaryScreen()
+                                      ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                                      .toImage();
+            screen.save(QString::fromStdString(std::string(getenv("SORVEL_SHOTS")) + "/playlist-" +
+                                               name + "-screen.png"));
+        }
         w->close();
     }
 }
