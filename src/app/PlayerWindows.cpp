@@ -214,6 +214,15 @@ void BindDropTargets(TMainServices& services, TfrmMain& main, TfrmPlayList& list
     services.MainDropTarget = std::make_unique<TUrlFilesDropTarget>(&main, dtLink);
 }
 
+// The playlist window's frame: it snaps to the main window, travels with it under the skin's
+// lock and passes it the keys it leaves. The skin it wears is the main window's: once the main
+// window owns the loaded skin, list.SetSkinSource(...) hands it over here, and every skin load
+// ends with list.ApplySkin().
+void BindPlayListFrame(TfrmMain& main, TfrmPlayList& list)
+{
+    list.SetMainWindow(&main);
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
@@ -256,6 +265,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     BindScheduler(bound, main, p, system);
     BindDropTargets(bound, main, *p.PlayList);
     BindUpdateResults(main, *p.PlayList);
+    BindPlayListFrame(main, *p.PlayList);
     return p;
 }
 

@@ -6,11 +6,15 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,6 +23,7 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
 #include "platform/PascalStr.h"
 #include "ui/channels/Channels.h"
 #include "ui/dialogs/frmFindU.h"
@@ -27,6 +32,7 @@
 #include "ui/dialogs/frmSetChannelU.h"
 #include "ui/playlist/PlayListStationInfo.h"
 #include "ui/playlist/StationTreeModel.h"
+#include "ui/skin/SkinLoader.h"
 
 namespace sorvel {
 
@@ -148,9 +154,9 @@ protected:
 
 // The local play list: rows dragged inside it move; files and addresses dropped on it are
 // added where they fall.
-class TMusicListView final : public QListView {
+class TMusicListView final : public TMyListBox {
 public:
-    using QListView::QListView;
+    using TMyListBox::TMyListBox;
     std::function<void(std::vector<int>, int)> OnMoveRows;
     std::function<void(const TDroppedData&, int)> OnDropData;
 
@@ -164,7 +170,7 @@ protected:
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        QListView::dragMoveEvent(event);
+        TMyListBox::dragMoveEvent(event);
         event->acceptProposedAction();
     }
     void dropEvent(QDropEvent* event) override
@@ -196,7 +202,68 @@ protected:
     }
 };
 
+// The scroll repeat of the held scroll buttons on a real timer.
+class TQtRepeatTimer final : public IRepeatTimer {
+public:
+    TQtRepeatTimer(QObject* owner, std::function<void()> tick) : timer_(owner)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, owner, std::move(tick));
+    }
+    void Start(int intervalMs) override { timer_.start(intervalMs); }
+    void Stop() override { timer_.stop(); }
+
+private:
+    QTimer timer_;
+};
+
+Qt::CursorShape SizingCursor(TFrameHit hit)
+{
+    switch (hit) {
+        case TFrameHit::BottomRight:
+        case TFrameHit::TopLeft:
+            return Qt::SizeFDiagCursor;
+        case TFrameHit::BottomLeft:
+        case TFrameHit::TopRight:
+            return Qt::SizeBDiagCursor;
+        case TFrameHit::Left:
+        case TFrameHit::Right:
+            return Qt::SizeHorCursor;
+        case TFrameHit::Top:
+        case TFrameHit::Bottom:
+            return Qt::SizeVerCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+TRect WindowRect(const QRect& r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 }  // namespace
+
+// The scroll thumb: the skin's thumb face, or its pressed face while dragged.
+class TSlideBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void SetFace(QImage face)
+    {
+        face_ = std::move(face);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, face_);
+    }
+
+private:
+    QImage face_;
+};
 
 TfrmPlayList::TfrmPlayList() : TfrmPlayList(std::make_unique<TPlayListTree>()) {}
 
@@ -242,6 +309,9 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     listView->OnDropData = [this](const TDroppedData& d, int row) { DropOnList(d, row); };
     lstMusic_ = listView;
     lstMusic_->setObjectName("lstMusic");
+    lstMusic_->OnVertScroll = [this](int mn, int mx, int pos) {
+        if (lstMusic_->isVisible()) VertScroll(mn, mx, pos);
+    };
     listModel_ = std::make_unique<TLocalListModel>(*list_);
     lstMusic_->setModel(listModel_.get());
     lstMusic_->setUniformItemSizes(true);
@@ -262,10 +332,33 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     };
     // The colours a skin without a [Tree] section leaves.
     SetTreeColors(QColor(0, 174, 239), QColor(8, 36, 107), QColor(255, 255, 255));
-    auto* layout = new QVBoxLayout(this);
+    // The panel fills the window until a skin gives it its place within the frame.
+    pnlStretch_ = new QWidget(this);
+    pnlStretch_->setObjectName("pnlStretch");
+    auto* layout = new QVBoxLayout(pnlStretch_);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    rtvRadio_->setParent(pnlStretch_);
+    lstMusic_->setParent(pnlStretch_);
     layout->addWidget(rtvRadio_);
     layout->addWidget(lstMusic_);
+    frameLayout_ = new QVBoxLayout(this);
+    frameLayout_->setContentsMargins(0, 0, 0, 0);
+    frameLayout_->addWidget(pnlStretch_);
+    pbSlide_ = new TSlideBox(this);
+    pbSlide_->setObjectName("pbSlide");
+    pbSlide_->hide();
+    pbSlide_->installEventFilter(this);
+    lblResize_ = new QWidget(this);
+    lblResize_->setObjectName("lblResize");
+    lblResize_->setCursor(Qt::SizeFDiagCursor);
+    lblResize_->hide();
+    lblResize_->installEventFilter(this);
+    repeatTimer_ = std::make_unique<TQtRepeatTimer>(this, [this] { buttons_->Tick(); });
+    buttons_ = std::make_unique<TPlayListButtons>(*repeatTimer_);
+    buttons_->OnFaceChanged = [this] { update(); };
+    buttons_->OnScroll = [this](int lines) { ScrollLines(lines); };
+    buttons_->OnRelease = [this](int index) { SkinButtonAction(index); };
     Wire();
     AddTreeAction("nPlay", {Qt::Key_Return, Qt::Key_Enter}, &TfrmPlayList::nPlayClick);
     // Both on Ctrl+O: only the one offered for the selected node is active.
@@ -323,17 +416,22 @@ void TfrmPlayList::Wire()
     connect(rtvRadio_, &QTreeView::clicked, this, &TfrmPlayList::rtvRadioClick);
 
     // The owner draws its own scroll bar from the range the tree reports.
-    auto report = [this] {
-        QScrollBar* bar = rtvRadio_->verticalScrollBar();
-        const QModelIndex first = model_->index(0, 0);
-        const int rowHeight = first.isValid() ? rtvRadio_->visualRect(first).height() : 0;
-        // Qt's maximum already leaves the last page visible; add the page back for the
-        // whole-range maximum the report expects.
-        tree_->View().VertScrolled(bar->minimum(), bar->maximum() + bar->pageStep() - 1,
-                                   bar->value(), rtvRadio_->viewport()->height(), rowHeight);
+    rtvRadio_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tree_->View().OnVertScroll = [this](int mn, int mx, int pos) {
+        if (rtvRadio_->isVisible()) VertScroll(mn, mx, pos);
     };
-    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::rangeChanged, this, report);
-    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::valueChanged, this, report);
+    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &TfrmPlayList::ReportTreeScroll);
+    connect(rtvRadio_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TfrmPlayList::ReportTreeScroll);
+}
+
+void TfrmPlayList::ReportTreeScroll()
+{
+    int max = 0, clientHeight = 0, rowHeight = 0;
+    ViewMeasures(rtvRadio_, max, clientHeight, rowHeight);
+    const QScrollBar* bar = rtvRadio_->verticalScrollBar();
+    tree_->View().VertScrolled(bar->minimum(), max, bar->value(), clientHeight, rowHeight);
 }
 
 void TfrmPlayList::rtvRadioDblClick(const QModelIndex& index)
@@ -409,6 +507,7 @@ void TfrmPlayList::SetTreeVisible(bool visible)
     if (!visible && list_->Count() > 0)
         lstMusic_->scrollTo(listModel_->index(list_->GetCurrentListIndex()),
                             QAbstractItemView::PositionAtCenter);
+    PositionSlider();  // the thumb follows the view now shown
 }
 
 int TfrmPlayList::PlayNext(int currentId)
@@ -822,6 +921,512 @@ void TfrmPlayList::DropOnList(const TDroppedData& data, int row)
         list_->InsertAddress(data.URL, row);
     else
         list_->AddFiles(data.Files, row);
+}
+
+// ---- the skinned frame
+
+QWidget* TfrmPlayList::pbSlide() const
+{
+    return pbSlide_;
+}
+
+int TfrmPlayList::Dx() const
+{
+    const TSkinState* s = Skin();
+    return s ? width() - s->bmpSkinPlayList.width() : 0;
+}
+
+int TfrmPlayList::Dy() const
+{
+    const TSkinState* s = Skin();
+    return s ? height() - s->bmpSkinPlayList.height() : 0;
+}
+
+void TfrmPlayList::ApplySkin()
+{
+    const TSkinState* s = Skin();
+    if (!s || s->bmpSkinPlayList.isNull()) return;
+    const int faceWidth = s->bmpSkinPlayList.width(), faceHeight = s->bmpSkinPlayList.height();
+    const TRect& r = s->PlayListFormRects[prRect];
+    if (!skinned_) {
+        skinned_ = true;
+        const bool shown = isVisible();
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        // The skin's own scroll thumb replaces the views' scroll bars.
+        for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(rtvRadio_),
+                                          static_cast<QAbstractScrollArea*>(lstMusic_)}) {
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setFrameShape(QFrame::NoFrame);
+        }
+        if (shown) show();
+    }
+    // The panel keeps the face's margins around it at any size.
+    frameLayout_->setContentsMargins(r.Left, r.Top, faceWidth - r.Right, faceHeight - r.Bottom);
+    if (s->PlayListFormCanZoom) {
+        setMinimumSize(std::max(s->SkinFormMinWidth, faceWidth),
+                       std::max(s->SkinFormMinHeight, faceHeight));
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(std::max(width(), minimumWidth()), std::max(height(), minimumHeight()));
+    } else {
+        setMinimumSize(faceWidth, faceHeight);
+        setMaximumSize(faceWidth, faceHeight);
+        resize(faceWidth, faceHeight);
+    }
+    frameLayout_->activate();
+    lblResize_->resize(s->ZoomMove.Left, s->ZoomMove.Top);
+    lblResize_->setVisible(s->SkinMoveResizeStyle == 0 && s->PlayListFormCanZoom);
+    setMouseTracking(s->SkinMoveResizeStyle != 0 && s->PlayListFormCanZoom);
+    const TRect& thumb = s->PlayListFormRects[prScrollMove];
+    pbSlide_->resize(thumb.Width(), thumb.Height());
+    pbSlide_->SetFace(AddFacePiece(*s, thumb));
+    pbSlide_->setVisible(!thumb.IsEmpty());
+    pbSlide_->raise();
+    lblResize_->raise();
+
+    // The skin's colours and fonts of the tree and the list.
+    auto dress = [](QWidget* view, const TTreeSkin& t) {
+        QPalette p = view->palette();
+        p.setColor(QPalette::Base, ToQColor(t.Color));
+        p.setColor(QPalette::Window, ToQColor(t.Color));
+        // The branch arrows are drawn in the window-text colour.
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(role, ToQColor(t.FontColor));
+        view->setPalette(p);
+        QFont f = view->font();
+        if (!t.FontName.empty()) f.setFamily(QString::fromStdString(t.FontName));
+        if (t.FontSize > 0) f.setPointSize(t.FontSize);
+        view->setFont(f);
+    };
+    dress(rtvRadio_, s->Tree);
+    dress(lstMusic_, s->List);
+    SetTreeColors(ToQColor(s->Tree.PlayingItemFontColor), ToQColor(s->Tree.SelectedItemBackColor),
+                  ToQColor(s->Tree.SelectedItemFontColor));
+    listModel_->PlayingFont = ToQColor(s->List.PlayingItemFontColor);
+    listModel_->FoundFont = ToQColor(s->List.SelectedItemFontColor);
+    listModel_->FoundBack = ToQColor(s->List.SelectedItemBackColor);
+
+    // The tree's icons are the skin's; a skin without them keeps the ones shown.
+    if (!s->TreeIcons.empty()) {
+        std::vector<QIcon> icons;
+        for (const QImage& icon : s->TreeIcons) icons.emplace_back(QPixmap::fromImage(icon));
+        model_->SetIcons(std::move(icons));
+    }
+
+    regionSize_ = QSize();  // the region is built anew for the new face
+    UpdateSkinLayout();
+    PositionSlider();
+    UpdateRegion();
+    update();
+}
+
+void TfrmPlayList::UpdateSkinLayout()
+{
+    if (const TSkinState* s = Skin(); s && skinned_) {
+        buttonPlaces_ = PlayListButtonPlaces(*s, Dx(), Dy());
+        lblResize_->move(width() - lblResize_->width(), height() - lblResize_->height());
+    }
+}
+
+void TfrmPlayList::PositionSlider()
+{
+    const TSkinState* s = Skin();
+    if (!s || !skinned_) return;
+    const TRect& track = s->PlayListFormRects[prScrollBarOrbit];
+    pbSlide_->move(ScrollThumbLeft(width(), s->bmpSkinPlayList.width(), track, pbSlide_->width()),
+                   pbSlide_->y() < track.Top ? track.Top : pbSlide_->y());
+    if (lstMusic_->isVisibleTo(this))
+        lstMusic_->ReportVertScroll();
+    else
+        ReportTreeScroll();
+}
+
+void TfrmPlayList::VertScroll(int, int maxPos, int curPos)
+{
+    const TSkinState* s = Skin();
+    if (!s || !skinned_ || suppressScrollReport_) return;
+    const TRect track = ScrollTrack(*s, Dx(), Dy());
+    pbSlide_->move(pbSlide_->x(),
+                   ScrollThumbTop(track.Top, track.Height(), pbSlide_->height(), maxPos, curPos));
+}
+
+QAbstractItemView* TfrmPlayList::ShownView() const
+{
+    if (lstMusic_->isVisibleTo(this)) return lstMusic_;
+    return rtvRadio_;
+}
+
+void TfrmPlayList::ViewMeasures(const QAbstractItemView* view, int& max, int& clientHeight,
+                                int& rowHeight) const
+{
+    clientHeight = view->viewport()->height();
+    if (view == lstMusic_) {
+        max = lstMusic_->ScrollMax();
+        rowHeight = lstMusic_->ItemHeight();
+        return;
+    }
+    const QScrollBar* bar = rtvRadio_->verticalScrollBar();
+    const QModelIndex first = model_->index(0, 0);
+    rowHeight = first.isValid() ? rtvRadio_->visualRect(first).height() : 0;
+    if (rowHeight <= 0 && first.isValid()) rowHeight = rtvRadio_->sizeHintForRow(0);
+    // Qt's maximum already leaves the last page visible; the page is added back for the
+    // whole range.
+    max = bar->maximum() + bar->pageStep() - 1;
+}
+
+void TfrmPlayList::ThumbTo(int top)
+{
+    const TSkinState* s = Skin();
+    if (!s) return;
+    const TRect track = ScrollTrack(*s, Dx(), Dy());
+    QAbstractItemView* view = ShownView();
+    int max = 0, clientHeight = 0, rowHeight = 0;
+    ViewMeasures(view, max, clientHeight, rowHeight);
+    const TThumbScroll target = ThumbScrollTarget(top, track.Top, track.Height(),
+                                                  pbSlide_->height(), max, clientHeight, rowHeight);
+    const int bottom = track.Top + track.Height() - pbSlide_->height();
+    if (target.Kind == TThumbScroll::Stay) {
+        pbSlide_->move(pbSlide_->x(), track.Top);
+        return;
+    }
+    pbSlide_->move(pbSlide_->x(), std::clamp(top, track.Top, std::max(track.Top, bottom)));
+    // The view's own report would fight the pointer while the thumb is placed.
+    suppressScrollReport_ = true;
+    QScrollBar* bar = view->verticalScrollBar();
+    switch (target.Kind) {
+        case TThumbScroll::ToTop:
+            bar->setValue(bar->minimum());
+            break;
+        case TThumbScroll::ToBottom:
+            bar->setValue(bar->maximum());
+            break;
+        default:
+            bar->setValue(target.Position);
+            break;
+    }
+    suppressScrollReport_ = false;
+}
+
+void TfrmPlayList::TrackClick(int y)
+{
+    const TSkinState* s = Skin();
+    if (!s) return;
+    pbSlide_->SetFace(AddFacePiece(*s, s->PlayListFormRects[prScrollMoveDown]));
+    ThumbTo(TrackClickThumbTop(y, pbSlide_->height()));
+    pbSlide_->SetFace(AddFacePiece(*s, s->PlayListFormRects[prScrollMove]));
+}
+
+void TfrmPlayList::ScrollLines(int lines)
+{
+    ShownView()->verticalScrollBar()->triggerAction(
+        lines < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
+void TfrmPlayList::PaintFrame(QPainter& painter, const TSkinState& s)
+{
+    const QImage& face = s.bmpSkinPlayList;
+    const auto pieces = s.PlayListFormCanZoom ? ZoomFramePieces(s, Dx(), Dy())
+                                              : FixedFramePieces(s, face.width(), face.height());
+    for (const TFramePiece& piece : pieces) {
+        if (piece.Tiled)
+            TileDraw(painter, piece.Dest, face, piece.Source);
+        else
+            painter.drawImage(QPoint(piece.Dest.Left, piece.Dest.Top), face, ToQRect(piece.Source));
+    }
+    const int held = buttons_->Index();
+    if (held >= 0 && !s.PlayListButtonDownFaces[held].IsEmpty()) {
+        const TRect& at = buttonPlaces_[held];
+        painter.drawImage(QPoint(at.Left, at.Top),
+                          AddFacePiece(s, s.PlayListButtonDownFaces[held]));
+    }
+}
+
+void TfrmPlayList::paintEvent(QPaintEvent* event)
+{
+    const TSkinState* s = Skin();
+    if (!s || !skinned_) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    PaintFrame(painter, *s);
+}
+
+void TfrmPlayList::UpdateRegion()
+{
+    const TSkinState* s = Skin();
+    if (!s || !skinned_ || size() == regionSize_) return;
+    regionSize_ = size();
+    if (!s->PlayListCropRegion) {
+        clearMask();
+        return;
+    }
+    // The region follows what the frame paints at this size.
+    QImage canvas(size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        PaintFrame(painter, *s);
+    }
+    if (auto region = PlayListFormRegion(*s, canvas, size())) setMask(*region);
+}
+
+void TfrmPlayList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!skinned_) return;
+    UpdateSkinLayout();
+    PositionSlider();
+    UpdateRegion();
+    update();
+}
+
+QRect TfrmPlayList::MainRect() const
+{
+    return mainWindow_ ? mainWindow_->frameGeometry() : QRect();
+}
+
+void TfrmPlayList::mousePressEvent(QMouseEvent* event)
+{
+    const TSkinState* s = Skin();
+    if (!s || !skinned_ || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    pressGlobal_ = event->globalPosition().toPoint();
+    pressGeometry_ = geometry();
+    const TRect track = ScrollTrack(*s, Dx(), Dy());
+    if (at.x() >= track.Left && at.x() <= track.Right && at.y() >= track.Top &&
+        at.y() <= track.Bottom) {
+        TrackClick(at.y());
+        return;
+    }
+    if (buttons_->Press(buttonPlaces_, at.x(), at.y())) {
+        drag_ = TDrag::Button;
+        return;
+    }
+    if (s->PlayListFormCanZoom && s->SkinMoveResizeStyle != 0) {
+        sizingHit_ = FrameHitTest(at.x(), at.y(), width(), height());
+        if (sizingHit_ != TFrameHit::None) {
+            drag_ = TDrag::Size;
+            return;
+        }
+    }
+    drag_ = TDrag::Move;
+    touchedAtPress_ =
+        mainWindow_ && TouchesMainWindow(WindowRect(MainRect()), WindowRect(frameGeometry()));
+}
+
+void TfrmPlayList::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const QPoint offset = event->globalPosition().toPoint() - pressGlobal_;
+    const TSkinState* s = Skin();
+    switch (drag_) {
+        case TDrag::Button:
+            buttons_->Move(at.x(), at.y());
+            break;
+        case TDrag::Move:
+            MoveStep(pressGeometry_.topLeft() + offset);
+            break;
+        case TDrag::Size:
+            if (s) {
+                const TRect r = HoldMinSize(WindowRect(pressGeometry_), sizingHit_, offset.x(),
+                                            offset.y(), minimumWidth(), minimumHeight());
+                setGeometry(ToQRect(r));
+            }
+            break;
+        default:
+            // A sizeable frame shows where it can be taken for sizing.
+            if (s && s->PlayListFormCanZoom && s->SkinMoveResizeStyle != 0)
+                setCursor(SizingCursor(FrameHitTest(at.x(), at.y(), width(), height())));
+            QWidget::mouseMoveEvent(event);
+    }
+}
+
+void TfrmPlayList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const TDrag was = drag_;
+    drag_ = TDrag::None;
+    if (was == TDrag::Button) {
+        buttons_->Release(at.x(), at.y());
+        return;
+    }
+    const TSkinState* s = Skin();
+    // With the desktop's style of moving, the main window follows once the move is done.
+    if (was == TDrag::Move && s && s->SkinMoveResizeStyle == 1 && s->SkinLockPlayListForm &&
+        touchedAtPress_ && mainWindow_)
+        mainWindow_->move(mainWindow_->pos() + (pos() - pressGeometry_.topLeft()));
+    if (was == TDrag::None) QWidget::mouseReleaseEvent(event);
+}
+
+void TfrmPlayList::MoveStep(const QPoint& to)
+{
+    const TSkinState* s = Skin();
+    const QRect main = MainRect();
+    if (!s || !mainWindow_ || !mainWindow_->isVisible()) {
+        move(to);
+        return;
+    }
+    if (s->SkinLockPlayListForm) {
+        // Locked: no snapping; a window that touches the main window takes it along.
+        const bool touching = TouchesMainWindow(WindowRect(main), WindowRect(frameGeometry()));
+        const QPoint step = to - pos();
+        move(to);
+        if (touching && s->SkinMoveResizeStyle != 1) mainWindow_->move(mainWindow_->pos() + step);
+        return;
+    }
+    const TRect snapped =
+        SnapPlayList(WindowRect(main), WindowRect(QRect(to, frameGeometry().size())));
+    move(snapped.Left, snapped.Top);
+}
+
+bool TfrmPlayList::eventFilter(QObject* watched, QEvent* event)
+{
+    const TSkinState* s = Skin();
+    if (!s || (watched != pbSlide_ && watched != lblResize_))
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return QWidget::eventFilter(watched, event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() != Qt::LeftButton) return false;
+            pressGlobal_ = global;
+            pressGeometry_ = geometry();
+            if (watched == pbSlide_) {
+                drag_ = TDrag::Thumb;
+                thumbPressTop_ = pbSlide_->y();
+                pbSlide_->SetFace(AddFacePiece(*s, s->PlayListFormRects[prScrollMoveDown]));
+            } else {
+                drag_ = TDrag::Grip;
+            }
+            return true;
+        case QEvent::MouseMove:
+            if (drag_ == TDrag::Thumb) {
+                ThumbTo(thumbPressTop_ + global.y() - pressGlobal_.y());
+            } else if (drag_ == TDrag::Grip) {
+                const QPoint offset = global - pressGlobal_;
+                resize(GripSize(pressGeometry_.width(), offset.x(), minimumWidth()),
+                       GripSize(pressGeometry_.height(), offset.y(), minimumHeight()));
+            }
+            return drag_ == TDrag::Thumb || drag_ == TDrag::Grip;
+        case QEvent::MouseButtonRelease:
+            if (drag_ == TDrag::Thumb) {
+                pbSlide_->SetFace(AddFacePiece(*s, s->PlayListFormRects[prScrollMove]));
+                // The thumb settles where the view's scroll now puts it.
+                PositionSlider();
+            }
+            drag_ = TDrag::None;
+            return true;
+        default:
+            return false;
+    }
+}
+
+TButtonContext TfrmPlayList::ButtonContext() const
+{
+    TButtonContext c;
+    c.TreeShown = tree_->IsTreeVisible();
+    const NodeHandle selected = tree_->Items().Selected();
+    c.Station = tree_->IsStation(selected);
+    c.Root = tree_->Items().Exists(selected) && tree_->Items().IsRoot(selected);
+    c.ReadOnly = tree_->IsReadOnlyRoot(selected);
+    c.Editable = tree_->IsEditable(selected);
+    return c;
+}
+
+void TfrmPlayList::SkinButtonAction(int index)
+{
+    const TPlayListCommand command = SkinButtonCommand(index, ButtonContext());
+    if (command != TPlayListCommand::Close && editor_->Busy()) return;
+    RunCommand(command);
+}
+
+void TfrmPlayList::RunCommand(TPlayListCommand command)
+{
+    using C = TPlayListCommand;
+    switch (command) {
+        case C::AddRadio:
+        case C::ModifyRadio:
+            if (OnEditStation)
+                OnEditStation(command == C::AddRadio);
+            else
+                WriteLog("The station editor is not available.", false);
+            break;
+        case C::AddFiles:
+            nAddFiles_LBClick();
+            break;
+        case C::AddGroup:
+            nAddGroupClick();
+            break;
+        case C::AddFolder:
+            nAddFolder_LBClick();
+            break;
+        case C::ModifyGroup:
+            nModifyGroupClick();
+            break;
+        case C::RenameEntry:
+            nRenameClick();
+            break;
+        case C::Delete:
+            editor_->nDelClick();
+            break;
+        case C::DeleteEntries:
+            nDelete_LBClick();
+            break;
+        case C::Find:
+            nFindClick();
+            break;
+        case C::SetChannel:
+            nSetChannelClick();
+            break;
+        case C::FileInformation:
+            if (OnFileInformation)
+                OnFileInformation();
+            else
+                WriteLog("The file information window is not available.", false);
+            break;
+        case C::Close:
+            close();
+            break;
+        case C::StopRepeat:
+        case C::None:
+            break;
+    }
+}
+
+void TfrmPlayList::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the tree and the list leave go to the main window's key handling.
+    if (mainWindow_ && !forwardingKey_) {
+        forwardingKey_ = true;
+        QCoreApplication::sendEvent(mainWindow_, event);
+        forwardingKey_ = false;
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmPlayList::closeEvent(QCloseEvent* event)
+{
+    tree_->SaveTree();
+    QWidget::closeEvent(event);
+}
+
+void TfrmPlayList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The current entry and the playing station come into view.
+    if (!tree_->IsTreeVisible() && list_->Count() > 0)
+        lstMusic_->scrollTo(listModel_->index(list_->GetCurrentListIndex()),
+                            QAbstractItemView::PositionAtCenter);
+    else if (tree_->PlayingNode() != NoNode)
+        rtvRadio_->scrollTo(model_->IndexOf(tree_->PlayingNode()),
+                            QAbstractItemView::PositionAtCenter);
+    PositionSlider();
 }
 
 // ---- the local play list for the main logic and the controller

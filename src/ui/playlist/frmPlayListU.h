@@ -5,16 +5,19 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "ui/controls/MyListBox.h"
 #include "ui/dialogs/frmFindU.h"
 #include "ui/dialogs/frmGroupU.h"
 #include "ui/dialogs/frmRenameU.h"
 #include "ui/dialogs/frmSetChannelU.h"
 #include "ui/playlist/LocalPlayList.h"
+#include "ui/playlist/PlayListFrame.h"
 #include "ui/playlist/PlayListTree.h"
 #include "ui/playlist/TreeEditor.h"
 #include "ui/video/VideoInterfaces.h"
@@ -23,12 +26,16 @@ class QAction;
 class QDropEvent;
 class QListView;
 class QMenu;
+class QTimer;
 class QTreeView;
+class QVBoxLayout;
 
 namespace sorvel {
 
 class StationTreeModel;
 class TLocalListModel;
+class TSlideBox;
+struct TSkinState;
 
 class TfrmPlayList : public QWidget {
     Q_OBJECT
@@ -57,6 +64,29 @@ public:
     void AddFile(const std::string& item, int position) { list_->AddFile(item, position); }
     // Something dropped on the playlist window, over row of the list (-1: below the rows).
     void DropOnList(const TDroppedData& data, int row);
+
+    // ---- the skinned frame
+    // The loaded skin, owned by the main window (null: none loaded yet, the window keeps the
+    // desktop's frame). ApplySkin dresses the window after every skin load.
+    void SetSkinSource(std::function<const TSkinState*()> skin) { skin_ = std::move(skin); }
+    void ApplySkin();
+    bool Skinned() const { return skinned_; }
+    // The main window this one snaps to, travels with under the lock and passes keys to.
+    void SetMainWindow(QWidget* main) { mainWindow_ = main; }
+    // The windows of later parts the buttons open; unset, the log says they are missing.
+    std::function<void(bool add)> OnEditStation;
+    std::function<void()> OnFileInformation;
+    // Places the nine buttons for the current size.
+    void UpdateSkinLayout();
+    // Places the scroll thumb's column for the current size and has the shown view report.
+    void PositionSlider();
+    // What a released button does, by the side shown.
+    void SkinButtonAction(int index);
+    const std::array<TRect, kPlayListButtonCount>& ButtonPlaces() const { return buttonPlaces_; }
+    int PlayListButtonIndex() const { return buttons_->Index(); }
+    QWidget* pnlStretch() const { return pnlStretch_; }
+    QWidget* pbSlide() const;
+    QWidget* lblResize() const { return lblResize_; }
 
     // The dialogs, made on first use (null before).
     TfrmGroup* frmGroup() const { return frmGroup_; }
@@ -109,8 +139,40 @@ public:
     void SetTreeColors(const QColor& playingFont, const QColor& selectedBack,
                        const QColor& selectedFont);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Wire();
+    const TSkinState* Skin() const { return skin_ ? skin_() : nullptr; }
+    // How much larger than its face the window is.
+    int Dx() const;
+    int Dy() const;
+    void PaintFrame(QPainter& painter, const TSkinState& skin);
+    // Rebuilt from what is painted whenever the size changed since the last build.
+    void UpdateRegion();
+    void ReportTreeScroll();
+    // A scroll report of the shown view places the thumb.
+    void VertScroll(int minPos, int maxPos, int curPos);
+    QAbstractItemView* ShownView() const;
+    // A view's whole range (rows - 1), the height of a page and of a row.
+    void ViewMeasures(const QAbstractItemView* view, int& max, int& clientHeight,
+                      int& rowHeight) const;
+    void ThumbTo(int top);
+    void ScrollLines(int lines);
+    void TrackClick(int y);
+    void MoveStep(const QPoint& to);
+    QRect MainRect() const;
+    TButtonContext ButtonContext() const;
+    void RunCommand(TPlayListCommand command);
     void BuildTreeMenu();
     void BuildListMenu();
     void pmTreeMenuPopup();
@@ -141,8 +203,28 @@ private:
     std::unique_ptr<StationTreeModel> model_;
     std::unique_ptr<TLocalPlayList> list_;
     std::unique_ptr<TLocalListModel> listModel_;
-    QTreeView* rtvRadio_;  // child widget
-    QListView* lstMusic_;  // child widget
+    QTreeView* rtvRadio_;   // child widget
+    TMyListBox* lstMusic_;  // child widget
+    QWidget* pnlStretch_;   // holds the tree and the list; the skin places it
+    QVBoxLayout* frameLayout_;
+    TSlideBox* pbSlide_;
+    QWidget* lblResize_;
+    std::function<const TSkinState*()> skin_;
+    bool skinned_ = false;
+    QPointer<QWidget> mainWindow_;
+    std::unique_ptr<IRepeatTimer> repeatTimer_;
+    std::unique_ptr<TPlayListButtons> buttons_;
+    std::array<TRect, kPlayListButtonCount> buttonPlaces_{};
+    QSize regionSize_;  // the size the region was last built for
+    // The pointer's work between press and release.
+    enum class TDrag { None, Button, Move, Size, Grip, Thumb } drag_ = TDrag::None;
+    QPoint pressGlobal_;
+    QRect pressGeometry_;
+    bool touchedAtPress_ = false;
+    TFrameHit sizingHit_ = TFrameHit::None;
+    int thumbPressTop_ = 0;
+    bool suppressScrollReport_ = false;
+    bool forwardingKey_ = false;
     QMenu* pmTreeMenu_ = nullptr;
     QMenu* pmListMenu_ = nullptr;
     std::vector<std::pair<QAction*, bool TTreeMenuState::*>> menuRules_;

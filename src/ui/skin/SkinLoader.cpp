@@ -338,18 +338,24 @@ void TileDraw(QPainter& dest, const TRect& destRect, const QImage& source, const
             dest.drawImage(QPoint(x, y), source, piece);
 }
 
-const QImage& AddPiece(TSkinState& s, const TRect& r)
+QImage AddFacePiece(const TSkinState& s, const TRect& r)
 {
-    s.bmpSkinPiece = s.bmpSkinAdd.copy(ToQRect(r)).convertToFormat(QImage::Format_ARGB32);
+    QImage piece = s.bmpSkinAdd.copy(ToQRect(r)).convertToFormat(QImage::Format_ARGB32);
     if (s.HasColorMaskAdd) {
         const QRgb key =
             qRgb(RedOf(s.ColorMaskAdd), GreenOf(s.ColorMaskAdd), BlueOf(s.ColorMaskAdd));
-        for (int y = 0; y < s.bmpSkinPiece.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(s.bmpSkinPiece.scanLine(y));
-            for (int x = 0; x < s.bmpSkinPiece.width(); ++x)
+        for (int y = 0; y < piece.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
+            for (int x = 0; x < piece.width(); ++x)
                 if (line[x] == key) line[x] = 0;
         }
     }
+    return piece;
+}
+
+const QImage& AddPiece(TSkinState& s, const TRect& r)
+{
+    s.bmpSkinPiece = AddFacePiece(s, r);
     return s.bmpSkinPiece;
 }
 

@@ -79,6 +79,8 @@ void TileDraw(QPainter& dest, const TRect& destRect, const QImage& source, const
 // Copies the piece r of bmpSkinAdd into bmpSkinPiece, transparent in "ColorMask_Add" when the
 // skin gives it, and returns it.
 const QImage& AddPiece(TSkinState& state, const TRect& r);
+// The same piece for a window that only reads the skin.
+QImage AddFacePiece(const TSkinState& state, const TRect& r);
 
 // A label section onto one of the main window's labels, over the main face. The labels show data
 // (station names, states), so "&" is shown as it stands.
