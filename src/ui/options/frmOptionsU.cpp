@@ -57,6 +57,7 @@ QTimeEdit* TimePicker(const char* name)
 {
     auto* t = Named(new QTimeEdit, name);
     t->setDisplayFormat("HH:mm:ss");
+    t->setMaximumWidth(120);
     return t;
 }
 
@@ -77,6 +78,8 @@ TfrmOptions::TfrmOptions(TOptionsPlaces places, QWidget* parent)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     pgcOptions_ = Named(new QTabWidget, "pgcOptions");
+    // Every page's tab stays in sight, also with the proxy pages shown.
+    pgcOptions_->setUsesScrollButtons(false);
     layout->addWidget(pgcOptions_);
     BuildGeneralPage();
     BuildTasksPage();
@@ -157,16 +160,17 @@ void TfrmOptions::BuildTasksPage()
         auto* row = new QHBoxLayout;
         row->addWidget(box);
         row->addWidget(label);
+        row->addStretch();
         return row;
     };
     int r = 0;
     g->addLayout(labelled(chkTimingShutDown_, "chkTimingShutDown", "lblShutDown",
                           "Automatically shut down computer at:"),
                  r, 0);
-    g->addWidget(dtpShutDown_ = TimePicker("dtpShutDown"), r++, 1);
+    g->addWidget(dtpShutDown_ = TimePicker("dtpShutDown"), r++, 1, Qt::AlignLeft);
     g->addWidget(chkTimingPlay_ = Named(new QCheckBox("Automatically play at:"), "chkTimingPlay"),
                  r, 0);
-    g->addWidget(dtpTimingPlay_ = TimePicker("dtpTimingPlay"), r++, 1);
+    g->addWidget(dtpTimingPlay_ = TimePicker("dtpTimingPlay"), r++, 1, Qt::AlignLeft);
     g->addWidget(
         chkTimingRecord_ = Named(new QCheckBox("Automatically record between"), "chkTimingRecord"),
         r, 0);
@@ -174,6 +178,7 @@ void TfrmOptions::BuildTasksPage()
     between->addWidget(dtpTimingRecordStart_ = TimePicker("dtpTimingRecordStart"));
     between->addWidget(Named(new QLabel("and"), "lblAnd"));
     between->addWidget(dtpTimingRecordEnd_ = TimePicker("dtpTimingRecordEnd"));
+    between->addStretch();
     g->addLayout(between, r++, 1);
     g->addLayout(
         labelled(chkTalkClock_, "chkTalkClock", "lblTalkClock", "Automatically talking clock at:"),

@@ -8,6 +8,7 @@
 #include "OptionsFixture.h"
 #include "engines/ProxyU.h"
 #include "platform/DateTime.h"
+#include "platform/hotkeys/KeyTable.h"
 #include "ui/options/Autostart.h"
 #include "ui/options/OptionsModel.h"
 
