@@ -283,6 +283,8 @@ void TfrmOptions::BuildHotkeysPage()
     v->addLayout(row);
     v->addWidget(chkEnabledHotkeys_ = Named(new QCheckBox("Enabled Hotkeys"), "chkEnabledHotkeys"));
     edtHotkey_->installEventFilter(this);
+    // Nothing is pasted in: the field only shows what was pressed.
+    edtHotkey_->setContextMenuPolicy(Qt::NoContextMenu);
     connect(lvHotkeys_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item) edtHotkey_->setText(item->text(1));
     });
