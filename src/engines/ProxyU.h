@@ -15,6 +15,7 @@ struct TRealProxy {
     std::string HTTPProxyHost, HTTPProxyPort, HTTPProxySupport, HTTPProxyAutoConfig,
         UseSystemProxySettings, PNAProxyHost, PNAProxyPort, PNAProxySupport, RTSPProxyHost,
         RTSPProxyPort, RTSPProxySupport, RTSPPNMProxyAutoConfig;
+    bool operator==(const TRealProxy&) const = default;
 };
 
 // One Windows Media protocol: style 0 no proxy, 1 the system's, 2 the given server, 3 detect.
@@ -22,9 +23,11 @@ struct TWmpProtocolProxy {
     int ProxyStyle = 0;
     std::string ProxyName;
     int ProxyPort = 0;
+    bool operator==(const TWmpProtocolProxy&) const = default;
 };
 struct TWmpProxy {
     TWmpProtocolProxy HTTP, MMS, RTSP;
+    bool operator==(const TWmpProxy&) const = default;
 };
 
 // All through GlobalRegistry; keys are created when missing, also for reading. Without a

@@ -59,10 +59,14 @@ void THotkeyService::LoadHotkeys(const IniFile& ini)
 
 void THotkeyService::SaveHotkeys(IniFile& ini) const
 {
-    for (int i = 0; i < kHotkeyCount; ++i)
-        ini.WriteString(
-            kSection, DefaultHotkeys[i].Name,
-            std::to_string(Hotkeys[i].Modifiers) + "," + std::to_string(Hotkeys[i].Key));
+    for (int i = 0; i < kHotkeyCount; ++i) SaveHotkey(ini, i);
+}
+
+void THotkeyService::SaveHotkey(IniFile& ini, int row) const
+{
+    ini.WriteString(
+        kSection, DefaultHotkeys.at(row).Name,
+        std::to_string(Hotkeys.at(row).Modifiers) + "," + std::to_string(Hotkeys.at(row).Key));
 }
 
 void THotkeyService::RegisterHotkeys()

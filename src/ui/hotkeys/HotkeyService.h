@@ -73,6 +73,8 @@ public:
     void SaveHotkeys() override;
     void LoadHotkeys(const IniFile& ini);
     void SaveHotkeys(IniFile& ini) const;
+    // One row only (the options dialog writes the rows the user changed).
+    void SaveHotkey(IniFile& ini, int row) const;
     void RegisterHotkeys() override;
     void UnregisterHotkeys() override;
     void SetEnabledHotkeys(bool value);

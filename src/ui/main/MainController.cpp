@@ -138,6 +138,17 @@ void TMainController::ApplySettings()
     services_.Hotkeys->LoadHotkeys();
 }
 
+void TMainController::ReapplyOptions()
+{
+    const auto& o = settings_.Options;
+    SetShowHint(o.ShowHint);
+    services_.Tray->SetAnimateEnabled(o.EnabledAnimate);
+    services_.Tray->SetVisible(o.TrayIconVisible);
+    // The combinations may have changed: released, then taken again while enabled.
+    services_.Hotkeys->UnregisterHotkeys();
+    if (o.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
+}
+
 void TMainController::ApplyWindowPlaces()
 {
     TWindowPlaceInput in;

@@ -40,6 +40,9 @@ public:
     // controller's own options are Playback().
     TMainSettings& Settings() { return settings_; }
     TPlaybackOptions& Playback();
+    // The options dialog changed Settings() or Playback(): what the running program does by them
+    // is set again (the hint, the tray icon, the hotkeys).
+    void ReapplyOptions();
     bool SkinLoaded() const { return skinLoaded_; }
     bool ShowHint() const { return showHint_; }
     bool AlwaysOnTop() const { return alwaysOnTop_; }

@@ -256,6 +256,35 @@ bool TMainSettings::Save(IniFile& user, std::string_view language,
     }
 }
 
+bool SaveChangedSettings(IniFile& user, const TMainSettings& before,
+                         const TPlaybackOptions& playbackBefore, const TMainSettings& after,
+                         const TPlaybackOptions& playbackAfter)
+{
+    try {
+        TMainSettings was = before, is = after;
+        TPlaybackOptions playbackWas = playbackBefore, playbackIs = playbackAfter;
+        for (const auto& key : MainSettingKeys()) {
+            const TSettingRef old = key.Member(was, playbackWas);
+            const TSettingRef now = key.Member(is, playbackIs);
+            const bool changed = std::visit(
+                [&](auto* value) {
+                    using T = std::remove_pointer_t<decltype(value)>;
+                    const T& previous = **std::get_if<T*>(&old);
+                    // Times are stored to the second.
+                    if constexpr (std::is_same_v<T, TDateTime>)
+                        return TimeToIniText(previous) != TimeToIniText(*value);
+                    else
+                        return previous != *value;
+                },
+                now);
+            if (changed) WriteKey(user, key, now);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string TimeToIniText(TDateTime time)
 {
     const auto p = DecodeDateTime(time);

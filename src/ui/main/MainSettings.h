@@ -113,6 +113,12 @@ struct TSettingKey {
 // Every key of the main window's sections but [Language] CurLng, in the order they are written.
 const std::vector<TSettingKey>& MainSettingKeys();
 
+// Writes only the described keys whose values differ between before and after (the options
+// dialog's OK), so the user's other keys stay as they are. False when a write failed.
+bool SaveChangedSettings(IniFile& user, const TMainSettings& before,
+                         const TPlaybackOptions& playbackBefore, const TMainSettings& after,
+                         const TPlaybackOptions& playbackAfter);
+
 // Time of day as written to User.ini ("21:30:00") and read back; bad text gives def.
 std::string TimeToIniText(TDateTime time);
 TDateTime IniTextToTime(std::string_view text, TDateTime def);

@@ -123,6 +123,10 @@ struct FakeTalkingClock : ITalkingClock, Logger {
 struct FakeTray : NullTrayService, Logger {
     using Logger::Logger;
     void Shutdown() override { log.push_back("tray shutdown"); }
+    void SetVisible(bool visible) override
+    {
+        log.push_back(visible ? "tray shown" : "tray hidden");
+    }
 };
 
 struct FakeRecorder : NullRecorderService, Logger {
@@ -428,6 +432,20 @@ TEST_F(MainControllerTest, LanguageSwitchTranslatesAndFetchesDataForAnEmptyTree)
     EXPECT_EQ(UIStr[34], "Stopped (chs)");
     const Log expected{"translate all", "scheduler data job", "data job"};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(MainControllerTest, OptionsChangedInTheDialogAreAppliedAgain)
+{
+    Start();
+    log.clear();
+    logic.Settings().Options.TrayIconVisible = false;
+    logic.Settings().Options.EnabledHotkeys = true;
+    logic.ReapplyOptions();
+    EXPECT_EQ(log, (Log{"tray hidden", "hotkeys unregister", "hotkeys register"}));
+    log.clear();
+    logic.Settings().Options.EnabledHotkeys = false;
+    logic.ReapplyOptions();
+    EXPECT_EQ(log, (Log{"tray hidden", "hotkeys unregister"})) << "switched off, none are taken";
 }
 
 }  // namespace

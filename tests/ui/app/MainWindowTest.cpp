@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -27,6 +29,8 @@
 #include "support/TempDir.h"
 #include "support/qt/QtWait.h"
 #include "ui/main/WindowPlaces.h"
+#include "ui/options/frmOptionsU.h"
+#include "ui/schedule/frmTaskU.h"
 
 using namespace sorvel;
 using sorvel::test::TempDir;
@@ -404,6 +408,33 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     EXPECT_EQ(IniFile(GetUserIniFileName()).ReadString("Language", "CurLng", ""), "ENG");
     main->close();
     EXPECT_EQ(IniFile(GetUserIniFileName()).ReadString("Language", "CurLng", ""), "chs");
+}
+
+// The main window's entries to the options dialog and the task editor: one of each, kept.
+TEST_F(MainWindowTest, OptionsAndTaskEditorOpenFromTheMainWindow)
+{
+    Start();
+    ShowOptionsDialog(*main, opPlayer);  // the Use Proxy command's page
+    auto* options = main->findChild<TfrmOptions*>("frmOptions");
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+    auto* pages = options->findChild<QTabWidget*>("pgcOptions");
+    EXPECT_EQ(pages->currentIndex(), opPlayer);
+    ShowOptionsDialog(*main, opHotkeys);
+    EXPECT_EQ(main->findChildren<TfrmOptions*>().size(), 1);
+    EXPECT_EQ(pages->currentIndex(), opHotkeys);
+
+    // OK: the running program takes the change up at once.
+    ASSERT_TRUE(tray_->shown);
+    options->findChild<QCheckBox*>("chkTrayIconVisible")->click();
+    options->btnOkClick();
+    EXPECT_FALSE(tray_->shown);
+    EXPECT_FALSE(main->Logic().Settings().Options.TrayIconVisible);
+
+    ShowTaskEditor(*main);
+    ShowTaskEditor(*main);
+    EXPECT_EQ(main->findChildren<TfrmTask*>().size(), 1);
+    EXPECT_TRUE(main->findChild<TfrmTask*>("frmTask")->isVisible());
 }
 
 }  // namespace
