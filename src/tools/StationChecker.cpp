@@ -1,10 +1,8 @@
 #include "tools/StationChecker.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "engines/PlayerU.h"
-#include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
@@ -29,12 +27,6 @@ std::vector<std::string> SplitPath(const std::string& path)
         if (at == std::string::npos) return parts;
         from = at + 2;
     }
-}
-
-bool IsExistingFile(const std::string& name)
-{
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
 }  // namespace
@@ -77,17 +69,17 @@ TStationChecker::TStationChecker(TPlayListTree& tree, TTreeEditor& editor, IEngi
                                  ICheckerView& view, std::string userIni)
     : tree_(tree),
       editor_(editor),
-      engines_(engines),
-      dispatcher_(dispatcher),
-      clock_(clock),
       view_(view),
-      userIni_(std::move(userIni))
+      userIni_(std::move(userIni)),
+      try_(engines, dispatcher, clock)
 {
-}
-
-TStationChecker::~TStationChecker()
-{
-    if (engine_) engine_->OnStateChange = nullptr;
+    try_.OnVerdict = [this](bool playing) {
+        if (playing)
+            StationGood();
+        else
+            StationFailed();
+    };
+    try_.OnBusy = [this](bool on) { view_.SetBusyCursor(on); };
 }
 
 void TStationChecker::Show(NodeHandle startNode)
@@ -112,7 +104,7 @@ void TStationChecker::btnStartClick()
     LoadProgress();
     view_.SetInfo(UIStr[91]);
     view_.SetDots(0);
-    attemptStart_ = clock_.Now();
+    try_.Restart();
     if (stopped_) {
         stopped_ = false;
         current_ = preGood_ = preBad_ = start_;
@@ -242,69 +234,25 @@ void TStationChecker::PlayCurrentUrl()
         urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size()) ? urls_[urlIndex_] : "";
     if (address.empty()) return;
     view_.SetTimer(false);
-    attemptStart_ = clock_.Now();
-    const bool local = IsExistingFile(address);
-    if (!local) view_.SetBusyCursor(true);
-    const TPlayAddress resolved = ResolvePlayAddress(address, kind_, local);
-    kind_ = resolved.Kind;
-    // RealPlayer streams of the web are played through the web-page engine.
-    if (kind_ == skReal && !local) kind_ = skWebReal;
-    if (engine_ && engineKind_ != kind_) FreeEngine();
-    if (!engine_) {
-        engine_ = engines_.CreateEngine(kind_);
-        engineKind_ = kind_;
-        if (engine_)
-            engine_->OnStateChange = [this](TPlayer*, int state) {
-                if (liveAttempt_ == attempt_) EngineStateChange(state);
-            };
-    }
-    const int attempt = ++attempt_;
-    if (!engine_ || !engine_->IsReady()) {
-        // An engine that cannot play counts as a failed address; judged from the queue, so the
-        // next address is not tried from inside this one.
-        FreeEngine();
-        dispatcher_.Post(lifetime_.Token(), [this, attempt] {
-            if (attempt == attempt_) StationFailed();
-        });
-        view_.SetBusyCursor(false);
-        return;
-    }
-    engines_.SetPage(*engine_, resolved.PageUrl, kind_);
-    engine_->SetMute(true);
-    engine_->SetVolume(0);
-    attemptStart_ = clock_.Now();
-    engine_->ShowVideo = false;
+    try_.Play(address, kind_);
     view_.SetTimer(true);
-    // Reports queued before this marker belong to the last attempt.
-    dispatcher_.Post(lifetime_.Token(), [this, attempt] { liveAttempt_ = attempt; });
-    engine_->Open(resolved.StreamUrl);
-    view_.SetBusyCursor(false);
-}
-
-void TStationChecker::EngineStateChange(int state)
-{
-    if (state == psPlaying)
-        StationGood();
-    else if (state == psError)
-        StationFailed();
 }
 
 void TStationChecker::tmrCheckTimer()
 {
     dots_ = (dots_ + 1) % 7;
     view_.SetDots(dots_);
-    if (SecondsSinceAttempt() >= kAttemptSeconds) StationFailed();
+    if (try_.Seconds() >= kAttemptSeconds) StationFailed();
 }
 
 void TStationChecker::StationGood()
 {
     view_.SetTimer(false);
     if (stopped_ || paused_ || !running_) return;
-    ++attempt_;  // later reports of this station are no news
     AddOutputLine(kVerdictGood);
     view_.SetBusyCursor(true);
     WriteGoodStats();
-    StopEngine();
+    try_.Stop();
     CopyNodeInto(true);
     preGood_ = current_;
     view_.SetBusyCursor(false);
@@ -315,7 +263,7 @@ void TStationChecker::StationFailed()
 {
     view_.SetTimer(false);
     if (stopped_ || paused_ || !running_) return;
-    ++attempt_;
+    try_.Forget();
     if (urlIndex_ >= static_cast<int>(urls_.size()) - 1) {
         AddOutputLine(kVerdictBad);
         view_.SetBusyCursor(true);
@@ -336,7 +284,7 @@ void TStationChecker::AddOutputLine(int verdict)
 {
     const TTreeCore& t = tree_.Items();
     view_.AddOutput(IntToStr(GetNodeID(t, current_)) + "\t" + t.Caption(current_) + "\t" +
-                    UIStr[verdict] + "\t" + IntToStr(SecondsSinceAttempt()) + "\t" +
+                    UIStr[verdict] + "\t" + IntToStr(try_.Seconds()) + "\t" +
                     IntToStr(urlIndex_ + 1) + "/" + IntToStr(static_cast<int>(urls_.size())));
 }
 
@@ -349,13 +297,13 @@ void TStationChecker::WriteGoodStats()
 {
     if (!IsUserStation()) return;
     bool store = false;
-    const std::string mark = SpeedMark(SecondsSinceAttempt());
+    const std::string mark = SpeedMark(try_.Seconds());
     if (mark != table_.VValidity) {
         table_.VValidity = mark;
         store = true;
     }
-    if (engine_ && engine_->GetBitRate() > 0) {
-        table_.VSpeed = IntToStr(engine_->GetBitRate() / 1000) + "K";
+    if (try_.BitRate() > 0) {
+        table_.VSpeed = IntToStr(try_.BitRate() / 1000) + "K";
         store = true;
     }
     if (urls_.size() > 1 && urlIndex_ > 0) {
@@ -439,8 +387,7 @@ void TStationChecker::btnPauseClick()
         view_.SetTimer(false);
         view_.SetDots(-1);
         view_.SetInfo(UIStr[35]);
-        ++attempt_;
-        StopEngine();
+        try_.Stop();
         SaveChanges();
         return;
     }
@@ -450,7 +397,7 @@ void TStationChecker::btnPauseClick()
     // The interrupted station is tested again.
     if (tree_.Items().Exists(current_) && current_ != start_)
         current_ = tree_.Items().Prev(current_);
-    attemptStart_ = clock_.Now();
+    try_.Restart();
     view_.SetTimer(true);
     NextStation();
 }
@@ -462,10 +409,9 @@ void TStationChecker::btnStopClick()
     stopped_ = true;
     paused_ = false;
     running_ = false;
-    ++attempt_;
     view_.SetInfo(UIStr[34]);
     view_.SetDots(-1);
-    StopEngine();
+    try_.Stop();
     SaveChanges();
 }
 
@@ -511,25 +457,6 @@ void TStationChecker::SaveProgress()
     ini.WriteString(kSection, "sPreNodeBad", NodePath(t, start_, preBad_));
     ini.WriteString(kSection, "dNodeGood", NodePath(t, goodGroup_, goodTarget_));
     ini.WriteString(kSection, "dNodeBad", NodePath(t, badGroup_, badTarget_));
-}
-
-void TStationChecker::StopEngine()
-{
-    if (engine_) engine_->Stop();
-}
-
-void TStationChecker::FreeEngine()
-{
-    if (!engine_) return;
-    engine_->OnStateChange = nullptr;
-    // The engine may be the one reporting right now: it goes once its report is done.
-    engine_.release()->deleteLater();
-}
-
-int TStationChecker::SecondsSinceAttempt() const
-{
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::seconds>(clock_.Now() - attemptStart_).count());
 }
 
 }  // namespace sorvel

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "stationdb/RadioTextDB.h"
+#include "tools/StationAttempt.h"
 #include "ui/playlist/PlayListTree.h"
 #include "ui/playlist/TreeEditor.h"
 
@@ -51,7 +52,6 @@ public:
     TStationChecker(TPlayListTree& tree, TTreeEditor& editor, IEngineFactory& engines,
                     IDispatcher& dispatcher, const IMonotonicClock& clock, ICheckerView& view,
                     std::string userIni);
-    ~TStationChecker();
 
     // FormShow: the group to test.
     void Show(NodeHandle startNode);
@@ -68,7 +68,7 @@ public:
     NodeHandle StartNode() const { return start_; }
     NodeHandle GoodGroup() const { return goodGroup_; }
     NodeHandle BadGroup() const { return badGroup_; }
-    TPlayer* Engine() const { return engine_.get(); }
+    TPlayer* Engine() const { return try_.Engine(); }
 
 private:
     void LoadProgress();
@@ -76,7 +76,6 @@ private:
     void NextStation();
     bool LoadStationUrls(int id);
     void PlayCurrentUrl();
-    void EngineStateChange(int state);
     void StationGood();
     void StationFailed();
     void WriteGoodStats();
@@ -85,32 +84,22 @@ private:
     void SaveChanges();
     void SaveProgress();
     void AddOutputLine(int verdict);
-    void FreeEngine();
-    void StopEngine();
-    int SecondsSinceAttempt() const;
     bool IsUserStation() const;
 
     TPlayListTree& tree_;
     TTreeEditor& editor_;
-    IEngineFactory& engines_;
-    IDispatcher& dispatcher_;
-    const IMonotonicClock& clock_;
     ICheckerView& view_;
     std::string userIni_;
 
     NodeHandle start_ = NoNode, current_ = NoNode, preGood_ = NoNode, preBad_ = NoNode;
     NodeHandle goodGroup_ = NoNode, badGroup_ = NoNode, goodTarget_ = NoNode, badTarget_ = NoNode;
-    std::unique_ptr<TPlayer> engine_;
-    char engineKind_ = 0;
+    TStationAttempt try_;
     TRadioTable table_;  // the current station's record
     std::vector<std::string> urls_;
     int urlIndex_ = 0;
     char kind_ = '0';
-    IMonotonicClock::TimePoint attemptStart_{};
     int dots_ = 0;
     bool stopped_ = false, paused_ = false, changed_ = false, running_ = false;
-    int attempt_ = 0, liveAttempt_ = -1;
-    Lifetime lifetime_;  // last: queued calls die with the checker
 };
 
 }  // namespace sorvel

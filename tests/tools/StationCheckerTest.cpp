@@ -43,7 +43,10 @@ protected:
     {
         ToolsFixture::SetUp();
         server.SetHandler("/live.mp3", [](HttpExchange& ex) {
-            test::ServeLiveStation(ex, test::LiveStation{8000, 8});
+            test::LiveStation station;
+            station.rate = 8000;
+            station.burstSeconds = 8;
+            test::ServeLiveStation(ex, station);
         });
         const std::string live = server.Url("/live.mp3");
         const std::string gone = server.Url("/gone.mp3");

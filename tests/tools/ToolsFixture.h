@@ -40,8 +40,8 @@ protected:
         int id;
         std::string name;
         std::string urls;
-        std::string genre;
-        std::string country;
+        std::string genre = "";
+        std::string country = "";
     };
     void WriteUserTable(const std::vector<Station>& stations)
     {

@@ -15,4 +15,22 @@ public:
     void StopTools() override {}
 };
 
+// The tree's pop-up menu commands that open the station tools (the tools live above the tree,
+// so the playlist window reaches them through this).
+enum class TStationToolCommand {
+    AddRadio,
+    EditRadio,
+    TestRadio,
+    TreeGenerator,
+    ImportData,
+    ExportData,
+    ExportAllData
+};
+
+class IStationToolMenu {
+public:
+    virtual ~IStationToolMenu() = default;
+    virtual void RunToolCommand(TStationToolCommand command) = 0;
+};
+
 }  // namespace sorvel
