@@ -62,6 +62,7 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
                        IDispatcher& dispatcher, QWidget* owner)
     : QWidget(owner, Qt::Window)
 {
+    filling_ = true;  // the boxes announce their items while they are made
     setObjectName("frmEditor");
     setWindowTitle("Data Editor");
     auto* grid = new QGridLayout;
@@ -278,6 +279,7 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
     });
     ApplyLanguage(this);
     LoadLists();
+    filling_ = false;
     SetEditable(false);
 }
 
