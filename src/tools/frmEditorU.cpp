@@ -139,6 +139,8 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
     lblHome->setObjectName("lblHomepage");
     auto* lblSched = new QLabel("Schedule:", this);
     lblSched->setObjectName("lblSchedule");
+    lblHome->setBuddy(edtHomepage_);
+    lblSched->setBuddy(edtSchedule_);
     grid->addWidget(lblHome, row, 0);
     grid->addLayout(home, row, 1);
     grid->addWidget(lblSched, row, 2);
@@ -155,6 +157,7 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
     auto* lblUrl = new QLabel("Stream URL:", this);
     lblUrl->setObjectName("lblStreamURL");
     lblUrl->setStyleSheet("color: #c00000");
+    lblUrl->setBuddy(cbbStreamUrl_);
     auto* urls = new QVBoxLayout;
     urls->addWidget(cbbStreamUrl_);
     urls->addWidget(mmoUrls_);
@@ -184,7 +187,8 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
     btnModify_ = button("btnModify", "Modify");
     btnDelete_ = button("btnDelete", "Delete");
     btnSend_ = button("btnSend", "Send");
-    btnSend_->setStyleSheet("color: #0000c0");
+    btnSend_->setStyleSheet(
+        "QPushButton { color: #0000c0 } QPushButton:disabled { color: #a0a0a0 }");
     btnClose_ = button("btnClose", "Close");
     auto* nav = new QHBoxLayout;
     for (QPushButton* b : {btnFirst_, btnPrev_, btnNext_, btnLast_}) nav->addWidget(b);

@@ -41,6 +41,7 @@ TfrmTest::TfrmTest(TPlayListTree& tree, TTreeEditor& editor, const TEngineFactor
     mmoOutput_->setObjectName("mmoOutput");
     mmoOutput_->setReadOnly(true);
     mmoOutput_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoOutput_->setTabStopDistance(fontMetrics().horizontalAdvance(QString(10, QChar('0'))));
     pnlStretch_ = new QWidget(this);
     pnlStretch_->setObjectName("pnlStretch");
     pnlStretch_->setFixedSize(1, 1);  // the engine's picture is never shown
@@ -60,7 +61,7 @@ TfrmTest::TfrmTest(TPlayListTree& tree, TTreeEditor& editor, const TEngineFactor
     layout->addLayout(state);
     layout->addWidget(mmoOutput_, 1);
     layout->addWidget(pnlStretch_);
-    resize(460, 260);
+    setMinimumSize(460, 260);
 
     engines_ = engines(*pnlStretch_, dispatcher);
     logic_ = std::make_unique<TStationChecker>(tree, editor, *engines_, dispatcher, clock_, View(),

@@ -29,6 +29,7 @@ TfrmTreeGenerator::TfrmTreeGenerator(TPlayListTree& tree, QWidget* owner)
     auto* form = new QFormLayout;
     auto* lblGroup = new QLabel("Group Name:", this);
     lblGroup->setObjectName("lblGroup");
+    lblGroup->setBuddy(edtGroup_);
     form->addRow(lblGroup, edtGroup_);
     const QStringList levels = {"None", "Genre",  "Language", "Country/Region", "State/Province",
                                 "City", "Format", "Speed",    "Validity"};
@@ -38,6 +39,7 @@ TfrmTreeGenerator::TfrmTreeGenerator(TPlayListTree& tree, QWidget* owner)
         cbbLevel_[i]->addItems(levels);
         auto* label = new QLabel(QString("Level %1:").arg(i + 1), this);
         label->setObjectName(QString("lblLevel%1").arg(i + 1));
+        label->setBuddy(cbbLevel_[i]);
         form->addRow(label, cbbLevel_[i]);
     }
     cbbTable_ = new QComboBox(this);
@@ -46,6 +48,7 @@ TfrmTreeGenerator::TfrmTreeGenerator(TPlayListTree& tree, QWidget* owner)
     cbbTable_->setCurrentIndex(ttSystem);
     auto* lblTable = new QLabel("Data:", this);
     lblTable->setObjectName("lblTable");
+    lblTable->setBuddy(cbbTable_);
     form->addRow(lblTable, cbbTable_);
     btnStart_ = new QPushButton("Go", this);
     btnStart_->setObjectName("btnStart");

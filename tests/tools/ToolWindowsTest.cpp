@@ -108,6 +108,7 @@ TEST_F(ToolWindows, EveryWindowSpeaksBothLanguages)
         TfrmTest test(list->Tree(), list->Editor(), NoEngineMaker(), dispatcher,
                       GetUserIniFileName());
         test.ShowFor(list->Tree().FindRoot(UserGroupId));
+        test.Logic().btnStartClick();  // the one station has no engine here: judged at once
         test.mmoOutput()->appendPlainText("100001\tFirst\t" + QString::fromStdString(UIStr[87]) +
                                           "\t3\t1/1");
         EXPECT_EQ(test.btnStart()->text().toStdString(), c.go);
