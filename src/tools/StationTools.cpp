@@ -98,6 +98,15 @@ void TStationToolsHost::RunToolCommand(TStationToolCommand command)
     }
 }
 
+void TStationToolsHost::StationSelected(int id)
+{
+    if (!frmEditor_ || !frmEditor_->isVisible() || !frmEditor_->CanClose()) return;
+    if (id <= UserStationIdBase)
+        frmEditor_->ShowSystemStation(id);
+    else
+        frmEditor_->EditUserStation(id);
+}
+
 void TStationToolsHost::nAddRadioClick(bool edit)
 {
     TTreeCore& t = list_->Tree().Items();

@@ -27,6 +27,7 @@ public:
 
     void StopTools() override;
     void RunToolCommand(TStationToolCommand command) override;
+    void StationSelected(int id) override;
     // Every open and visible tool agrees to node going.
     bool CanDeleteNode(NodeHandle node) const;
 

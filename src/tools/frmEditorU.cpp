@@ -281,6 +281,9 @@ TfrmEditor::TfrmEditor(TTreeEditor& tree, const TEngineFactoryMaker& engines,
         std::rotate(items.begin(), items.begin() + index, items.begin() + index + 1);
         SetUrls(items, 0);
     });
+    // Entering the state or city box with an empty list fills it from the boxes above.
+    cbbState_->installEventFilter(this);
+    cbbCity_->installEventFilter(this);
     ApplyLanguage(this);
     LoadLists();
     filling_ = false;
@@ -350,6 +353,26 @@ void TfrmEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TfrmEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const bool filling = filling_;
+        filling_ = true;  // a list filled on entering is no change of the record
+        const QString state = cbbState_->currentText();
+        const QString city = cbbCity_->currentText();
+        if (watched == cbbState_ && cbbState_->count() == 0) {
+            Fill(cbbState_, countries_.States(S(cbbCountry_->currentText())));
+            cbbState_->setCurrentText(state);
+        } else if (watched == cbbCity_ && cbbCity_->count() == 0) {
+            Fill(cbbCity_,
+                 countries_.Cities(S(cbbCountry_->currentText()), S(cbbState_->currentText())));
+            cbbCity_->setCurrentText(city);
+        }
+        filling_ = filling;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<std::string> TfrmEditor::UrlItems() const

@@ -169,6 +169,10 @@ TEST_F(ToolWindows, TheTreeMenuOpensTheToolsWithItsRules)
     Action(*list, "nEditRadio")->trigger();
     ASSERT_NE(host.frmEditor(), nullptr);
     EXPECT_EQ(host.frmEditor()->edtStationName()->text(), "First");
+    // The open editor follows the tree's selection.
+    host.frmEditor()->NewStation(0);
+    host.StationSelected(100001);
+    EXPECT_EQ(host.frmEditor()->edtStationName()->text(), "First");
 
     // Export and import through the data tool, with the file names a user would give.
     const std::string file = dir.File("export.txt");

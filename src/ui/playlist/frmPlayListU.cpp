@@ -689,6 +689,7 @@ void TfrmPlayList::SelectionFollowers()
     if (tree_->IsStation(s)) {
         if (frmSetChannel_ && frmSetChannel_->isVisible())
             frmSetChannel_->SetNewEdit(ChannelText(tree_->IdOf(s), tree_->Items().Caption(s)));
+        if (toolMenu_) toolMenu_->StationSelected(tree_->IdOf(s));
     } else if (frmGroup_ && frmGroup_->isVisible() && tree_->IsEditable(s)) {
         frmGroup_->SetInput(tree_->Items().Caption(s));
     }

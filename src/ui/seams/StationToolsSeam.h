@@ -31,6 +31,8 @@ class IStationToolMenu {
 public:
     virtual ~IStationToolMenu() = default;
     virtual void RunToolCommand(TStationToolCommand command) = 0;
+    // The tree's selection moved to a station: an open record editor follows it.
+    virtual void StationSelected(int id) { (void)id; }
 };
 
 }  // namespace sorvel
