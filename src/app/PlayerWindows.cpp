@@ -15,6 +15,7 @@
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
+#include "tools/StationTools.h"
 #include "ui/channels/Channels.h"
 #include "ui/clock/TalkingClockService.h"
 #include "ui/clock/WaveVoicePlayer.h"
@@ -223,6 +224,20 @@ void BindPlayListFrame(TfrmMain& main, TfrmPlayList& list)
     list.SetMainWindow(&main);
 }
 
+// The station data tools the tree's menu opens, stopped at close, with their say on deleting tree
+// nodes; the manual data update of the tree's update-data node and the forced data job.
+//   StationTools - IStationTools (StationToolsSeam.h), over list; also list's tool menu
+//   Updates      - IUpdateService (UpdateSeam.h); also list.Tree().SetUpdateDataStarter
+void BindStationTools(TMainServices& services, TfrmMain& main, TfrmPlayList& list,
+                      TEngineFactoryMaker engines, IDispatcher& dispatcher)
+{
+    auto tools = std::make_unique<TStationToolsHost>(list, std::move(engines), dispatcher);
+    list.SetStationToolMenu(tools.get());
+    services.StationTools = std::move(tools);
+    services.Updates = std::make_unique<TUpdateService>(&main);
+    list.Tree().SetUpdateDataStarter(services.Updates.get());
+}
+
 }  // namespace
 
 TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
@@ -242,6 +257,7 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     services.localList = bound.LocalList.get();
     services.openUrl = &links->openUrl;
     services.engines = VideoEngineFactoryMaker(engineOptions, &links->flashPack);
+    TFlashPackRequest* flashPack = &links->flashPack;
     // A "cf=" page is fetched on the main thread; timers and engine reports go on meanwhile.
     // Input and the exit signal's notifier wait, so nothing can close the windows mid-fetch.
     services.pageFetcher = TimedUrlTextFetcher(kPageFetchMs, [] {
@@ -266,6 +282,8 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     BindDropTargets(bound, main, *p.PlayList);
     BindUpdateResults(main, *p.PlayList);
     BindPlayListFrame(main, *p.PlayList);
+    BindStationTools(bound, main, *p.PlayList, VideoEngineFactoryMaker(engineOptions, flashPack),
+                     dispatcher);
     return p;
 }
 

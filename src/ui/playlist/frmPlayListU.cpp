@@ -651,6 +651,7 @@ void TfrmPlayList::BuildTreeMenu()
     rule(AddAction(rtvRadio_, pmTreeMenu_, "nModifyGroup", "&Rename Group...",
                    {QKeySequence(Qt::CTRL | Qt::Key_Y)}, [this] { nModifyGroupClick(); }),
          &M::ModifyGroup);
+    BuildToolMenu();
     QMenu* view = pmTreeMenu_->addMenu("&View");
     view->setObjectName("nView1");
     AddAction(rtvRadio_, view, "nSort", "&Sort", {QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -681,6 +682,46 @@ void TfrmPlayList::BuildTreeMenu()
         pmTreeMenu_->popup(rtvRadio_->viewport()->mapToGlobal(at));
     });
     pmTreeMenuPopup();
+}
+
+// The station tools' entries: the editor beside the group commands, the rest in a sub-menu.
+void TfrmPlayList::BuildToolMenu()
+{
+    using M = TTreeMenuState;
+    using C = TStationToolCommand;
+    const auto tool = [this](C command) {
+        return [this, command] {
+            if (toolMenu_) toolMenu_->RunToolCommand(command);
+        };
+    };
+    const auto rule = [this](QAction* a, bool M::*when) { menuRules_.emplace_back(a, when); };
+    QAction* groupAdd = rtvRadio_->findChild<QAction*>("nAddGroup");
+    QAction* addRadio = AddAction(rtvRadio_, pmTreeMenu_, "nAddRadio", "&Add Radio...",
+                                  {QKeySequence(Qt::CTRL | Qt::Key_A)}, tool(C::AddRadio));
+    QAction* editRadio = AddAction(rtvRadio_, pmTreeMenu_, "nEditRadio", "&Modify Radio...",
+                                   {QKeySequence(Qt::CTRL | Qt::Key_M)}, tool(C::EditRadio));
+    // The station entries stand before the group entries.
+    pmTreeMenu_->removeAction(addRadio);
+    pmTreeMenu_->removeAction(editRadio);
+    pmTreeMenu_->insertAction(groupAdd, addRadio);
+    pmTreeMenu_->insertAction(groupAdd, editRadio);
+    rule(addRadio, &M::AddRadio);
+    rule(editRadio, &M::EditRadio);
+    QMenu* tools = pmTreeMenu_->addMenu("&Tools");
+    tools->setObjectName("nDataTool1");
+    rule(AddAction(rtvRadio_, tools, "nTestRadio", "&Test Radio...",
+                   {QKeySequence(Qt::CTRL | Qt::Key_T)}, tool(C::TestRadio)),
+         &M::TestRadio);
+    rule(AddAction(rtvRadio_, tools, "nTreeGenerator", "Tree &Generator...", {},
+                   tool(C::TreeGenerator)),
+         &M::TestRadio);
+    tools->addSeparator();
+    rule(AddAction(rtvRadio_, tools, "nImportData", "&Import Data...", {}, tool(C::ImportData)),
+         &M::AddRadio);
+    rule(AddAction(rtvRadio_, tools, "nExportData", "&Export Data...", {}, tool(C::ExportData)),
+         &M::AddRadio);
+    AddAction(rtvRadio_, tools, "nExportAllData", "Export &All Data...", {},
+              tool(C::ExportAllData));
 }
 
 void TfrmPlayList::InOneUpdate(const std::function<void()>& change)
@@ -747,6 +788,7 @@ void TfrmPlayList::SelectionFollowers()
     if (tree_->IsStation(s)) {
         if (frmSetChannel_ && frmSetChannel_->isVisible())
             frmSetChannel_->SetNewEdit(ChannelText(tree_->IdOf(s), tree_->Items().Caption(s)));
+        if (toolMenu_) toolMenu_->StationSelected(tree_->IdOf(s));
     } else if (frmGroup_ && frmGroup_->isVisible() && tree_->IsEditable(s)) {
         frmGroup_->SetInput(tree_->Items().Caption(s));
     }

@@ -20,6 +20,7 @@
 #include "ui/playlist/PlayListFrame.h"
 #include "ui/playlist/PlayListTree.h"
 #include "ui/playlist/TreeEditor.h"
+#include "ui/seams/StationToolsSeam.h"
 #include "ui/video/VideoInterfaces.h"
 
 class QAction;
@@ -108,6 +109,8 @@ public:
     void nRenameClick();
 
     void SetStationPlayer(IStationPlayer* player) { tree_->SetStationPlayer(player); }
+    // The station tools the menu's editor, tester, generator and data entries open (borrowed).
+    void SetStationToolMenu(IStationToolMenu* tools) { toolMenu_ = tools; }
     // Opens a station's programme page; the desktop's handler unless replaced.
     void SetUrlOpener(std::function<void(const std::string&)> opener)
     {
@@ -174,6 +177,7 @@ private:
     TButtonContext ButtonContext() const;
     void RunCommand(TPlayListCommand command);
     void BuildTreeMenu();
+    void BuildToolMenu();
     void BuildListMenu();
     void pmTreeMenuPopup();
     // The open dialogs follow the tree's selection.
@@ -239,6 +243,7 @@ private:
     QAction* nAddFavorite_ = nullptr;
     QAction* nDelFavorite_ = nullptr;
     std::function<void(const std::string&)> openUrl_;
+    IStationToolMenu* toolMenu_ = nullptr;
     TRadioMenu menuCopy_;
     QMenu* menuFilled_ = nullptr;
 };
