@@ -14,7 +14,7 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions] {
-        return MakePlayerWindows(*frmMain_, dispatcher_, engineOptions);
+        return MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions);
     });
     frmMain = frmMain_.get();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/QtDispatcher.h"
+#include "platform/audio/PulseAudio.h"
 #include "platform/media/WmpControl.h"
 
 namespace sorvel {
@@ -34,6 +35,8 @@ public:
 private:
     std::unique_ptr<IMessageBoxes> previousBoxes_;
     QtDispatcher dispatcher_;  // outlives the windows, whose engines report through it
+    // The one connection to the sound server, shared by the event sounds and the recorder.
+    PulseAudioSystem audio_{dispatcher_};
     std::unique_ptr<TfrmMain> frmMain_;
     std::unique_ptr<ExitSignals> exitSignals_;
 };

@@ -7,6 +7,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/video/VideoSounds.h"
 #include "ui/video/frmVideoU.h"
 
 namespace sorvel {
@@ -27,7 +28,11 @@ private:
 };
 
 struct TPlayerLinks final : TPartnerLinks {
-    explicit TPlayerLinks(TfrmMain& main) : display(main) {}
+    TPlayerLinks(TfrmMain& main, IAudioDevices& audio)
+        : sounds(audio), display(main, main.Logic().Services().Tray, sounds)
+    {
+    }
+    TVideoSounds sounds;  // the player exists while [Options] EnableSound is on
     TPlayerDisplay display;
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
@@ -69,18 +74,19 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
 
 }  // namespace
 
-TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher,
+TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioDevices& audio,
                                 const WmpControlOptions& engineOptions)
 {
     TMainServices& bound = main.Logic().Services();
     TMainPartners p;
-    auto links = std::make_unique<TPlayerLinks>(main);
+    auto links = std::make_unique<TPlayerLinks>(main, audio);
     p.PlayList = std::make_unique<TfrmPlayList>();
     links->playListServices = std::make_unique<TPlayListServices>(*p.PlayList);
     BindPlayListServices(bound, *p.PlayList);
 
     TVideoWindowServices services;
     services.display = &links->display;
+    services.sounds = &links->sounds;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
     services.engines = VideoEngineFactoryMaker(engineOptions);

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
@@ -125,6 +128,15 @@ void TfrmMain::BuildWindow()
     lblState_->setObjectName("slblState");
     lblVolume_ = new QLabel(this);
     lblVolume_->setObjectName("slblVolume");
+    lblElapsed_ = new QLabel("00:00:00", this);
+    lblElapsed_->setObjectName("slblElapsed");
+    lblSpeed_ = new QLabel(this);
+    lblSpeed_->setObjectName("slblSpeed");
+    pbProgress_ = new QProgressBar(this);
+    pbProgress_->setObjectName("pbProgress");
+    pbProgress_->setRange(0, 1000);
+    pbProgress_->setTextVisible(false);
+    pbProgress_->setMaximumHeight(6);
 
     auto button = [this](const char* name, const char* text, void (TfrmMain::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -161,10 +173,13 @@ void TfrmMain::BuildWindow()
 
     auto* info = new QHBoxLayout;
     info->addWidget(lblState_, 1);
+    info->addWidget(lblSpeed_);
+    info->addWidget(lblElapsed_);
     info->addWidget(lblVolume_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblRadioName_);
     layout->addLayout(info);
+    layout->addWidget(pbProgress_);
     layout->addLayout(row);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -375,6 +390,26 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::ShowStateText(const std::string& text)
 {
     lblState_->setText(QString::fromStdString(text));
+}
+
+void TfrmMain::DrawStateIcon(int index)
+{
+    if (index >= 0 && index <= 3) rememberedStateIcon_ = index;
+}
+
+void TfrmMain::ShowElapsed(const std::string& text)
+{
+    lblElapsed_->setText(QString::fromStdString(text));
+}
+
+void TfrmMain::ShowSpeed(const std::string& text)
+{
+    lblSpeed_->setText(QString::fromStdString(text));
+}
+
+void TfrmMain::SetProgressPosition(double fraction)
+{
+    pbProgress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
 }
 
 void TfrmMain::ShowStationTitle(const std::string& title, const std::string& hint)

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "ui/main/MainController.h"
+#include "ui/main/MainReadouts.h"
 #include "ui/main/MainView.h"
 #include "ui/playlist/frmPlayListU.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -41,7 +43,7 @@ struct TMainPartners {
 };
 using TPartnersFactory = std::function<TMainPartners()>;
 
-class TfrmMain : public QWidget, private IMainView {
+class TfrmMain : public QWidget, public IMainReadouts, private IMainView {
     Q_OBJECT
 public:
     explicit TfrmMain(TPartnersFactory makePartners, QWidget* parent = nullptr);
@@ -52,9 +54,16 @@ public:
     void FormCreate() { logic_.FormCreate(); }
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow() { logic_.ShowMainWindow(); }
-    // The playback display: the state text and the playing station's title with its description.
-    void ShowStateText(const std::string& text);
-    void ShowStationTitle(const std::string& title, const std::string& hint);
+    // The playback display's read-outs.
+    void ShowStateText(const std::string& text) override;
+    void DrawStateIcon(int index) override;
+    void ShowStationTitle(const std::string& title, const std::string& hint) override;
+    void ShowElapsed(const std::string& text) override;
+    void ShowSpeed(const std::string& text) override;
+    void SetProgressPosition(double fraction) override;
+    void ShowPlayerVolume(int volume, bool mute) override { logic_.VolumeChanged(volume, mute); }
+    bool IsMainShown() const override { return isVisible(); }
+    int RememberedStateIcon() const { return rememberedStateIcon_; }
 
     // The language menu's items, by position.
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
@@ -120,6 +129,10 @@ private:
     QLabel* lblRadioName_ = nullptr;
     QLabel* lblState_ = nullptr;
     QLabel* lblVolume_ = nullptr;
+    QLabel* lblElapsed_ = nullptr;
+    QLabel* lblSpeed_ = nullptr;
+    QProgressBar* pbProgress_ = nullptr;
+    int rememberedStateIcon_ = 3;
     QSlider* sldVolume_ = nullptr;
     QPushButton* btnMute_ = nullptr;
     QMenu* pmMainMenu_ = nullptr;

@@ -13,6 +13,8 @@ public:
     virtual bool IsShown() const = 0;
     virtual void SetHint(const std::string& hint) = 0;
     virtual void SetAnimateEnabled(bool on) = 0;
+    // The state animation runs or stops; intervalMs > 0 also sets its pace.
+    virtual void SetTrayAnimation(bool, int /*intervalMs*/) {}
     // Detaches the click handlers and the menu and hides the icon, for good.
     virtual void Shutdown() = 0;
 };
