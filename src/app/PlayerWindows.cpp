@@ -27,6 +27,24 @@ private:
     QPointer<TfrmSorvelVideo> window_;
 };
 
+// Skins go onto the main window, which owns the loaded skin; the playlist window then docks to
+// it. Should not even the compiled-in skin load, the windows show plainly: never an invisible
+// program.
+class TMainSkinService final : public ISkinService {
+public:
+    explicit TMainSkinService(TfrmMain& main) : main_(main) {}
+    bool ApplySkin(const std::string& name, std::string& loadedName) override
+    {
+        loadedName = main_.ApplySkin(name);
+        if (loadedName.empty()) loadedName = name;
+        main_.DockPlayListWindow();
+        return true;
+    }
+
+private:
+    TfrmMain& main_;
+};
+
 struct TPlayerLinks final : TPartnerLinks {
     TPlayerLinks(TfrmMain& main, IAudioDevices& audio)
         : sounds(audio), display(main, main.Logic().Services().Tray, sounds)
@@ -67,8 +85,7 @@ void BindPlayListServices(TMainServices& services, TfrmPlayList& list)
 // handed to it in MakePlayerWindows.
 void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p)
 {
-    (void)services;
-    (void)main;
+    services.Skin = std::make_unique<TMainSkinService>(main);
     (void)p;
 }
 

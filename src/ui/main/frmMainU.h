@@ -1,5 +1,6 @@
 #pragma once
-// The main window: until skins exist a plain window with the playback commands and the main menu.
+// The main window: the skin's main face, cut to the skin's shape, with its buttons, sliders and
+// read-outs, and the main menu.
 // Its logic (creation, settings, the close order, the language switch, the commands) is
 // TMainController; the window forwards its events there and draws what it is told. It owns the
 // playlist and video windows it makes once the language is chosen.
@@ -12,19 +13,20 @@
 
 #include "ui/main/MainController.h"
 #include "ui/main/MainReadouts.h"
+#include "ui/main/MainSkinLogic.h"
 #include "ui/main/MainView.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/skin/SkinLoader.h"
 
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QSlider;
 class QTimer;
 
 namespace sorvel {
 
+class TDigitsPanel;
+class TScrollLabel;
 class TVideoController;
 
 // What joins the windows to each other (the tree's player, the controller's display); freed
@@ -54,8 +56,11 @@ public:
     void FormCreate() { logic_.FormCreate(); }
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow() { logic_.ShowMainWindow(); }
+
     // The playback display's read-outs.
     void ShowStateText(const std::string& text) override;
+    // 0 connecting, 1 playing, 2 paused, 3 stopped, 4 sound on, 5 muted, 6 recording, 7 not
+    // recording.
     void DrawStateIcon(int index) override;
     void ShowStationTitle(const std::string& title, const std::string& hint) override;
     void ShowElapsed(const std::string& text) override;
@@ -63,7 +68,21 @@ public:
     void SetProgressPosition(double fraction) override;
     void ShowPlayerVolume(int volume, bool mute) override { logic_.VolumeChanged(volume, mute); }
     bool IsMainShown() const override { return isVisible(); }
+    // The clock read-outs, written by the scheduler's tick.
+    void ShowClock(const std::string& text);
     int RememberedStateIcon() const { return rememberedStateIcon_; }
+
+    // Loads the named skin (the default one, then the compiled-in copy, when it cannot) onto the
+    // window: face, shape, read-outs, thumbs. Returns the name loaded, "" when nothing could be.
+    std::string ApplySkin(const std::string& name);
+    const TSkinState& Skin() const { return skin_; }
+    // Moves the playlist window to the skin's docking place beside this window.
+    void DockPlayListWindow();
+    // What the skin buttons do, by MainFormRects index (run on release over the pressed button).
+    void DoButtonAction(int index);
+    // The thumbs' places in window coordinates.
+    TRect VolumeThumb() const { return volThumb_; }
+    TRect ProgressThumb() const { return proThumb_; }
 
     // The language menu's items, by position.
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
@@ -79,7 +98,7 @@ public:
     void nPreviewClick() { logic_.nPreviewClick(); }
     void nNextClick() { logic_.nNextClick(); }
     void nMuteClick() { logic_.nMuteClick(); }
-    void nShowTreeClick() { logic_.nShowTreeClick(); }
+    void nShowTreeClick();
     void nHideClick() { logic_.nHideClick(); }
     void nShowClick() { logic_.nShowClick(); }
     void nExitClick();
@@ -87,6 +106,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // IMainView
@@ -112,11 +138,34 @@ private:
     void ShowMute(bool mute) override;
     void SetCheckTimer(bool on) override;
 
+    // Which thumb a drag moves.
+    enum class TSlider { None, Volume, Balance, Position };
+
     void BuildWindow();
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
-    void tmrCheckTimer() { logic_.tmrCheckTimer(); }
+    // Shows the clock, then the main logic's tick.
+    void tmrCheckTimer();
+    void tmrDelayTimer();
+    void PlaceSkinControls();
+
+    TButtonLook Look() const;
+    TRect& ThumbOf(TSlider s);
+    const TRect& BarOf(TSlider s) const;
+    int OrientationOf(TSlider s) const;
+    TSlider ThumbAt(int x, int y) const;
+    void UpdateRect(const TRect& r);
+    void UpdateVolumeBar();
+    void UpdateBalanceBar();
+    void PaintFace(QPainter& p, int place, int face, bool pressed);
+    void PaintStateIcon(QPainter& p, int index);
+    void ThumbPress(TSlider s, int x, int y);
+    void ThumbMove(int x, int y);
+    void ThumbRelease();
+    void SliderMoved();
+    void ShowVolumeText(bool on);
+    void MoveWithPlayList(const QPoint& to);
 
     TPartnersFactory makePartners_;
     TMainPartners partners_;
@@ -126,15 +175,16 @@ private:
     QObject* hintFilter_ = nullptr;
     std::vector<std::string> languageCodes_;
 
-    QLabel* lblRadioName_ = nullptr;
-    QLabel* lblState_ = nullptr;
-    QLabel* lblVolume_ = nullptr;
-    QLabel* lblElapsed_ = nullptr;
-    QLabel* lblSpeed_ = nullptr;
-    QProgressBar* pbProgress_ = nullptr;
-    int rememberedStateIcon_ = 3;
-    QSlider* sldVolume_ = nullptr;
-    QPushButton* btnMute_ = nullptr;
+    TSkinState skin_;  // for the window's whole life: its bitmaps and rectangles
+    bool skinned_ = false;
+    TScrollLabel* slblRadioName_ = nullptr;
+    TScrollLabel* slblVolume_ = nullptr;
+    TScrollLabel* slblState_ = nullptr;
+    TScrollLabel* slblSpeed_ = nullptr;
+    TScrollLabel* slblElapsed_ = nullptr;
+    TScrollLabel* slblClock_ = nullptr;
+    TDigitsPanel* dpElapsed_ = nullptr;
+    TDigitsPanel* dpClock_ = nullptr;
     QMenu* pmMainMenu_ = nullptr;
     QMenu* nLanguage_ = nullptr;
     QAction* nShowTree_ = nullptr;
@@ -143,6 +193,24 @@ private:
     QAction* nHide_ = nullptr;
     QAction* nShow_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
+    QTimer* tmrDelay_ = nullptr;
+
+    // Painting state.
+    int rememberedStateIcon_ = 3;
+    bool muted_ = false;
+    bool recordingIcon_ = false;
+    bool buttonDown_ = false;  // MainButtonIndex is held and the mouse is over it
+    // Mouse state.
+    bool dragging_ = false;
+    bool systemMoving_ = false;  // the desktop moves the window for a press on its face
+    int downX_ = 0, downY_ = 0;
+    TSlider slider_ = TSlider::None;
+    TRect thumbAtPress_;
+    TRect volThumb_, equThumb_, proThumb_;
+    int volume_ = 100;
+    int balance_ = 0;
+    double progress_ = 0;
+    std::string hint_;
 };
 
 // The program's main window, set by the program that makes it.

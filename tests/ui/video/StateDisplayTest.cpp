@@ -252,9 +252,9 @@ TEST(PlayerDisplayWindow, SecondOfThreeAddressesShowsItsNumber)
     rig.ctrl->PlayStation(42);
     rig.Run();
     ASSERT_EQ(rig.ctrl->UrlIndex(), 1);
-    auto* name = main.findChild<QWidget*>("slblRadioName");
+    auto* name = main.findChild<TScrollLabel*>("slblRadioName");
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->property("text").toString().toStdString(), "Station 42(2)");
+    EXPECT_EQ(name->Caption(), "Station 42(2)");
     EXPECT_EQ(main.RememberedStateIcon(), 1);
 }
 
