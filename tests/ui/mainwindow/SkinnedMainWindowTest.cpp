@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "support/TempDir.h"
+#include "support/qt/QtWait.h"
+#include "ui/controls/MyScrollLabel.h"
 
 using namespace sorvel;
 using namespace sorvel::test;
@@ -149,6 +152,40 @@ TEST_F(SkinnedMainWindowTest, VolumeBarClickSetsTheVolumeAtOnce)
     const int room = bar.Width() - thumbWidth;
     EXPECT_EQ(rig.ctrl->Volume(), Nearest(100.0 * (main->VolumeThumb().Left - bar.Left) / room));
     EXPECT_LT(rig.ctrl->Volume(), 100);
+}
+
+TEST_F(SkinnedMainWindowTest, VolumeThumbDragShowsTheVolumeWhileItLasts)
+{
+    auto* name = main->findChild<TScrollLabel*>("slblRadioName");
+    auto* volume = main->findChild<TScrollLabel*>("slblVolume");
+    ASSERT_TRUE(name && volume);
+    main->show();
+    const TRect thumb = main->VolumeThumb();
+    const QPoint grip(thumb.Left + thumb.Width() / 2, thumb.Top + thumb.Height() / 2);
+    Press(grip);
+    EXPECT_TRUE(volume->isVisible());
+    EXPECT_FALSE(name->isVisible());
+    MoveTo(grip - QPoint(30, 0));
+    EXPECT_EQ(main->VolumeThumb().Left, thumb.Left - 30);
+    EXPECT_LT(rig.ctrl->Volume(), 100);
+    EXPECT_EQ(volume->Caption(), UIFormat(26, {int64_t(rig.ctrl->Volume())}));
+    Release(grip - QPoint(30, 0));
+    EXPECT_FALSE(volume->isVisible());
+    EXPECT_TRUE(name->isVisible());
+}
+
+TEST_F(SkinnedMainWindowTest, HeldVolumeButtonRepeatsAndAClickChangesNothing)
+{
+    const QPoint down = Centre(mrDecVolume);
+    Press(down);
+    Release(down);
+    EXPECT_EQ(rig.ctrl->Volume(), 100) << "a short click";
+    Press(down);
+    EXPECT_TRUE(test::WaitFor([&] { return rig.ctrl->Volume() <= 80; }, 5000))
+        << "holding the button repeats the step";
+    Release(down);
+    EXPECT_FALSE(main->findChild<QTimer*>("tmrDelay")->isActive())
+        << "the repeat ends with the release";
 }
 
 TEST_F(SkinnedMainWindowTest, SkinChangeReshapesTheWindow)
