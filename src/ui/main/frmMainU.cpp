@@ -20,6 +20,7 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
+#include "platform/IniFile.h"
 #include "ui/controls/MyDigitsPanel.h"
 #include "ui/controls/MyScrollLabel.h"
 #include "ui/playlist/frmPlayListU.h"
@@ -878,7 +879,11 @@ TMainPartnerRefs TfrmMain::MakePartners()
         playListView_ = std::make_unique<TPlayListWindowView>(*partners_.PlayList);
         partners_.PlayList->installEventFilter(this);
     }
-    if (skinned_) PlaceSkinControls();  // the thumbs take the player's values
+    // The user's skin gives the window the size its default place is computed from; the settings
+    // apply it again with the rest.
+    const std::string skinName =
+        IniFile(GetUserIniFileName()).ReadString("Skin", "SkinName", "Default");
+    if (ApplySkin(skinName).empty() && skinned_) PlaceSkinControls();
     ShowStateText(UIStr[34]);
     return {playListView_.get(), partners_.Video};
 }
