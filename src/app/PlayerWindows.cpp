@@ -25,6 +25,7 @@
 #include "ui/main/MainController.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/video/VideoSounds.h"
 #include "ui/video/frmVideoU.h"
 
 namespace sorvel {
@@ -65,8 +66,53 @@ private:
     QPointer<TfrmSorvelVideo> window_;
 };
 
+// Skins go onto the main window, which owns the loaded skin; the playlist window then docks to
+// it. Should not even the compiled-in skin load, the windows show plainly: never an invisible
+// program.
+class TMainSkinService final : public ISkinService {
+public:
+    explicit TMainSkinService(TfrmMain& main) : main_(main) {}
+    bool ApplySkin(const std::string& name, std::string& loadedName) override
+    {
+        loadedName = main_.ApplySkin(name);
+        if (loadedName.empty()) loadedName = name;
+        main_.DockPlayListWindow();
+        return true;
+    }
+
+private:
+    TfrmMain& main_;
+};
+
+// The countdowns the playback moves: the next notice of the info bar and the scheduler's
+// working-set trim, through whichever services are bound when they are asked.
+class TServiceCountdowns final : public IDisplayCountdowns {
+public:
+    explicit TServiceCountdowns(TMainServices& services) : services_(services) {}
+    int NoticeCountdown() const override { return services_.UpdateResults->NoticeCountdown(); }
+    void SetNoticeCountdown(int seconds) override
+    {
+        services_.UpdateResults->SetNoticeCountdown(seconds);
+    }
+    void SetWorkingSetCountdown(int seconds) override
+    {
+        services_.Scheduler->TrimWorkingSetIn(seconds);
+    }
+
+private:
+    TMainServices& services_;
+};
+
 struct TPlayerLinks final : TPartnerLinks {
-    explicit TPlayerLinks(TfrmMain& main) : display(main) {}
+    TPlayerLinks(TfrmMain& main, IAudioDevices& audio)
+        : sounds(audio),
+          countdowns(main.Logic().Services()),
+          display(main, main.Logic().Services().Tray, sounds)
+    {
+        display.SetCountdowns(&countdowns);
+    }
+    TVideoSounds sounds;  // the player exists while [Options] EnableSound is on
+    TServiceCountdowns countdowns;
     TPlayerDisplay display;
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
@@ -184,6 +230,7 @@ void BindTalkingClock(TMainServices& services, TfrmMain& main, IAudioDevices& au
 void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio,
                   IDispatcher& dispatcher)
 {
+    services.Skin = std::make_unique<TMainSkinService>(main);
     BindRecorder(services, main, p, audio);
     BindHotkeys(services, main, p);
     BindTalkingClock(services, main, audio, dispatcher);
@@ -217,13 +264,14 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
 {
     TMainServices& bound = main.Logic().Services();
     TMainPartners p;
-    auto links = std::make_unique<TPlayerLinks>(main);
+    auto links = std::make_unique<TPlayerLinks>(main, audio);
     p.PlayList = std::make_unique<TfrmPlayList>();
     links->playListServices = std::make_unique<TPlayListServices>(*p.PlayList);
     BindPlayListServices(bound, *p.PlayList);
 
     TVideoWindowServices services;
     services.display = &links->display;
+    services.sounds = &links->sounds;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
     services.engines = VideoEngineFactoryMaker(engineOptions, &links->flashPack);

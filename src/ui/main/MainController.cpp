@@ -122,6 +122,7 @@ void TMainController::ApplySettings()
         video->SetVolume(settings_.Player.Volume);
         video->SetBalance(settings_.Player.Balance);
         VolumeChanged(video->Volume(), video->Mute());
+        video->Sounds().SetSoundEnabled(o.EnableSound);
     }
     SetAlwaysOnTop(o.AlwaysOnTop);
     SetShowHint(o.ShowHint);
