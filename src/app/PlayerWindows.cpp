@@ -231,6 +231,7 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAu
                   IDispatcher& dispatcher)
 {
     services.Skin = std::make_unique<TMainSkinService>(main);
+    main.BindTrayIcon();
     BindRecorder(services, main, p, audio);
     BindHotkeys(services, main, p);
     BindTalkingClock(services, main, audio, dispatcher);

@@ -357,4 +357,65 @@ void TMainController::MainWindowRestored()
     if (hidden_) nShowClick();
 }
 
+void TMainController::nHideAllClick()
+{
+    if (hiddenAll_) {
+        services_.Tray->SetVisible(settings_.Options.TrayIconVisible);
+        nShowClick();
+        hiddenAll_ = false;
+        return;
+    }
+    nHideClick();
+    if (settings_.Options.TrayIconVisible)
+        services_.Tray->SetVisible(false);
+    else
+        view_.SetShown(false);
+    hiddenAll_ = true;
+}
+
+void TMainController::CloseCommand()
+{
+    TMainOptions& o = settings_.Options;
+    if (!o.NotShowCloseForm) {
+        bool notShow = o.NotShowCloseForm, toTray = o.CloseToTray;
+        // Cancelled: the stored choice decides.
+        if (services_.Dialogs->AskCloseChoice(notShow, toTray)) {
+            o.NotShowCloseForm = notShow;
+            o.CloseToTray = toTray;
+        }
+    }
+    if (!o.CloseToTray) {
+        view_.CloseMainWindow();
+        return;
+    }
+    SetTrayIconVisible(true);
+    nHideClick();  // minimised instead when the desktop has no tray to bring it back
+}
+
+void TMainController::SetTrayIconVisible(bool value)
+{
+    settings_.Options.TrayIconVisible = value;
+    services_.Tray->SetVisible(value);
+}
+
+void TMainController::ApplySkinChoice(const std::string& name)
+{
+    std::string loaded;
+    skinLoaded_ = services_.Skin->ApplySkin(name, loaded);
+    if (!loaded.empty()) CurrentSkin = loaded;
+    if (!skinLoaded_)
+        nHideClick();
+    else if (!view_.IsShown())
+        nShowClick();
+}
+
+void TMainController::ToggleRecording()
+{
+    IRecorderService& recorder = *services_.Recorder;
+    if (recorder.IsRecording())
+        recorder.StopRecording();
+    else
+        recorder.StartRecording({});
+}
+
 }  // namespace sorvel

@@ -17,13 +17,18 @@
 
 #include <algorithm>
 
+#include "engines/ProxyU.h"
+#include "foundation/CommonUQt.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
 #include "platform/IniFile.h"
+#include "platform/PascalStr.h"
 #include "ui/controls/MyDigitsPanel.h"
 #include "ui/controls/MyScrollLabel.h"
+#include "ui/main/MainCommands.h"
+#include "ui/main/TrayIcon.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/VideoController.h"
 #include "ui/video/frmVideoU.h"
@@ -284,10 +289,40 @@ void TfrmMain::PlaceSkinControls()
     UpdateBalanceBar();
     SetProgressPosition(progress_);
     PlaceInfoBar();
+    logic_.SkinStepNum = skin_.SkinStepNum;
+    // The tray takes the new skin's pictures.
+    logic_.Services().Tray->SetAnimateEnabled(logic_.Settings().Options.EnabledAnimate);
     skin_.MainButtonIndex = -1;
     if (auto* video = dynamic_cast<TfrmSorvelVideo*>(partners_.VideoWindow.get()))
         video->SetMoveResizeStyle(skin_.SkinMoveResizeStyle);
     update();
+}
+
+void TfrmMain::BindTrayIcon()
+{
+    TTrayIcon::TParts parts;
+    parts.menu = pmMainMenu_;
+    parts.frames = [this]() -> const std::vector<QImage>& { return skin_.TrayIcons; };
+    parts.clickShowsStations = [this] { return logic_.Settings().Options.TrayClickTree; };
+    parts.toggleWindows = [this] {
+        if (closing_) return;
+        if (isVisible() && !isMinimized())
+            nHideClick();
+        else
+            nShowClick();
+    };
+    parts.showWindows = [this] {
+        if (!closing_) nShowClick();
+    };
+    parts.popupStations = [this] {
+        if (!closing_) PopupStationMenu();
+    };
+    logic_.Services().Tray = std::make_unique<TTrayIcon>(std::move(parts), nullptr);
+}
+
+void TfrmMain::ShowBalloon(const std::string& text)
+{
+    logic_.Services().Tray->ShowBalloon(UIStr[1] + "-" + Caption(), text);
 }
 
 void TfrmMain::SetInfoBar(QWidget* bar)
@@ -781,57 +816,128 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 
 void TfrmMain::DoButtonAction(int index)
 {
-    // The buttons whose commands exist; record, open file, about, web site and the voice clock
-    // come with their commands.
-    if (index >= mrNum1 && index < mrNum1 + IChannelView::LabelCount) {
-        logic_.Services().Channels->SelectChannel(index - mrNum1);
+    if (closing_) return;
+    TSkinButtonState state;
+    state.Recording = logic_.Services().Recorder->IsRecording();
+    state.TreeShown = !partners_.PlayList || partners_.PlayList->IsTreeVisible();
+    RunSkinButton(index, state, *this);
+}
+
+// ---- the commands ----
+
+void TfrmMain::SelectChannel(int label)
+{
+    logic_.Services().Channels->SelectChannel(label);
+}
+
+void TfrmMain::PreviousChannelPage()
+{
+    logic_.Services().Channels->PreviousChannelPage();
+}
+
+void TfrmMain::NextChannelPage()
+{
+    logic_.Services().Channels->NextChannelPage();
+}
+
+void TfrmMain::PopupMainMenu()
+{
+    pmMainMenu_->popup(QCursor::pos());
+}
+
+void TfrmMain::PopupStationMenu()
+{
+    RaiseAndActivate();
+    pmTreeMenu_->popup(QCursor::pos());
+}
+
+void TfrmMain::TogglePlayListWindow()
+{
+    nShowTreeClick();
+}
+
+void TfrmMain::SwitchMode()
+{
+    if (TfrmPlayList* list = partners_.PlayList.get()) list->SetTreeVisible(!list->IsTreeVisible());
+    UpdateRect(skin_.MainFormRects[mrMP3]);
+}
+
+void TfrmMain::About()
+{
+    logic_.Services().Dialogs->OpenAbout();
+}
+
+void TfrmMain::OpenWebSite()
+{
+    OpenURL(WebSiteUrl);
+}
+
+void TfrmMain::TalkingClock()
+{
+    logic_.nTalkingClockClick();
+}
+
+void TfrmMain::ToggleRecording()
+{
+    logic_.ToggleRecording();
+}
+
+void TfrmMain::PlayLastRecording()
+{
+    logic_.Services().Recorder->PlayLastRecording();
+}
+
+void TfrmMain::CloseCommand()
+{
+    logic_.CloseCommand();
+}
+
+void TfrmMain::OpenFiles()
+{
+    TfrmPlayList* list = partners_.PlayList.get();
+    if (!list || !list->OpenFiles()) return;
+    list->SetTreeVisible(false);
+    QCoreApplication::processEvents();
+    if (closing_ || !partners_.Video) return;
+    list->List().SelectListItem(0);
+    partners_.Video->PlayPlayListItem();
+}
+
+void TfrmMain::nOpenDirClick()
+{
+    TfrmPlayList* list = partners_.PlayList.get();
+    std::string folder;
+    if (!list || !SelectFolder(UIStr[28], {}, folder)) return;
+    if (closing_ || !partners_.Video) return;
+    list->SetTreeVisible(false);
+    list->List().ClearList();
+    list->AddFile(folder, -1);
+    list->List().SelectListItem(0);
+    partners_.Video->PlayPlayListItem();
+}
+
+void TfrmMain::nOpenUrlClick()
+{
+    const auto choice = logic_.Services().Dialogs->AskLocation();
+    if (!choice || choice->Address.empty() || closing_ || !partners_.Video) return;
+    partners_.Video->PlayUrl(choice->Address, {}, choice->Kind);
+}
+
+void TfrmMain::nProxyClick()
+{
+    QAction* proxy = pmMainMenu_->findChild<QAction*>("nProxy");
+    // The item's tick follows the setting, not the click.
+    const bool wasTicked = !proxy->isChecked();
+    proxy->setChecked(wasTicked);
+    if (wasTicked) {
+        SetPlayerProxyEnabled(false);
         return;
     }
-    switch (index) {
-        case mrPageUp:
-            logic_.Services().Channels->PreviousChannelPage();
-            break;
-        case mrPageDown:
-            logic_.Services().Channels->NextChannelPage();
-            break;
-        case mrMainMenu:
-            pmMainMenu_->popup(QCursor::pos());
-            break;
-        case mrHide:
-            nHideClick();
-            break;
-        case mrClose:
-            nExitClick();
-            break;
-        case mrPlayListFormShow:
-            nShowTreeClick();
-            break;
-        case mrMute:
-            nMuteClick();
-            break;
-        case mrPrevious:
-            nPreviewClick();
-            break;
-        case mrStop:
-            nStopClick();
-            break;
-        case mrPause:
-            nPauseClick();
-            break;
-        case mrPlay:
-            nPlayClick();
-            break;
-        case mrNext:
-            nNextClick();
-            break;
-        case mrMP3:
-            if (TfrmPlayList* list = partners_.PlayList.get())
-                list->SetTreeVisible(!list->IsTreeVisible());
-            UpdateRect(skin_.MainFormRects[mrMP3]);
-            break;
-        default:
-            break;  // the volume buttons act while held (tmrDelay)
-    }
+    std::string real, wmp;
+    if (!GetRealProxyAddress(real) && !GetWmpProxyAddress(wmp))
+        logic_.Services().Dialogs->OpenOptions(1);
+    else
+        SetPlayerProxyEnabled(true);
 }
 
 void TfrmMain::tmrDelayTimer()
@@ -855,76 +961,152 @@ void TfrmMain::BuildMainMenu()
 {
     pmMainMenu_ = new QMenu(this);
     pmMainMenu_->setObjectName("pmMainMenu");
-    auto action = [this](QMenu* menu, const char* name, const char* text,
-                         void (TfrmMain::*slot)()) {
+    // Every command goes through here: once the window is closing, a command still on its way
+    // (a menu left open, the tray's menu) does nothing.
+    auto command = [this](QMenu* menu, const char* name, const char* text,
+                          std::function<void()> run) {
         auto* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(name);
-        if (slot) connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+            if (!closing_) run();
+        });
         return a;
     };
-    nShowTree_ = action(pmMainMenu_, "nShowTree", "Show Pla&y List", &TfrmMain::nShowTreeClick);
+    auto submenu = [](QMenu* menu, const char* name, const char* text) {
+        QMenu* m = menu->addMenu(QString::fromUtf8(text));
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(QString(name) + "Item");
+        return m;
+    };
+    auto site = [](std::string path) {
+        return [path = std::move(path)] { OpenURL(WebSiteUrl + path); };
+    };
+    QMenu* m = pmMainMenu_;
+    command(m, "nSwitchMode", "Switch &Mode", [this] { SwitchMode(); });
+    nShowTree_ = command(m, "nShowTree", "Show Pla&y List", [this] { nShowTreeClick(); });
     nShowTree_->setCheckable(true);
-    pmMainMenu_->addSeparator();
-    QMenu* control = pmMainMenu_->addMenu("Play &Control");
-    control->setObjectName("nPlayControl");
-    nMute_ = action(control, "nMute", "&Mute", &TfrmMain::nMuteClick);
+    m->addSeparator();
+    command(m, "nRecorder", "&Recorder...", [this] { logic_.Services().Recorder->ShowRecorder(); });
+    command(m, "nTask", "Play && Record &Tasks...",
+            [this] { logic_.Services().Dialogs->OpenTasks(); });
+    m->addSeparator();
+    QMenu* play = submenu(m, "nPlay1", "&Play");
+    command(play, "nOpenFiles", "Open &File(s)...", [this] { OpenFiles(); });
+    command(play, "nOpenDir", "Open &Directory...", [this] { nOpenDirClick(); });
+    command(play, "nOpenUrl", "Open &Location...", [this] { nOpenUrlClick(); });
+    QMenu* control = submenu(m, "nPlayControl", "Play &Control");
+    nMute_ = command(control, "nMute", "&Mute", [this] { nMuteClick(); });
     nMute_->setCheckable(true);
-    action(control, "nIncVol", "&Increase Volume", nullptr);
-    action(control, "nDecVol", "&Decrease Volume", nullptr);
-    connect(control->findChild<QAction*>("nIncVol"), &QAction::triggered, this,
-            [this] { logic_.ChangeVolume(kVolumeStep); });
-    connect(control->findChild<QAction*>("nDecVol"), &QAction::triggered, this,
-            [this] { logic_.ChangeVolume(-kVolumeStep); });
+    command(control, "nIncVol", "&Increase Volume", [this] { logic_.nIncVolClick(); });
+    command(control, "nDecVol", "&Decrease Volume", [this] { logic_.nDecVolClick(); });
     control->addSeparator();
-    action(control, "nPreview", "P&revious", &TfrmMain::nPreviewClick);
-    action(control, "nPlay", "&Play", &TfrmMain::nPlayClick);
-    action(control, "nPause", "P&ause", &TfrmMain::nPauseClick);
-    action(control, "nStop", "&Stop", &TfrmMain::nStopClick);
-    action(control, "nNext", "&Next", &TfrmMain::nNextClick);
-    pmMainMenu_->addSeparator();
-    nAlwaysOnTop_ = action(pmMainMenu_, "nAlwaysOnTop", "Always o&n top", nullptr);
+    command(control, "nPreview", "P&revious", [this] { nPreviewClick(); });
+    command(control, "nPlay", "&Play", [this] { nPlayClick(); });
+    command(control, "nPause", "P&ause", [this] { nPauseClick(); });
+    command(control, "nStop", "&Stop", [this] { nStopClick(); });
+    command(control, "nNext", "&Next", [this] { nNextClick(); });
+    m->addSeparator();
+    nAlwaysOnTop_ = command(m, "nAlwaysOnTop", "Always o&n top",
+                            [this] { logic_.SetAlwaysOnTop(nAlwaysOnTop_->isChecked()); });
     nAlwaysOnTop_->setCheckable(true);
-    connect(nAlwaysOnTop_, &QAction::triggered, this,
-            [this](bool on) { logic_.SetAlwaysOnTop(on); });
+    m->addSeparator();
+    command(m, "nOptions", "&Options", [this] { logic_.Services().Dialogs->OpenOptions(-1); });
+    QMenu* tools = submenu(m, "nTools1", "Too&ls");
+    command(tools, "nSubmitRadio", "Submit &Radio...", site("/submit_radio"));
+    command(tools, "nReportQuestion", "Report &Problems...", site("/question"));
+    tools->addSeparator();
     BuildUpdateMenuItems();
-    pmMainMenu_->addSeparator();
-    nLanguage_ = pmMainMenu_->addMenu("Lan&guage");
-    nLanguage_->setObjectName("nLanguage");
-    pmMainMenu_->addSeparator();
-    nHide_ = action(pmMainMenu_, "nHide", "&Hide", &TfrmMain::nHideClick);
-    nShow_ = action(pmMainMenu_, "nShow", "Sho&w", &TfrmMain::nShowClick);
+    command(tools, "nTalkingClock", "&Talking Clock", [this] { logic_.nTalkingClockClick(); });
+    command(tools, "nAutoTalkingClock", "Automatically Talking &Clock...",
+            [this] { logic_.Services().Dialogs->OpenOptions(1); });
+    tools->addSeparator();
+    command(tools, "nAdjustTime", "&Adjust Time...",
+            [this] { logic_.Services().Dialogs->OpenAdjustTime(); });
+    command(tools, "nAutoShutDown", "Automatically &Shut Down...",
+            [this] { logic_.Services().Dialogs->OpenOptions(1); });
+    m->addSeparator();
+    nSkin_ = submenu(m, "nSkin", "&Skins");
+    nLanguage_ = submenu(m, "nLanguage", "Lan&guage");
+    m->addSeparator();
+    command(m, "nQarn", "We&b Radio", [] { OpenURL(WebSite2Url); });
+    command(m, "nAbout", "&About...", [this] { About(); });
+    m->addSeparator();
+    nHide_ = command(m, "nHide", "&Hide", [this] { nHideClick(); });
+    nShow_ = command(m, "nShow", "Sho&w", [this] { nShowClick(); });
     nShow_->setVisible(false);
-    pmMainMenu_->addSeparator();
-    action(pmMainMenu_, "nExit", "E&xit", &TfrmMain::nExitClick);
+    m->addSeparator();
+    command(m, "nExit", "E&xit", [this] { nExitClick(); });
+    // Never shown; their commands are reached by their keys.
+    for (QAction* hidden :
+         {command(m, "nProxy", "&Use Proxy", [this] { nProxyClick(); }),
+          command(m, "nHelp", "&Help", site("/help/")),
+          command(m, "nSponsorUs", "Sponsor &Us", site("/sponsor.htm")),
+          command(m, "nHideAll", "Hi&de All", [this] { logic_.nHideAllClick(); })})
+        hidden->setVisible(false);
+    m->findChild<QAction*>("nProxy")->setCheckable(true);
+    QAction* help = m->findChild<QAction*>("nHelp");
+    help->setShortcut(Qt::Key_F1);
+    help->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(help);
     connect(pmMainMenu_, &QMenu::aboutToShow, this, &TfrmMain::pmMainMenuPopup);
+
+    pmTreeMenu_ = new QMenu(this);
+    pmTreeMenu_->setObjectName("pmTreeMenu");
+    connect(pmTreeMenu_, &QMenu::aboutToShow, this, [this] {
+        pmTreeMenu_->clear();
+        if (TfrmPlayList* list = partners_.PlayList.get())
+            list->GetRadioMenu(pmTreeMenu_, [this](int id) {
+                if (!closing_ && partners_.Video) partners_.Video->PlayStation(id);
+            });
+    });
 }
 
 // The manual update commands, in the Tools menu; each is disabled while the job it started runs.
 void TfrmMain::BuildUpdateMenuItems()
 {
     auto* tools = pmMainMenu_->findChild<QMenu*>("nTools1");
-    if (!tools) {
-        pmMainMenu_->addSeparator();
-        tools = pmMainMenu_->addMenu("Too&ls");
-        tools->setObjectName("nTools1");
-    }
     nUpdateData_ = tools->addAction("&Update Data...");
     nUpdateData_->setObjectName("nUpdateData");
-    connect(nUpdateData_, &QAction::triggered, this,
-            [this] { logic_.Services().UpdateResults->nUpdateDataClick(); });
+    connect(nUpdateData_, &QAction::triggered, this, [this] {
+        if (!closing_) logic_.Services().UpdateResults->nUpdateDataClick();
+    });
     nUpdateBin_ = tools->addAction("Up&grade..");
     nUpdateBin_->setObjectName("nUpdateBin");
-    connect(nUpdateBin_, &QAction::triggered, this,
-            [this] { logic_.Services().UpdateResults->nUpdateBinClick(); });
+    connect(nUpdateBin_, &QAction::triggered, this, [this] {
+        if (!closing_) logic_.Services().UpdateResults->nUpdateBinClick();
+    });
 }
 
 void TfrmMain::pmMainMenuPopup()
 {
+    BuildSkinMenu();
     BuildLanguageMenu();
     nUpdateData_->setEnabled(!logic_.Services().UpdateResults->DataJobRunning());
     nUpdateBin_->setEnabled(!logic_.Services().UpdateResults->ProgramJobRunning());
     nShowTree_->setChecked(partners_.PlayList && partners_.PlayList->isVisible());
     nMute_->setChecked(partners_.Video && partners_.Video->Mute());
+}
+
+void TfrmMain::BuildSkinMenu()
+{
+    nSkin_->clear();
+    std::vector<std::string> names = ListSkins();
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerCase(a) < LowerCase(b);
+    });
+    const std::string current = LowerCase(CurrentSkin);
+    for (const std::string& name : names) {
+        QAction* a = nSkin_->addAction(QString::fromStdString(name));
+        a->setCheckable(true);
+        a->setChecked(LowerCase(name) == current);
+        connect(a, &QAction::triggered, this, [this, name] {
+            if (!closing_) logic_.ApplySkinChoice(name);
+        });
+    }
+    nSkin_->addSeparator();
+    QAction* more = nSkin_->addAction(QString::fromStdString(UIStr[22]));
+    more->setObjectName("nMoreSkins");
+    connect(more, &QAction::triggered, this, [] { OpenURL(WebSiteUrl + "/skins/"); });
 }
 
 void TfrmMain::BuildLanguageMenu()
@@ -1087,6 +1269,8 @@ void TfrmMain::SetCheckTimer(bool on)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (closing_) return event->accept();
+    closing_ = true;
     try {
         logic_.CloseDown();
     } catch (const std::exception& e) {

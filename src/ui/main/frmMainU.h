@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/channels/Channels.h"
+#include "ui/main/MainCommands.h"
 #include "ui/main/MainController.h"
 #include "ui/main/MainReadouts.h"
 #include "ui/main/MainSkinLogic.h"
@@ -48,7 +49,11 @@ struct TMainPartners {
 };
 using TPartnersFactory = std::function<TMainPartners()>;
 
-class TfrmMain : public QWidget, public IMainReadouts, public IChannelView, private IMainView {
+class TfrmMain : public QWidget,
+                 public IMainReadouts,
+                 public IChannelView,
+                 private IMainView,
+                 private IMainCommands {
     Q_OBJECT
 public:
     explicit TfrmMain(TPartnersFactory makePartners, QWidget* parent = nullptr);
@@ -83,6 +88,11 @@ public:
     // window: face, shape, read-outs, thumbs. Returns the name loaded, "" when nothing could be.
     std::string ApplySkin(const std::string& name);
     const TSkinState& Skin() const { return skin_; }
+    // The tray icon over the main menu and the skin's tray pictures, as the logic's tray.
+    void BindTrayIcon();
+    // A balloon at the tray icon, titled "Information-<application title>".
+    void ShowBalloon(const std::string& text);
+    QMenu* MainMenu() const { return pmMainMenu_; }
     // The info bar of the notices, placed by the skin.
     void SetInfoBar(QWidget* bar);
     // Moves the playlist window to the skin's docking place beside this window.
@@ -157,6 +167,7 @@ private:
     void ShowMute(bool mute) override;
     void SetCheckTimer(bool on) override;
     void ShowStateText(const std::string& text) override;
+    void CloseMainWindow() override { close(); }
 
     // Which thumb a drag moves.
     enum class TSlider { None, Volume, Balance, Position };
@@ -166,7 +177,34 @@ private:
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
+    void BuildSkinMenu();
     void BuildUpdateMenuItems();
+    void nOpenDirClick();
+    void nOpenUrlClick();
+    void nProxyClick();
+
+    // IMainCommands: what the skin buttons run.
+    void SelectChannel(int label) override;
+    void PreviousChannelPage() override;
+    void NextChannelPage() override;
+    void PopupMainMenu() override;
+    void Hide() override { nHideClick(); }
+    void CloseCommand() override;
+    void ToggleRecording() override;
+    void PopupStationMenu() override;
+    void OpenFiles() override;
+    void TogglePlayListWindow() override;
+    void Mute() override { nMuteClick(); }
+    void Previous() override { nPreviewClick(); }
+    void Stop() override { nStopClick(); }
+    void Pause() override { nPauseClick(); }
+    void Play() override { nPlayClick(); }
+    void Next() override { nNextClick(); }
+    void PlayLastRecording() override;
+    void SwitchMode() override;
+    void About() override;
+    void OpenWebSite() override;
+    void TalkingClock() override;
     void tmrCheckTimer() { logic_.tmrCheckTimer(); }
     void tmrDelayTimer();
     void PlaceSkinControls();
@@ -209,6 +247,9 @@ private:
     TDigitsPanel* dpClock_ = nullptr;
     QMenu* pmMainMenu_ = nullptr;
     QMenu* nLanguage_ = nullptr;
+    QMenu* nSkin_ = nullptr;
+    QMenu* pmTreeMenu_ = nullptr;
+    bool closing_ = false;  // the window is closing: late commands do nothing
     QAction* nShowTree_ = nullptr;
     QAction* nMute_ = nullptr;
     QAction* nAlwaysOnTop_ = nullptr;

@@ -61,6 +61,7 @@ public:
     void ShowVolume(int v, const std::string&) override { volume = v; }
     void ShowMute(bool m) override { mute = m; }
     void SetCheckTimer(bool on) override { log_.push_back(on ? "timer on" : "timer off"); }
+    void CloseMainWindow() override { log_.push_back("close"); }
 
     TBounds bounds{0, 0, 300, 120};
     TBounds workArea{0, 0, 1920, 1040};
@@ -123,6 +124,24 @@ struct FakeTalkingClock : ITalkingClock, Logger {
 struct FakeTray : NullTrayService, Logger {
     using Logger::Logger;
     void Shutdown() override { log.push_back("tray shutdown"); }
+    void SetVisible(bool on) override { visible = on; }
+    bool IsShown() const override { return visible && available; }
+    bool visible = false;
+    bool available = true;  // the desktop has a tray
+};
+
+// The close dialog: answers with its choice, or cancels.
+struct FakeDialogs : NullMainDialogs {
+    bool AskCloseChoice(bool& notShow, bool& toTray) override
+    {
+        ++asked;
+        if (!answer) return false;
+        notShow = answerNotShow;
+        toTray = answerToTray;
+        return true;
+    }
+    bool answer = true, answerNotShow = false, answerToTray = false;
+    int asked = 0;
 };
 
 struct FakeRecorder : NullRecorderService, Logger {
@@ -199,7 +218,12 @@ protected:
     {
         TMainServices& s = logic.Services();
         s.Hotkeys = std::make_unique<FakeHotkeys>(log);
-        s.Tray = std::make_unique<FakeTray>(log);
+        auto tray = std::make_unique<FakeTray>(log);
+        tray_ = tray.get();
+        s.Tray = std::move(tray);
+        auto dialogs = std::make_unique<FakeDialogs>();
+        dialogs_ = dialogs.get();
+        s.Dialogs = std::move(dialogs);
         s.Recorder = std::make_unique<FakeRecorder>(log);
         s.StationTools = std::make_unique<FakeStationTools>(log);
         s.Updates = std::make_unique<FakeUpdates>(log);
@@ -230,6 +254,8 @@ protected:
     TMainController logic{view};
     FakeScheduler* scheduler_ = nullptr;
     FakeDropTarget* mainDrop_ = nullptr;
+    FakeTray* tray_ = nullptr;
+    FakeDialogs* dialogs_ = nullptr;
 };
 
 TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWindows)
@@ -289,18 +315,10 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();  // once only
 
     const Log expected{"clock stop",  // while the player it may have muted exists
-                       "video close",
-                       "update results close",
-                       "timer off",
-                       "hotkeys unregister",
-                       "main drop unregister",
-                       "list drop unregister",
-                       "recording stop",
-                       "tools stop",
-                       "music save",
-                       "tree save",
-                       "hotkeys save",
-                       "tray shutdown"};
+                       "video close",        "update results close", "timer off",
+                       "hotkeys unregister", "main drop unregister", "list drop unregister",
+                       "recording stop",     "tools stop",           "music save",
+                       "tree save",          "hotkeys save",         "tray shutdown"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(view.shown);
     EXPECT_FALSE(list.shown);
@@ -325,6 +343,82 @@ TEST_F(MainControllerTest, HotkeyCommandsStepTheVolumeAndTellTheClockOfMute)
     logic.SkinStepNum = 3;
     logic.nDecVolClick();
     EXPECT_EQ(rig.ctrl->Volume(), 19);
+    // The ends hold.
+    for (int i = 0; i < 3; ++i) logic.nDecVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 0);
+    for (int i = 0; i < 5; ++i) logic.nIncVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 100);
+}
+
+// The close button asks (unless told not to), and a cancelled dialog leaves the stored choice
+// in charge; hiding to the tray never leaves the program out of reach when there is no tray.
+TEST_F(MainControllerTest, CloseCommandActsOnTheChoice)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    TMainOptions& o = logic.Settings().Options;
+    struct Case {
+        const char* name;
+        bool notShow, toTray, answer, answerToTray, trayAvailable;
+        bool asked, closed, hidden, minimized;
+    };
+    const Case cases[] = {
+        {"asked, to tray", false, false, true, true, true, true, false, true, false},
+        {"asked, ends", false, true, true, false, true, true, true, false, false},
+        {"cancelled: the stored tray choice", false, true, false, false, true, true, false, true,
+         false},
+        {"not asked, ends", true, false, true, true, true, false, true, false, false},
+        {"to tray without a tray: minimised", true, true, true, true, false, false, false, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        logic.nShowClick();
+        view.minimized = false;
+        o.NotShowCloseForm = c.notShow;
+        o.CloseToTray = c.toTray;
+        dialogs_->asked = 0;
+        dialogs_->answer = c.answer;
+        dialogs_->answerToTray = c.answerToTray;
+        tray_->available = c.trayAvailable;
+        logic.CloseCommand();
+        EXPECT_EQ(dialogs_->asked > 0, c.asked);
+        EXPECT_EQ(Logged("close"), c.closed);
+        EXPECT_EQ(!view.shown, c.hidden);
+        EXPECT_EQ(view.minimized, c.minimized);
+        if (c.answer && c.asked) EXPECT_EQ(o.CloseToTray, c.answerToTray);
+        if (!c.closed) EXPECT_TRUE(logic.Hidden());
+    }
+}
+
+TEST_F(MainControllerTest, HideAllTwiceHidesTheTrayIconThenBringsAllBack)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n[Options]\nTrayIconVisible=1\n");
+    Start();
+    ASSERT_TRUE(tray_->visible);
+    logic.nHideAllClick();
+    EXPECT_TRUE(logic.HiddenAll());
+    EXPECT_FALSE(tray_->visible);
+    EXPECT_FALSE(view.shown);
+    EXPECT_FALSE(list.shown);
+    logic.nHideAllClick();
+    EXPECT_FALSE(logic.HiddenAll());
+    EXPECT_TRUE(tray_->visible);
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(logic.Hidden());
+}
+
+// A skin chosen in the menu shows the windows again when they were hidden.
+TEST_F(MainControllerTest, ChosenSkinIsKeptAndShowsTheWindows)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    logic.nHideClick();
+    logic.ApplySkinChoice("daylight");
+    EXPECT_EQ(CurrentSkin, "daylight");
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(logic.Hidden());
 }
 
 TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
@@ -384,6 +478,7 @@ TEST_F(MainControllerTest, RestoringTheHiddenMainWindowIsShow)
 {
     dir.Write("User.ini", "[Language]\nCurLng=eng\n");
     Start();
+    tray_->available = false;
     ASSERT_TRUE(list.shown);
     logic.nHideClick();
     EXPECT_TRUE(view.minimized) << "no tray icon: only minimised";
