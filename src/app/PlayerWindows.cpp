@@ -12,12 +12,15 @@
 #include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
+#include "foundation/LanguageUQt.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "platform/clockset/ClockSetter.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/channels/Channels.h"
 #include "ui/clock/TalkingClockService.h"
 #include "ui/clock/WaveVoicePlayer.h"
+#include "ui/clock/frmAdjustTimeU.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
@@ -101,6 +104,26 @@ public:
 
 private:
     TMainServices& services_;
+};
+
+// The windows the main menu opens that exist so far: the clock adjustment, made on first use and
+// kept; the others note in the log that they are missing.
+class TProgramDialogs final : public NullMainDialogs {
+public:
+    void OpenAdjustTime() override
+    {
+        if (!adjustTime_) {
+            clockSetter_ = CreateSystemClockSetter();
+            adjustTime_ = std::make_unique<TfrmAdjustTime>(*clockSetter_);
+            ApplyLanguage(adjustTime_.get());
+        }
+        adjustTime_->show();
+        adjustTime_->raise();
+    }
+
+private:
+    std::unique_ptr<ISystemClockSetter> clockSetter_;
+    std::unique_ptr<TfrmAdjustTime> adjustTime_;  // freed before the setter it uses
 };
 
 struct TPlayerLinks final : TPartnerLinks {
@@ -231,6 +254,7 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAu
                   IDispatcher& dispatcher)
 {
     services.Skin = std::make_unique<TMainSkinService>(main);
+    services.Dialogs = std::make_unique<TProgramDialogs>();
     main.BindTrayIcon();
     BindRecorder(services, main, p, audio);
     BindHotkeys(services, main, p);

@@ -9,6 +9,7 @@
 #include "foundation/LogU.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "platform/PascalStr.h"
 #include "platform/Registry.h"
 #include "ui/main/WindowPlaces.h"
 #include "ui/video/VideoController.h"
@@ -63,7 +64,13 @@ void TMainController::FormCreate()
     auto onDrop = [this](const TDroppedData& d) {
         if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
     };
-    services_.MainDropTarget->Register(onDrop);
+    // A station-data package dropped on the main window opens the manual data update with it.
+    services_.MainDropTarget->Register([this, onDrop](const TDroppedData& d) {
+        const std::string name = !d.URL.empty() ? d.URL : d.Files.empty() ? "" : d.Files.front();
+        if (LowerCase(ExtractFileExt(name)) != ".zip") return onDrop(d);
+        if (const auto source = services_.Updates->AskSource(name))
+            services_.Updates->StartJob(*source);
+    });
     services_.PlayListDropTarget->Register(onDrop);
     LoadSettings();
 }

@@ -157,6 +157,12 @@ struct FakeStationTools : IStationTools, Logger {
 struct FakeUpdates : NullUpdateService, Logger {
     using Logger::Logger;
     void StartDataJob() override { log.push_back("data job"); }
+    std::optional<std::string> AskSource(const std::string& source) override
+    {
+        log.push_back("ask " + source);
+        return source;
+    }
+    void StartJob(const std::string& source) override { log.push_back("job " + source); }
 };
 
 struct FakeScheduler : IScheduler, Logger {
@@ -431,6 +437,13 @@ TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
     rig.Run();
     EXPECT_EQ(rig.playList.items, files);
     EXPECT_EQ(rig.ctrl->CurrentStation, -1) << "the play list plays";
+
+    // A data package opens the manual update with its name; nothing plays it.
+    log.clear();
+    const std::string package = dir.Write("data.ZIP", "PK");
+    mainDrop_->onDrop({"", "", {package}});
+    EXPECT_EQ(log, (Log{"ask " + package, "job " + package}));
+    EXPECT_EQ(rig.playList.items, files);
 }
 
 TEST_F(MainControllerTest, WindowsOpenInsideTheWorkAreaAndComeBackOnScreen)

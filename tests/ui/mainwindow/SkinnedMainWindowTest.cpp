@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "controller/ControllerFakes.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
+#include "platform/PascalStr.h"
 #include "support/TempDir.h"
 #include "support/qt/QtWait.h"
 #include "ui/controls/MyScrollLabel.h"
@@ -269,6 +271,67 @@ TEST_F(SkinnedMainWindowTest, ChannelButtonsReachTheChannelService)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "14");
     EXPECT_EQ(label->geometry(), ToQRect(main->Skin().NumLabelRects[3]));
+}
+
+// The main menu in its order, its ticks and enabled items by the player's state, the skin menu,
+// and commands that arrive after the window began to close.
+TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
+{
+    struct Jobs : NullUpdateResultsService {
+        bool DataJobRunning() const override { return true; }
+    };
+    main->Logic().Services().UpdateResults = std::make_unique<Jobs>();
+    QMenu* menu = main->MainMenu();
+    std::vector<std::string> shown, hidden;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            (a->isVisible() ? shown : hidden).push_back(a->objectName().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "nSwitchMode", "nShowTree", "nRecorder", "nTask", "nPlay1Item",
+                         "nPlayControlItem", "nAlwaysOnTop", "nOptions", "nTools1Item", "nSkinItem",
+                         "nLanguageItem", "nQarn", "nAbout", "nHide", "nExit"}));
+    EXPECT_EQ(hidden,
+              (std::vector<std::string>{"nShow", "nProxy", "nHelp", "nSponsorUs", "nHideAll"}));
+
+    const auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
+    main->PlayList()->hide();
+    rig.ctrl->SetMute(true);
+    emit menu->aboutToShow();
+    EXPECT_FALSE(item("nShowTree")->isChecked());
+    EXPECT_TRUE(item("nMute")->isChecked());
+    EXPECT_FALSE(item("nUpdateData")->isEnabled()) << "its job still runs";
+    EXPECT_TRUE(item("nUpdateBin")->isEnabled());
+    main->PlayList()->show();
+    rig.ctrl->SetMute(false);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(item("nShowTree")->isChecked());
+    EXPECT_FALSE(item("nMute")->isChecked());
+
+    // The skin menu: the Skins sub-folders without regard to case, the current one ticked.
+    QMenu* skins = menu->findChild<QMenu*>("nSkin");
+    std::vector<std::string> names;
+    std::string ticked;
+    for (QAction* a : skins->actions()) {
+        if (a->isSeparator() || a->objectName() == "nMoreSkins") continue;
+        names.push_back(a->text().toStdString());
+        if (a->isChecked()) ticked = names.back();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"daylight", "default"}));
+    EXPECT_EQ(LowerCase(ticked), LowerCase(CurrentSkin));
+    EXPECT_EQ(skins->actions().back()->objectName(), "nMoreSkins");
+    skins->actions().front()->trigger();
+    EXPECT_EQ(CurrentSkin, "daylight");
+    EXPECT_EQ(main->size(), main->Skin().bmpSkinMain.size());
+
+    main->nHideClick();
+    EXPECT_TRUE(item("nShow")->isVisible());
+    EXPECT_FALSE(item("nHide")->isVisible());
+
+    // Closing: a command still on its way plays nothing.
+    main->close();
+    item("nPlay")->trigger();
+    rig.Run();
+    EXPECT_TRUE(rig.engines.opened.empty());
 }
 
 }  // namespace
