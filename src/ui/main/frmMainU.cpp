@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "engines/ProxyU.h"
 #include "foundation/CommonUQt.h"
@@ -624,6 +625,12 @@ void TfrmMain::mousePressEvent(QMouseEvent* event)
         UpdateRect(r[b]);
         return;
     }
+    // The station name and the clock take clicks of their own; the face elsewhere drags.
+    if (const TReadout on = ReadoutAt(x, y); on != TReadout::None) {
+        dragging_ = false;
+        readoutPressed_ = on;
+        return;
+    }
     downX_ = x;
     downY_ = y;
     if (skin_.SkinMoveResizeStyle == 1 && windowHandle()) {
@@ -652,6 +659,12 @@ void TfrmMain::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (!skinned_) return;
+    // The station name holds still while the mouse is over it.
+    const bool overName = ReadoutAt(x, y) == TReadout::Name;
+    if (overName != overName_) {
+        overName_ = overName;
+        slblRadioName_->SetActive(!overName);
+    }
     THintContext context;
     context.Look = Look();
     context.TreeShown = !context.Look.LocalListShown;
@@ -668,6 +681,12 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     if (slider_ != TSlider::None) return ThumbRelease();
+    if (const TReadout pressed = std::exchange(readoutPressed_, TReadout::None);
+        pressed != TReadout::None) {
+        const QPoint at = event->position().toPoint();
+        if (!closing_ && ReadoutAt(at.x(), at.y()) == pressed) ReadoutClick(pressed);
+        return;
+    }
     const bool wasDragging = dragging_;
     dragging_ = false;
     const int b = skin_.MainButtonIndex;
@@ -797,7 +816,10 @@ bool TfrmMain::event(QEvent* e)
             QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
-    if (e->type() == QEvent::Leave) hint_.clear();
+    if (e->type() == QEvent::Leave) {
+        hint_.clear();
+        if (std::exchange(overName_, false)) slblRadioName_->SetActive(true);
+    }
     return QWidget::event(e);
 }
 
@@ -810,6 +832,22 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         UpdateRect(skin_.MainFormRects[mrMP3]);
     }
     return QWidget::eventFilter(watched, e);
+}
+
+TfrmMain::TReadout TfrmMain::ReadoutAt(int x, int y) const
+{
+    if (slblRadioName_->isVisible() && slblRadioName_->geometry().contains(x, y))
+        return TReadout::Name;
+    if (dpClock_->isVisible() && dpClock_->geometry().contains(x, y)) return TReadout::Clock;
+    return TReadout::None;
+}
+
+void TfrmMain::ReadoutClick(TReadout readout)
+{
+    if (readout == TReadout::Clock) return TalkingClock();
+    // The name: scrolling on or off, cut short with an ellipsis while it stands still.
+    slblRadioName_->SetScrollAuto(!slblRadioName_->ScrollAuto());
+    slblRadioName_->SetEllipses(!slblRadioName_->ScrollAuto());
 }
 
 // ---- the buttons ----

@@ -171,6 +171,10 @@ private:
 
     // Which thumb a drag moves.
     enum class TSlider { None, Volume, Balance, Position };
+    // The read-outs that take clicks.
+    enum class TReadout { None, Name, Clock };
+    TReadout ReadoutAt(int x, int y) const;
+    void ReadoutClick(TReadout readout);
 
     void BuildWindow();
     void BuildChannelLabels();
@@ -249,7 +253,9 @@ private:
     QMenu* nLanguage_ = nullptr;
     QMenu* nSkin_ = nullptr;
     QMenu* pmTreeMenu_ = nullptr;
-    bool closing_ = false;  // the window is closing: late commands do nothing
+    bool closing_ = false;
+    TReadout readoutPressed_ = TReadout::None;
+    bool overName_ = false;  // the window is closing: late commands do nothing
     QAction* nShowTree_ = nullptr;
     QAction* nMute_ = nullptr;
     QAction* nAlwaysOnTop_ = nullptr;

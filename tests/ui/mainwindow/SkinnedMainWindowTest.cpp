@@ -334,4 +334,31 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
     EXPECT_TRUE(rig.engines.opened.empty());
 }
 
+// A click on the station name turns its scrolling on or off; one on the clock speaks the time.
+TEST_F(SkinnedMainWindowTest, NameAndClockTakeTheirClicks)
+{
+    struct Clock : NullTalkingClock {
+        void TalkingClockCommand() override { ++spoken; }
+        int spoken = 0;
+    };
+    auto owned = std::make_unique<Clock>();
+    Clock& clock = *owned;
+    main->Logic().Services().TalkingClock = std::move(owned);
+    main->show();
+    auto* name = main->findChild<TScrollLabel*>("slblRadioName");
+    const bool scrolled = name->ScrollAuto();
+    const QPoint onName = name->geometry().center();
+    Press(onName);
+    Release(onName);
+    EXPECT_NE(name->ScrollAuto(), scrolled);
+    EXPECT_EQ(name->Ellipses(), !name->ScrollAuto());
+
+    const QPoint onClock = main->findChild<QWidget*>("dpClock")->geometry().center();
+    Press(onClock);
+    Release(onClock + QPoint(0, 60));  // released elsewhere: nothing
+    Press(onClock);
+    Release(onClock);
+    EXPECT_EQ(clock.spoken, 1);
+}
+
 }  // namespace
