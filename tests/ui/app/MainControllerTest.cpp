@@ -3,6 +3,7 @@
 // the controller itself, volume and mute pushed to the window, and the language switch. The
 // window, the playlist window and the later services are fakes writing into one log; the
 // controller is the real one over fake engines.
+#include "ui/hotkeys/MainHotkeyCommands.h"
 #include "ui/main/MainController.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,7 @@ struct FakeDialogs : NullMainDialogs {
 
 struct FakeRecorder : NullRecorderService, Logger {
     using Logger::Logger;
+    void StartRecording(const std::string&) override { log.push_back("recording start"); }
     void StopRecording() override { log.push_back("recording stop"); }
 };
 
@@ -354,6 +356,33 @@ TEST_F(MainControllerTest, HotkeyCommandsStepTheVolumeAndTellTheClockOfMute)
     EXPECT_EQ(rig.ctrl->Volume(), 0);
     for (int i = 0; i < 5; ++i) logic.nIncVolClick();
     EXPECT_EQ(rig.ctrl->Volume(), 100);
+}
+
+// The hotkeys' rows reach the recorder, Hide All and the channels.
+TEST_F(MainControllerTest, HotkeysReachRecordingHideAllAndChannels)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    struct Channels : NullChannelService {
+        void SelectChannel(int label) override { calls.push_back(label); }
+        void PreviousChannelPage() override { calls.push_back(-1); }
+        void NextChannelPage() override { calls.push_back(-2); }
+        std::vector<int> calls;
+    };
+    auto owned = std::make_unique<Channels>();
+    Channels& channels = *owned;
+    logic.Services().Channels = std::move(owned);
+    TMainHotkeyCommands keys(logic);
+    for (const int row : {int(hkNum1), int(hkNum9), int(hkNum0), int(hkPageUp), int(hkPageDown)})
+        keys.RunHotkey(row, false);
+    EXPECT_EQ(channels.calls, (std::vector<int>{0, 8, 9, -1, -2}));
+    log.clear();
+    keys.RunHotkey(hkRecord, false);
+    EXPECT_EQ(log, Log{"recording start"});
+    keys.RunHotkey(hkHideAll, false);
+    EXPECT_TRUE(logic.HiddenAll());
+    keys.RunHotkey(hkHideAll, false);
+    EXPECT_FALSE(logic.HiddenAll());
 }
 
 // The close button asks (unless told not to), and a cancelled dialog leaves the stored choice
