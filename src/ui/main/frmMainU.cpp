@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -1082,10 +1083,10 @@ void TfrmMain::BuildMainMenu()
           command(m, "nHideAll", "Hi&de All", [this] { logic_.nHideAllClick(); })})
         hidden->setVisible(false);
     m->findChild<QAction*>("nProxy")->setCheckable(true);
-    QAction* help = m->findChild<QAction*>("nHelp");
-    help->setShortcut(Qt::Key_F1);
-    help->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(help);
+    // A hidden item's own shortcut never fires: F1 gets a shortcut of its own.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, m->findChild<QAction*>("nHelp"), &QAction::trigger);
     connect(pmMainMenu_, &QMenu::aboutToShow, this, &TfrmMain::pmMainMenuPopup);
 
     pmTreeMenu_ = new QMenu(this);

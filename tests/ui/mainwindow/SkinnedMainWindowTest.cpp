@@ -323,6 +323,12 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
     EXPECT_EQ(CurrentSkin, "daylight");
     EXPECT_EQ(main->size(), main->Skin().bmpSkinMain.size());
 
+    // Hidden items still run when their keys trigger them.
+    item("nHideAll")->trigger();
+    EXPECT_TRUE(main->Logic().HiddenAll());
+    item("nHideAll")->trigger();
+    EXPECT_FALSE(main->Logic().HiddenAll());
+
     main->nHideClick();
     EXPECT_TRUE(item("nShow")->isVisible());
     EXPECT_FALSE(item("nHide")->isVisible());

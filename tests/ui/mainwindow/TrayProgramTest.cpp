@@ -83,6 +83,16 @@ TEST(TrayProgramTest, TrayIconShowsAndItsExitEndsTheProgramWithSettingsSaved)
     import.start("import", {"-window", "root", QString::fromStdString(shot)});
     EXPECT_TRUE(import.waitForFinished(20000) && import.exitCode() == 0);
 
+    // The main menu as the desktop shows it (kept as menu.png).
+    QMenu* menu = main.MainMenu();
+    menu->popup(main.mapToGlobal(QPoint(40, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(200);
+    import.start("import", {"-window", "root",
+                            QString::fromStdString(std::string(SORVEL_ARTIFACTS) + "menu.png")});
+    EXPECT_TRUE(import.waitForFinished(20000) && import.exitCode() == 0);
+    menu->hide();
+
     // Hidden to the tray, the windows go; the icon stays to bring them back.
     main.nHideClick();
     EXPECT_FALSE(main.isVisible());
