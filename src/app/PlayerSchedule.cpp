@@ -5,8 +5,6 @@
 
 #include "foundation/CommonU.h"
 #include "network/ThreadsManagerU.h"
-#include "ui/controls/MyDigitsPanel.h"
-#include "ui/controls/MyScrollLabel.h"
 #include "ui/schedule/Scheduler.h"
 #include "ui/dialogs/frmShutDownU.h"
 #include "ui/video/VideoController.h"
@@ -27,8 +25,7 @@ public:
         // Only while the windows are not hidden in the tray (the menu then offers Hide).
         const auto* hide = main_.findChild<QAction*>("nHide");
         if (hide && !hide->isVisible()) return;
-        if (auto* label = main_.findChild<TScrollLabel*>("slblClock")) label->SetCaption(text);
-        if (auto* digits = main_.findChild<TDigitsPanel*>("dpClock")) digits->SetValue(text);
+        main_.ShowClock(text);
     }
     void StartPlay() override
     {

@@ -1,6 +1,5 @@
 #include "app/PlayerUpdates.h"
 
-#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -111,10 +110,9 @@ private:
 
 void BindUpdateResults(TfrmMain& main, TfrmPlayList& list)
 {
-    // The info bar goes where the main window keeps its rows, under them; the skin places it.
+    // The info bar lies on the main window's face where the skin puts it.
     auto* infoBar = new TInfoBar(NoticePanePages(), &main);
-    infoBar->setMinimumHeight(60);
-    if (auto* rows = qobject_cast<QBoxLayout*>(main.layout())) rows->addWidget(infoBar);
+    main.SetInfoBar(infoBar);
 
     TUpdateResultsService::Services s;
     s.ui = std::make_unique<TProgramUpdateUI>(main, list, BulletinPages());

@@ -12,13 +12,16 @@
 #include "engines/PlayerU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
+#include "foundation/LanguageUQt.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "platform/clockset/ClockSetter.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "tools/StationTools.h"
 #include "ui/channels/Channels.h"
 #include "ui/clock/TalkingClockService.h"
 #include "ui/clock/WaveVoicePlayer.h"
+#include "ui/clock/frmAdjustTimeU.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
@@ -26,6 +29,7 @@
 #include "ui/main/MainController.h"
 #include "ui/main/PlayerDisplay.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/video/VideoSounds.h"
 #include "ui/video/frmVideoU.h"
 
 #include "ui/dialogs/frmOpenUrlU.h"  // the video window's open-location question
@@ -68,8 +72,73 @@ private:
     QPointer<TfrmSorvelVideo> window_;
 };
 
+// Skins go onto the main window, which owns the loaded skin; the playlist window then docks to
+// it. Should not even the compiled-in skin load, the windows show plainly: never an invisible
+// program.
+class TMainSkinService final : public ISkinService {
+public:
+    explicit TMainSkinService(TfrmMain& main) : main_(main) {}
+    bool ApplySkin(const std::string& name, std::string& loadedName) override
+    {
+        loadedName = main_.ApplySkin(name);
+        if (loadedName.empty()) loadedName = name;
+        main_.DockPlayListWindow();
+        return true;
+    }
+
+private:
+    TfrmMain& main_;
+};
+
+// The countdowns the playback moves: the next notice of the info bar and the scheduler's
+// working-set trim, through whichever services are bound when they are asked.
+class TServiceCountdowns final : public IDisplayCountdowns {
+public:
+    explicit TServiceCountdowns(TMainServices& services) : services_(services) {}
+    int NoticeCountdown() const override { return services_.UpdateResults->NoticeCountdown(); }
+    void SetNoticeCountdown(int seconds) override
+    {
+        services_.UpdateResults->SetNoticeCountdown(seconds);
+    }
+    void SetWorkingSetCountdown(int seconds) override
+    {
+        services_.Scheduler->TrimWorkingSetIn(seconds);
+    }
+
+private:
+    TMainServices& services_;
+};
+
+// The windows the main menu opens that exist so far: the clock adjustment, made on first use and
+// kept; the others note in the log that they are missing.
+class TProgramDialogs final : public NullMainDialogs {
+public:
+    void OpenAdjustTime() override
+    {
+        if (!adjustTime_) {
+            clockSetter_ = CreateSystemClockSetter();
+            adjustTime_ = std::make_unique<TfrmAdjustTime>(*clockSetter_);
+            ApplyLanguage(adjustTime_.get());
+        }
+        adjustTime_->show();
+        adjustTime_->raise();
+    }
+
+private:
+    std::unique_ptr<ISystemClockSetter> clockSetter_;
+    std::unique_ptr<TfrmAdjustTime> adjustTime_;  // freed before the setter it uses
+};
+
 struct TPlayerLinks final : TPartnerLinks {
-    explicit TPlayerLinks(TfrmMain& main) : display(main) {}
+    TPlayerLinks(TfrmMain& main, IAudioDevices& audio)
+        : sounds(audio),
+          countdowns(main.Logic().Services()),
+          display(main, main.Logic().Services().Tray, sounds)
+    {
+        display.SetCountdowns(&countdowns);
+    }
+    TVideoSounds sounds;  // the player exists while [Options] EnableSound is on
+    TServiceCountdowns countdowns;
     TPlayerDisplay display;
     TControllerStationPlayer stationPlayer;
     TRadioTableStationStore treeStore;
@@ -190,6 +259,9 @@ void BindTalkingClock(TMainServices& services, TfrmMain& main, IAudioDevices& au
 void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio,
                   IDispatcher& dispatcher)
 {
+    services.Skin = std::make_unique<TMainSkinService>(main);
+    services.Dialogs = std::make_unique<TProgramDialogs>();
+    main.BindTrayIcon();
     BindRecorder(services, main, p, audio);
     BindHotkeys(services, main, p);
     BindTalkingClock(services, main, audio, dispatcher);
@@ -246,13 +318,14 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
 {
     TMainServices& bound = main.Logic().Services();
     TMainPartners p;
-    auto links = std::make_unique<TPlayerLinks>(main);
+    auto links = std::make_unique<TPlayerLinks>(main, audio);
     p.PlayList = std::make_unique<TfrmPlayList>();
     links->playListServices = std::make_unique<TPlayListServices>(*p.PlayList);
     BindPlayListServices(bound, *p.PlayList);
 
     TVideoWindowServices services;
     services.display = &links->display;
+    services.sounds = &links->sounds;
     services.playList = links->playListServices.get();
     services.localList = bound.LocalList.get();
     services.openUrl = &links->openUrl;

@@ -20,7 +20,7 @@ std::string ChannelText(int id, const std::string& caption)
 // ---- the labels
 
 TChannelService::TChannelService(IChannelView& view, std::function<std::string()> userIni,
-                     std::function<TPlayListTree*()> tree, TChannelPlayer player)
+                                 std::function<TPlayListTree*()> tree, TChannelPlayer player)
     : view_(view), userIni_(std::move(userIni)), tree_(tree), player_(std::move(player))
 {
 }
@@ -95,7 +95,9 @@ void TChannelService::SelectChannel(int label)
             player_.PlayPlayListItem();
         return;
     }
-    if (player_.PlayStation) player_.PlayStation(view_.ChannelTag(label));
+    // A label bound to no station plays nothing.
+    if (const int id = view_.ChannelTag(label); id > 0 && player_.PlayStation)
+        player_.PlayStation(id);
 }
 
 // ---- the set-channel dialog

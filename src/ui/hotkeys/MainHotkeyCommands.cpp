@@ -29,20 +29,33 @@ void TMainHotkeyCommands::RunHotkey(int row, bool inWindow)
         case hkDecVol:
             main_.nDecVolClick();
             return;
+        case hkRecord:
+            main_.ToggleRecording();
+            return;
         case hkHideAll:
-            if (inWindow) {
+            if (inWindow)
                 main_.nHideClick();
-                return;
-            }
-            break;
+            else
+                main_.nHideAllClick();
+            return;
+        case hkPageUp:
+            main_.Services().Channels->PreviousChannelPage();
+            return;
+        case hkPageDown:
+            main_.Services().Channels->NextChannelPage();
+            return;
         case hkClock:
             main_.nTalkingClockClick();
             return;
         default:
             break;
     }
-    // Recording, hiding every window and the channel commands come with their windows.
-    WriteLog(std::string("hotkey ") + DefaultHotkeys[row].Name + ": no command yet", false);
+    // Channel keys 1..9, then 0 for the tenth label.
+    if (row >= hkNum1 && row <= hkNum0) {
+        main_.Services().Channels->SelectChannel(row - hkNum1);
+        return;
+    }
+    WriteLog(std::string("hotkey ") + DefaultHotkeys[row].Name + ": no command", false);
 }
 
 }  // namespace sorvel

@@ -9,6 +9,7 @@
 #include "foundation/LogU.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "platform/PascalStr.h"
 #include "platform/Registry.h"
 #include "ui/main/WindowPlaces.h"
 #include "ui/video/VideoController.h"
@@ -63,7 +64,13 @@ void TMainController::FormCreate()
     auto onDrop = [this](const TDroppedData& d) {
         if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
     };
-    services_.MainDropTarget->Register(onDrop);
+    // A station-data package dropped on the main window opens the manual data update with it.
+    services_.MainDropTarget->Register([this, onDrop](const TDroppedData& d) {
+        const std::string name = !d.URL.empty() ? d.URL : d.Files.empty() ? "" : d.Files.front();
+        if (LowerCase(ExtractFileExt(name)) != ".zip") return onDrop(d);
+        if (const auto source = services_.Updates->AskSource(name))
+            services_.Updates->StartJob(*source);
+    });
     services_.PlayListDropTarget->Register(onDrop);
     LoadSettings();
 }
@@ -122,6 +129,7 @@ void TMainController::ApplySettings()
         video->SetVolume(settings_.Player.Volume);
         video->SetBalance(settings_.Player.Balance);
         VolumeChanged(video->Volume(), video->Mute());
+        video->Sounds().SetSoundEnabled(o.EnableSound);
     }
     SetAlwaysOnTop(o.AlwaysOnTop);
     SetShowHint(o.ShowHint);
@@ -365,6 +373,67 @@ void TMainController::nShowClick()
 void TMainController::MainWindowRestored()
 {
     if (hidden_) nShowClick();
+}
+
+void TMainController::nHideAllClick()
+{
+    if (hiddenAll_) {
+        services_.Tray->SetVisible(settings_.Options.TrayIconVisible);
+        nShowClick();
+        hiddenAll_ = false;
+        return;
+    }
+    nHideClick();
+    if (settings_.Options.TrayIconVisible)
+        services_.Tray->SetVisible(false);
+    else
+        view_.SetShown(false);
+    hiddenAll_ = true;
+}
+
+void TMainController::CloseCommand()
+{
+    TMainOptions& o = settings_.Options;
+    if (!o.NotShowCloseForm) {
+        bool notShow = o.NotShowCloseForm, toTray = o.CloseToTray;
+        // Cancelled: the stored choice decides.
+        if (services_.Dialogs->AskCloseChoice(notShow, toTray)) {
+            o.NotShowCloseForm = notShow;
+            o.CloseToTray = toTray;
+        }
+    }
+    if (!o.CloseToTray) {
+        view_.CloseMainWindow();
+        return;
+    }
+    SetTrayIconVisible(true);
+    nHideClick();  // minimised instead when the desktop has no tray to bring it back
+}
+
+void TMainController::SetTrayIconVisible(bool value)
+{
+    settings_.Options.TrayIconVisible = value;
+    services_.Tray->SetVisible(value);
+}
+
+void TMainController::ApplySkinChoice(const std::string& name)
+{
+    std::string loaded;
+    skinLoaded_ = services_.Skin->ApplySkin(name, loaded);
+    if (!loaded.empty()) CurrentSkin = loaded;
+    if (!skinLoaded_)
+        nHideClick();
+    else if (!view_.IsShown())
+        nShowClick();
+}
+
+void TMainController::ToggleRecording()
+{
+    IRecorderService& recorder = *services_.Recorder;
+    if (recorder.IsRecording())
+        recorder.StopRecording();
+    else
+        recorder.StartRecording({});
 }
 
 }  // namespace sorvel

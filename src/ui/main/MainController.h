@@ -78,6 +78,19 @@ public:
     void MainWindowRestored();
     bool Hidden() const { return hidden_; }
 
+    // Hide All (its hotkey): everything out of sight, the tray icon too; again: all back.
+    void nHideAllClick();
+    bool HiddenAll() const { return hiddenAll_; }
+    // The close button: asks how to close (unless told not to ask), then hides to the tray or
+    // ends the program by the stored choice.
+    void CloseCommand();
+    void SetTrayIconVisible(bool value);
+    // A skin chosen in the skin menu: applied; without a skin the windows hide, with one they
+    // show.
+    void ApplySkinChoice(const std::string& name);
+    // The record button and hotkey.
+    void ToggleRecording();
+
 private:
     void SetApplicationTitle();
     void ApplySettings();
@@ -95,7 +108,8 @@ private:
     bool showHint_ = true;
     bool alwaysOnTop_ = false;
     bool hidden_ = false;  // by the Hide command, until Show
-    int stateText_ = -1;   // the state shown, as a text number; -1 none yet
+    bool hiddenAll_ = false;
+    int stateText_ = -1;  // the state shown, as a text number; -1 none yet
     std::string stateSuffix_;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/seams/DropTargetSeam.h"
 #include "ui/seams/HotkeySeam.h"
 #include "ui/seams/LocalPlayListSeam.h"
+#include "ui/seams/MainDialogsSeam.h"
 #include "ui/seams/RecorderSeam.h"
 #include "ui/seams/SchedulerSeam.h"
 #include "ui/seams/SkinSeam.h"
@@ -41,6 +42,7 @@ struct TMainServices {
     std::unique_ptr<ITalkingClock> TalkingClock = std::make_unique<NullTalkingClock>();
     std::unique_ptr<IUpdateResultsService> UpdateResults =
         std::make_unique<NullUpdateResultsService>();
+    std::unique_ptr<IMainDialogs> Dialogs = std::make_unique<NullMainDialogs>();
 };
 
 // The playlist window as the main logic sees it.
@@ -106,6 +108,8 @@ public:
     virtual void ShowStateText(const std::string& text) = 0;
     // The one-second tick.
     virtual void SetCheckTimer(bool on) = 0;
+    // Closes the main window: the program ends.
+    virtual void CloseMainWindow() = 0;
 };
 
 }  // namespace sorvel

@@ -3,86 +3,148 @@
 #include <QApplication>
 
 #include "engines/PlayerU.h"
+#include "foundation/Funs.h"
 #include "foundation/LanguageU.h"
-#include "ui/main/frmMainU.h"
+#include "ui/video/StateDisplay.h"
+#include "ui/video/frmVideoU.h"
 
 namespace sorvel {
 
-namespace {
-
-// The state text of an engine report; -1 for reports that leave the text as it is.
-int StateTextIndex(int state)
+TPlayerDisplay::TPlayerDisplay(IMainReadouts& main, const std::unique_ptr<ITrayService>& tray,
+                               IVideoSounds& sounds)
+    : main_(main), tray_(tray), sounds_(sounds)
 {
-    switch (state) {
-        case psWaiting:
-            return 29;
-        case psOpening:
-            return 32;
-        case psConnecting:
-            return 31;
-        case psBuffering:
-            return 41;
-        case psStopped:
-        case psError:
-        case psNoUrlInTemplate:
-            return 34;
-        case psPaused:
-            return 35;
-        case psPlaying:
-            return 33;
-        default:
-            return -1;
-    }
 }
-
-}  // namespace
 
 TPlayerDisplay::~TPlayerDisplay()
 {
     SetBusyCursor(false);
 }
 
-void TPlayerDisplay::ShowEngineState(int state, TPlayer*, bool)
+void TPlayerDisplay::SetVideoWindow(TfrmSorvelVideo* window)
 {
-    if (const int text = StateTextIndex(state); text >= 0) main_.Logic().ShowState(text);
+    videoWindow_ = window;
+}
+
+void TPlayerDisplay::SetCountdowns(IDisplayCountdowns* countdowns)
+{
+    countdowns_ = countdowns ? countdowns : &nullCountdowns_;
+}
+
+void TPlayerDisplay::SetTrayAnimation(bool on, int intervalMs)
+{
+    if (tray_) tray_->SetTrayAnimation(on, intervalMs);
+}
+
+void TPlayerDisplay::ShowEngineState(int state, TPlayer* engine, bool isLocalFile)
+{
+    const TStateDisplay d = StateDisplayFor(state);
+    if (d.Stopped) {
+        ShowStopped(false);
+    } else {
+        if (d.Text >= 0) main_.ShowState(d.Text);
+        if (d.Picture >= 0) main_.DrawStateIcon(d.Picture);
+        if (d.Tray != TTrayAnimation::Keep)
+            SetTrayAnimation(d.Tray == TTrayAnimation::On, d.TrayInterval);
+    }
+    if (d.WaitingSound && !isLocalFile && !sounds_.Playing())
+        sounds_.PlaySoundFile("waiting.wav", true);
+    if (d.ResetPosition) main_.SetProgressPosition(0);
+    if (d.MediaTitle && isLocalFile && engine) ShowMediaTitle(*engine);
+    if (d.TrimWorkingSet) RequestWorkingSetTrim();
+    const int countdown = countdowns_->NoticeCountdown();
+    if (const int next = NoticeCountdownAfter(state, countdown); next != countdown)
+        countdowns_->SetNoticeCountdown(next);
+}
+
+void TPlayerDisplay::ShowMediaTitle(TPlayer& engine)
+{
+    const std::string length = SecondsToShortTimeStr(engine.Duration / 1000);
+    const std::string hint = UIStr[36] + engine.Title + "\r\n" + UIStr[37] + engine.Author +
+                             "\r\n" + UIStr[38] + engine.Copyright + "\r\n" + UIStr[39] + length +
+                             "\r\n" + UIStr[40] + engine.URL;
+    SetTitle(engine.Title + "(" + length + ")", hint);
 }
 
 void TPlayerDisplay::ShowWaiting(bool isLocalFile)
 {
-    if (!isLocalFile) main_.Logic().ShowState(29);
+    main_.ShowSpeed({});
+    ShowElapsed("00:00:00");
+    main_.SetProgressPosition(0);
+    if (!isLocalFile) main_.ShowState(29);
 }
 
-void TPlayerDisplay::ShowStopped(bool)
+void TPlayerDisplay::ShowStopped(bool byUser)
 {
-    main_.Logic().ShowState(34);
+    main_.ShowState(34);
+    SetTrayAnimation(false, 0);
+    main_.DrawStateIcon(3);
+    ShowElapsed("00:00:00");
+    main_.SetProgressPosition(0);
+    if (byUser) main_.ShowSpeed({});
     UpdateVideoVisibility(nullptr, false);
 }
 
 void TPlayerDisplay::SetTitle(const std::string& title, const std::string& hint)
 {
     main_.ShowStationTitle(title, hint);
-    if (videoWindow_) videoWindow_->setWindowTitle(QString::fromStdString(title));
+    if (tray_)
+        tray_->SetHint(QApplication::applicationDisplayName().toStdString() + " - [ " + title +
+                       " ]");
+    if (videoWindow_) videoWindow_->SetTitle(title);
+}
+
+void TPlayerDisplay::ShowElapsed(const std::string& text)
+{
+    main_.ShowElapsed(text);
+}
+
+void TPlayerDisplay::SetProgressPosition(double fraction)
+{
+    main_.SetProgressPosition(fraction);
 }
 
 void TPlayerDisplay::UpdateVideoVisibility(TPlayer* engine, bool videoWanted)
 {
-    const bool show = engine && videoWanted && engine->HasVideo();
-    if (engine) engine->setVisible(show);
-    if (show) engine->RefreshVideo();
-    if (videoWindow_) videoWindow_->setVisible(show);
+    if (videoWindow_) {
+        videoWindow_->UpdateVideoVisibility(engine, videoWanted);
+        return;
+    }
+    if (engine) engine->setVisible(false);
 }
 
-void TPlayerDisplay::ShowProgress(TPlayer& engine, bool)
+void TPlayerDisplay::ShowProgress(TPlayer& engine, bool seeking)
 {
-    if (engine.State != psBuffering || !main_.isVisible()) return;
-    const int percent = engine.GetBufferingProgress();
-    if (percent > 0 && percent < 100)
-        main_.Logic().ShowState(41, "(" + std::to_string(percent) + "%)");
+    if (!main_.IsMainShown()) return;
+    if (engine.State == psPlaying) {
+        if (!seeking) {
+            const int position = engine.GetPosition();
+            ShowElapsed(SecondsToTimeStr(position / 1000));
+            if (engine.Duration > 0)
+                main_.SetProgressPosition(static_cast<double>(position) / engine.Duration);
+        }
+        ShowBitRate(engine);
+    } else if (engine.State == psBuffering) {
+        const int percent = engine.GetBufferingProgress();
+        if (percent > 0 && percent < 100) main_.ShowState(41, "(" + std::to_string(percent) + "%)");
+        ShowBitRate(engine);
+    }
+}
+
+void TPlayerDisplay::ShowBitRate(TPlayer& engine)
+{
+    const int rate = engine.GetBitRate();
+    main_.ShowSpeed(rate < 1 ? std::string() : std::to_string(rate / 1000) + " Kbps");
+}
+
+void TPlayerDisplay::RequestWorkingSetTrim()
+{
+    countdowns_->SetWorkingSetCountdown(1);
 }
 
 void TPlayerDisplay::ShowVolume(int volume, bool mute)
 {
-    main_.Logic().VolumeChanged(volume, mute);
+    main_.ShowPlayerVolume(volume, mute);
 }
 
 void TPlayerDisplay::SetBusyCursor(bool busy)
@@ -93,11 +155,6 @@ void TPlayerDisplay::SetBusyCursor(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-void TPlayerDisplay::RequestWorkingSetTrim()
-{
-    main_.Logic().Services().Scheduler->TrimWorkingSetIn(1);
 }
 
 }  // namespace sorvel

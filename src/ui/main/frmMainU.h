@@ -1,30 +1,36 @@
 #pragma once
-// The main window: until skins exist a plain window with the playback commands and the main menu.
+// The main window: the skin's main face, cut to the skin's shape, with its buttons, sliders and
+// read-outs, and the main menu.
 // Its logic (creation, settings, the close order, the language switch, the commands) is
 // TMainController; the window forwards its events there and draws what it is told. It owns the
 // playlist and video windows it makes once the language is chosen.
+#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/channels/ChannelLabels.h"
+#include "ui/channels/Channels.h"
+#include "ui/main/MainCommands.h"
 #include "ui/main/MainController.h"
+#include "ui/main/MainReadouts.h"
+#include "ui/main/MainSkinLogic.h"
 #include "ui/main/MainView.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/skin/SkinLoader.h"
 
 class QAction;
-class QBoxLayout;
 class QLabel;
 class QMenu;
-class QPushButton;
-class QSlider;
 class QTimer;
 
 namespace sorvel {
 
+class TDigitsPanel;
+class TScrollLabel;
 class TVideoController;
 
 // What joins the windows to each other (the tree's player, the controller's display); freed
@@ -43,7 +49,11 @@ struct TMainPartners {
 };
 using TPartnersFactory = std::function<TMainPartners()>;
 
-class TfrmMain : public QWidget, private IMainView {
+class TfrmMain : public QWidget,
+                 public IMainReadouts,
+                 public IChannelView,
+                 private IMainView,
+                 private IMainCommands {
     Q_OBJECT
 public:
     explicit TfrmMain(TPartnersFactory makePartners, QWidget* parent = nullptr);
@@ -54,16 +64,57 @@ public:
     void FormCreate() { logic_.FormCreate(); }
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow() { logic_.ShowMainWindow(); }
-    // The playback display: the state text and the playing station's title with its description.
-    void ShowStateText(const std::string& text) override;
-    void ShowStationTitle(const std::string& title, const std::string& hint);
+
+    // The playback display's read-outs. The state is kept as its text's number, so a language
+    // switch rewrites it.
+    void ShowState(int textIndex, const std::string& suffix = {}) override
+    {
+        logic_.ShowState(textIndex, suffix);
+    }
+    // 0 connecting, 1 playing, 2 paused, 3 stopped, 4 sound on, 5 muted, 6 recording, 7 not
+    // recording.
+    void DrawStateIcon(int index) override;
+    void ShowStationTitle(const std::string& title, const std::string& hint) override;
+    void ShowElapsed(const std::string& text) override;
+    void ShowSpeed(const std::string& text) override;
+    void SetProgressPosition(double fraction) override;
+    void ShowPlayerVolume(int volume, bool mute) override { logic_.VolumeChanged(volume, mute); }
+    bool IsMainShown() const override { return isVisible(); }
+    // The clock read-outs, written by the scheduler's tick.
+    void ShowClock(const std::string& text);
+    int RememberedStateIcon() const { return rememberedStateIcon_; }
+
+    // Loads the named skin (the default one, then the compiled-in copy, when it cannot) onto the
+    // window: face, shape, read-outs, thumbs. Returns the name loaded, "" when nothing could be.
+    std::string ApplySkin(const std::string& name);
+    const TSkinState& Skin() const { return skin_; }
+    // The tray icon over the main menu and the skin's tray pictures, as the logic's tray.
+    void BindTrayIcon();
+    // A balloon at the tray icon, titled "Information-<application title>".
+    void ShowBalloon(const std::string& text);
+    QMenu* MainMenu() const { return pmMainMenu_; }
+    // The info bar of the notices, placed by the skin.
+    void SetInfoBar(QWidget* bar);
+    // Moves the playlist window to the skin's docking place beside this window.
+    void DockPlayListWindow();
+    // What the skin buttons do, by MainFormRects index (run on release over the pressed button).
+    void DoButtonAction(int index);
+    // The thumbs' places in window coordinates.
+    TRect VolumeThumb() const { return volThumb_; }
+    TRect ProgressThumb() const { return proThumb_; }
 
     // The language menu's items, by position.
     const std::vector<std::string>& LanguageCodes() const { return languageCodes_; }
 
     TfrmPlayList* PlayList() const { return partners_.PlayList.get(); }
     // The ten channel labels, for the channel service.
-    TChannelLabelRow& ChannelView() { return *channelRow_; }
+    IChannelView& ChannelView() { return *this; }
+    // IChannelView: the ten channel labels over the skin's channel buttons.
+    std::string ChannelCaption(int label) const override;
+    void SetChannelCaption(int label, const std::string& caption) override;
+    int ChannelTag(int label) const override { return channelTags_.at(label); }
+    void SetChannelTag(int label, int tag) override { channelTags_.at(label) = tag; }
+    void SetChannelHint(int label, const std::string& hint) override;
     QWidget* VideoWindow() const { return partners_.VideoWindow.get(); }
     TVideoController* Video() const { return partners_.Video; }
 
@@ -74,7 +125,7 @@ public:
     void nPreviewClick() { logic_.nPreviewClick(); }
     void nNextClick() { logic_.nNextClick(); }
     void nMuteClick() { logic_.nMuteClick(); }
-    void nShowTreeClick() { logic_.nShowTreeClick(); }
+    void nShowTreeClick();
     void nHideClick() { logic_.nHideClick(); }
     void nShowClick() { logic_.nShowClick(); }
     void nExitClick();
@@ -83,6 +134,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // IMainView
@@ -108,14 +166,70 @@ private:
     void ShowVolume(int volume, const std::string& label) override;
     void ShowMute(bool mute) override;
     void SetCheckTimer(bool on) override;
+    void ShowStateText(const std::string& text) override;
+    void CloseMainWindow() override { close(); }
+
+    // Which thumb a drag moves.
+    enum class TSlider { None, Volume, Balance, Position };
+    // The read-outs that take clicks.
+    enum class TReadout { None, Name, Clock };
+    TReadout ReadoutAt(int x, int y) const;
+    void ReadoutClick(TReadout readout);
 
     void BuildWindow();
-    void BuildChannelRow(QBoxLayout* layout);
+    void BuildChannelLabels();
     void BuildMainMenu();
     void pmMainMenuPopup();
     void BuildLanguageMenu();
+    void BuildSkinMenu();
     void BuildUpdateMenuItems();
+    void nOpenDirClick();
+    void nOpenUrlClick();
+    void nProxyClick();
+
+    // IMainCommands: what the skin buttons run.
+    void SelectChannel(int label) override;
+    void PreviousChannelPage() override;
+    void NextChannelPage() override;
+    void PopupMainMenu() override;
+    void Hide() override { nHideClick(); }
+    void CloseCommand() override;
+    void ToggleRecording() override;
+    void PopupStationMenu() override;
+    void OpenFiles() override;
+    void TogglePlayListWindow() override;
+    void Mute() override { nMuteClick(); }
+    void Previous() override { nPreviewClick(); }
+    void Stop() override { nStopClick(); }
+    void Pause() override { nPauseClick(); }
+    void Play() override { nPlayClick(); }
+    void Next() override { nNextClick(); }
+    void PlayLastRecording() override;
+    void SwitchMode() override;
+    void About() override;
+    void OpenWebSite() override;
+    void TalkingClock() override;
     void tmrCheckTimer() { logic_.tmrCheckTimer(); }
+    void tmrDelayTimer();
+    void PlaceSkinControls();
+    void PlaceInfoBar();
+
+    TButtonLook Look() const;
+    TRect& ThumbOf(TSlider s);
+    const TRect& BarOf(TSlider s) const;
+    int OrientationOf(TSlider s) const;
+    TSlider ThumbAt(int x, int y) const;
+    void UpdateRect(const TRect& r);
+    void UpdateVolumeBar();
+    void UpdateBalanceBar();
+    void PaintFace(QPainter& p, int place, int face, bool pressed);
+    void PaintStateIcon(QPainter& p, int index);
+    void ThumbPress(TSlider s, int x, int y);
+    void ThumbMove(int x, int y);
+    void ThumbRelease();
+    void SliderMoved();
+    void ShowVolumeText(bool on);
+    void MoveWithPlayList(const QPoint& to);
 
     TPartnersFactory makePartners_;
     TMainPartners partners_;
@@ -125,13 +239,23 @@ private:
     QObject* hintFilter_ = nullptr;
     std::vector<std::string> languageCodes_;
 
-    QLabel* lblRadioName_ = nullptr;
-    QLabel* lblState_ = nullptr;
-    QLabel* lblVolume_ = nullptr;
-    QSlider* sldVolume_ = nullptr;
-    QPushButton* btnMute_ = nullptr;
+    TSkinState skin_;  // for the window's whole life: its bitmaps and rectangles
+    bool skinned_ = false;
+    TScrollLabel* slblRadioName_ = nullptr;
+    TScrollLabel* slblVolume_ = nullptr;
+    TScrollLabel* slblState_ = nullptr;
+    TScrollLabel* slblSpeed_ = nullptr;
+    TScrollLabel* slblElapsed_ = nullptr;
+    TScrollLabel* slblClock_ = nullptr;
+    TDigitsPanel* dpElapsed_ = nullptr;
+    TDigitsPanel* dpClock_ = nullptr;
     QMenu* pmMainMenu_ = nullptr;
     QMenu* nLanguage_ = nullptr;
+    QMenu* nSkin_ = nullptr;
+    QMenu* pmTreeMenu_ = nullptr;
+    bool closing_ = false;
+    TReadout readoutPressed_ = TReadout::None;
+    bool overName_ = false;  // the window is closing: late commands do nothing
     QAction* nShowTree_ = nullptr;
     QAction* nMute_ = nullptr;
     QAction* nAlwaysOnTop_ = nullptr;
@@ -140,7 +264,28 @@ private:
     QAction* nUpdateData_ = nullptr;
     QAction* nUpdateBin_ = nullptr;
     QTimer* tmrCheck_ = nullptr;
-    TChannelLabelRow* channelRow_ = nullptr;
+    QTimer* tmrDelay_ = nullptr;
+    QPointer<QWidget> infoBar_;
+    std::array<QLabel*, IChannelView::LabelCount> lblNum_{};
+    std::array<int, IChannelView::LabelCount> channelTags_{};
+    std::array<std::string, IChannelView::LabelCount> channelHints_{};
+
+    // Painting state.
+    int rememberedStateIcon_ = 3;
+    bool muted_ = false;
+    bool recordingIcon_ = false;
+    bool buttonDown_ = false;  // MainButtonIndex is held and the mouse is over it
+    // Mouse state.
+    bool dragging_ = false;
+    bool systemMoving_ = false;  // the desktop moves the window for a press on its face
+    int downX_ = 0, downY_ = 0;
+    TSlider slider_ = TSlider::None;
+    TRect thumbAtPress_;
+    TRect volThumb_, equThumb_, proThumb_;
+    int volume_ = 100;
+    int balance_ = 0;
+    double progress_ = 0;
+    std::string hint_;
 };
 
 // The program's main window, set by the program that makes it.

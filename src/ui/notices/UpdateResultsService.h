@@ -35,6 +35,8 @@ public:
     // IUpdateResultsService
     void Tick() override { notices_.Tick(); }
     void MainWindowShown() override { notices_.MainWindowShown(); }
+    int NoticeCountdown() const override { return notices_.NoticeCountdown; }
+    void SetNoticeCountdown(int seconds) override { notices_.NoticeCountdown = seconds; }
     void nUpdateDataClick() override { results_.nUpdateDataClick(); }
     void nUpdateBinClick() override { results_.nUpdateBinClick(); }
     bool DataJobRunning() const override { return results_.DataJobRunning; }

@@ -19,6 +19,8 @@ public:
         (void)title;
         (void)text;
     }
+    // The state animation runs or stops; intervalMs > 0 also sets its pace.
+    virtual void SetTrayAnimation(bool, int /*intervalMs*/) {}
     // Detaches the click handlers and the menu and hides the icon, for good.
     virtual void Shutdown() = 0;
 };

@@ -19,6 +19,10 @@ public:
     virtual bool ProgramJobRunning() const = 0;
     // The program closes: the bulletin closes, later reports are dropped.
     virtual void CloseDown() = 0;
+    // Seconds until the next notice shows (0 none pending); playback holds it while a station
+    // connects.
+    virtual int NoticeCountdown() const { return 0; }
+    virtual void SetNoticeCountdown(int /*seconds*/) {}
 };
 
 class NullUpdateResultsService : public IUpdateResultsService {

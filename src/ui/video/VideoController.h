@@ -72,6 +72,7 @@ public:
     void EngineStateChange(int state);
 
     TPlayer* Engine() const { return engine_.get(); }
+    IVideoSounds& Sounds() const { return s_.sounds; }
     char EngineKind() const { return engineKind_; }
     char CurrentKind() const { return currentKind_; }
     const std::vector<std::string>& Urls() const { return urls_; }

@@ -3,6 +3,7 @@
 // the controller itself, volume and mute pushed to the window, and the language switch. The
 // window, the playlist window and the later services are fakes writing into one log; the
 // controller is the real one over fake engines.
+#include "ui/hotkeys/MainHotkeyCommands.h"
 #include "ui/main/MainController.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ public:
     void ShowVolume(int v, const std::string&) override { volume = v; }
     void ShowMute(bool m) override { mute = m; }
     void SetCheckTimer(bool on) override { log_.push_back(on ? "timer on" : "timer off"); }
+    void CloseMainWindow() override { log_.push_back("close"); }
 
     TBounds bounds{0, 0, 300, 120};
     TBounds workArea{0, 0, 1920, 1040};
@@ -123,14 +125,33 @@ struct FakeTalkingClock : ITalkingClock, Logger {
 struct FakeTray : NullTrayService, Logger {
     using Logger::Logger;
     void Shutdown() override { log.push_back("tray shutdown"); }
-    void SetVisible(bool visible) override
+    void SetVisible(bool on) override
     {
-        log.push_back(visible ? "tray shown" : "tray hidden");
+        visible = on;
+        log.push_back(on ? "tray shown" : "tray hidden");
     }
+    bool IsShown() const override { return visible && available; }
+    bool visible = false;
+    bool available = true;  // the desktop has a tray
+};
+
+// The close dialog: answers with its choice, or cancels.
+struct FakeDialogs : NullMainDialogs {
+    bool AskCloseChoice(bool& notShow, bool& toTray) override
+    {
+        ++asked;
+        if (!answer) return false;
+        notShow = answerNotShow;
+        toTray = answerToTray;
+        return true;
+    }
+    bool answer = true, answerNotShow = false, answerToTray = false;
+    int asked = 0;
 };
 
 struct FakeRecorder : NullRecorderService, Logger {
     using Logger::Logger;
+    void StartRecording(const std::string&) override { log.push_back("recording start"); }
     void StopRecording() override { log.push_back("recording stop"); }
 };
 
@@ -142,6 +163,12 @@ struct FakeStationTools : IStationTools, Logger {
 struct FakeUpdates : NullUpdateService, Logger {
     using Logger::Logger;
     void StartDataJob() override { log.push_back("data job"); }
+    std::optional<std::string> AskSource(const std::string& source) override
+    {
+        log.push_back("ask " + source);
+        return source;
+    }
+    void StartJob(const std::string& source) override { log.push_back("job " + source); }
 };
 
 struct FakeScheduler : IScheduler, Logger {
@@ -203,7 +230,12 @@ protected:
     {
         TMainServices& s = logic.Services();
         s.Hotkeys = std::make_unique<FakeHotkeys>(log);
-        s.Tray = std::make_unique<FakeTray>(log);
+        auto tray = std::make_unique<FakeTray>(log);
+        tray_ = tray.get();
+        s.Tray = std::move(tray);
+        auto dialogs = std::make_unique<FakeDialogs>();
+        dialogs_ = dialogs.get();
+        s.Dialogs = std::move(dialogs);
         s.Recorder = std::make_unique<FakeRecorder>(log);
         s.StationTools = std::make_unique<FakeStationTools>(log);
         s.Updates = std::make_unique<FakeUpdates>(log);
@@ -234,6 +266,8 @@ protected:
     TMainController logic{view};
     FakeScheduler* scheduler_ = nullptr;
     FakeDropTarget* mainDrop_ = nullptr;
+    FakeTray* tray_ = nullptr;
+    FakeDialogs* dialogs_ = nullptr;
 };
 
 TEST_F(MainControllerTest, CreationLoadsTheControllersOwnSettingsAndShowsTheWindows)
@@ -293,18 +327,10 @@ TEST_F(MainControllerTest, CloseTakesThePlayerDownInOrderAndSavesTheControllersS
     logic.CloseDown();  // once only
 
     const Log expected{"clock stop",  // while the player it may have muted exists
-                       "video close",
-                       "update results close",
-                       "timer off",
-                       "hotkeys unregister",
-                       "main drop unregister",
-                       "list drop unregister",
-                       "recording stop",
-                       "tools stop",
-                       "music save",
-                       "tree save",
-                       "hotkeys save",
-                       "tray shutdown"};
+                       "video close",        "update results close", "timer off",
+                       "hotkeys unregister", "main drop unregister", "list drop unregister",
+                       "recording stop",     "tools stop",           "music save",
+                       "tree save",          "hotkeys save",         "tray shutdown"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(view.shown);
     EXPECT_FALSE(list.shown);
@@ -329,6 +355,109 @@ TEST_F(MainControllerTest, HotkeyCommandsStepTheVolumeAndTellTheClockOfMute)
     logic.SkinStepNum = 3;
     logic.nDecVolClick();
     EXPECT_EQ(rig.ctrl->Volume(), 19);
+    // The ends hold.
+    for (int i = 0; i < 3; ++i) logic.nDecVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 0);
+    for (int i = 0; i < 5; ++i) logic.nIncVolClick();
+    EXPECT_EQ(rig.ctrl->Volume(), 100);
+}
+
+// The hotkeys' rows reach the recorder, Hide All and the channels.
+TEST_F(MainControllerTest, HotkeysReachRecordingHideAllAndChannels)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    struct Channels : NullChannelService {
+        void SelectChannel(int label) override { calls.push_back(label); }
+        void PreviousChannelPage() override { calls.push_back(-1); }
+        void NextChannelPage() override { calls.push_back(-2); }
+        std::vector<int> calls;
+    };
+    auto owned = std::make_unique<Channels>();
+    Channels& channels = *owned;
+    logic.Services().Channels = std::move(owned);
+    TMainHotkeyCommands keys(logic);
+    for (const int row : {int(hkNum1), int(hkNum9), int(hkNum0), int(hkPageUp), int(hkPageDown)})
+        keys.RunHotkey(row, false);
+    EXPECT_EQ(channels.calls, (std::vector<int>{0, 8, 9, -1, -2}));
+    log.clear();
+    keys.RunHotkey(hkRecord, false);
+    EXPECT_EQ(log, Log{"recording start"});
+    keys.RunHotkey(hkHideAll, false);
+    EXPECT_TRUE(logic.HiddenAll());
+    keys.RunHotkey(hkHideAll, false);
+    EXPECT_FALSE(logic.HiddenAll());
+}
+
+// The close button asks (unless told not to), and a cancelled dialog leaves the stored choice
+// in charge; hiding to the tray never leaves the program out of reach when there is no tray.
+TEST_F(MainControllerTest, CloseCommandActsOnTheChoice)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    TMainOptions& o = logic.Settings().Options;
+    struct Case {
+        const char* name;
+        bool notShow, toTray, answer, answerToTray, trayAvailable;
+        bool asked, closed, hidden, minimized;
+    };
+    const Case cases[] = {
+        {"asked, to tray", false, false, true, true, true, true, false, true, false},
+        {"asked, ends", false, true, true, false, true, true, true, false, false},
+        {"cancelled: the stored tray choice", false, true, false, false, true, true, false, true,
+         false},
+        {"not asked, ends", true, false, true, true, true, false, true, false, false},
+        {"to tray without a tray: minimised", true, true, true, true, false, false, false, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        logic.nShowClick();
+        view.minimized = false;
+        o.NotShowCloseForm = c.notShow;
+        o.CloseToTray = c.toTray;
+        dialogs_->asked = 0;
+        dialogs_->answer = c.answer;
+        dialogs_->answerToTray = c.answerToTray;
+        tray_->available = c.trayAvailable;
+        logic.CloseCommand();
+        EXPECT_EQ(dialogs_->asked > 0, c.asked);
+        EXPECT_EQ(Logged("close"), c.closed);
+        EXPECT_EQ(!view.shown, c.hidden);
+        EXPECT_EQ(view.minimized, c.minimized);
+        if (c.answer && c.asked) EXPECT_EQ(o.CloseToTray, c.answerToTray);
+        if (!c.closed) EXPECT_TRUE(logic.Hidden());
+    }
+}
+
+TEST_F(MainControllerTest, HideAllTwiceHidesTheTrayIconThenBringsAllBack)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n[Options]\nTrayIconVisible=1\n");
+    Start();
+    ASSERT_TRUE(tray_->visible);
+    logic.nHideAllClick();
+    EXPECT_TRUE(logic.HiddenAll());
+    EXPECT_FALSE(tray_->visible);
+    EXPECT_FALSE(view.shown);
+    EXPECT_FALSE(list.shown);
+    logic.nHideAllClick();
+    EXPECT_FALSE(logic.HiddenAll());
+    EXPECT_TRUE(tray_->visible);
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(logic.Hidden());
+}
+
+// A skin chosen in the menu shows the windows again when they were hidden.
+TEST_F(MainControllerTest, ChosenSkinIsKeptAndShowsTheWindows)
+{
+    dir.Write("User.ini", "[Language]\nCurLng=eng\n");
+    Start();
+    logic.nHideClick();
+    logic.ApplySkinChoice("daylight");
+    EXPECT_EQ(CurrentSkin, "daylight");
+    EXPECT_TRUE(view.shown);
+    EXPECT_FALSE(logic.Hidden());
 }
 
 TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
@@ -341,6 +470,13 @@ TEST_F(MainControllerTest, DropsOnTheMainWindowPlayThroughTheController)
     rig.Run();
     EXPECT_EQ(rig.playList.items, files);
     EXPECT_EQ(rig.ctrl->CurrentStation, -1) << "the play list plays";
+
+    // A data package opens the manual update with its name; nothing plays it.
+    log.clear();
+    const std::string package = dir.Write("data.ZIP", "PK");
+    mainDrop_->onDrop({"", "", {package}});
+    EXPECT_EQ(log, (Log{"ask " + package, "job " + package}));
+    EXPECT_EQ(rig.playList.items, files);
 }
 
 TEST_F(MainControllerTest, WindowsOpenInsideTheWorkAreaAndComeBackOnScreen)
@@ -388,6 +524,7 @@ TEST_F(MainControllerTest, RestoringTheHiddenMainWindowIsShow)
 {
     dir.Write("User.ini", "[Language]\nCurLng=eng\n");
     Start();
+    tray_->available = false;
     ASSERT_TRUE(list.shown);
     logic.nHideClick();
     EXPECT_TRUE(view.minimized) << "no tray icon: only minimised";

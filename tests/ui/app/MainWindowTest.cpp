@@ -362,12 +362,14 @@ TEST_F(MainWindowTest, HintSwitchOffKeepsHintsAway)
         dir.Write("User.ini", std::string("[Language]\nCurLng=eng\n[Options]\nShowHint=") +
                                   (on ? "1" : "0") + "\n");
         Start();
-        auto* play = main->findChild<QPushButton*>("btnPlay");
-        ASSERT_TRUE(play);
-        play->setToolTip("Play the station");
+        // The station's description over its name.
+        main->ShowStationTitle("Loopback FM", "Genre: Jazz");
+        auto* name = main->findChild<QWidget*>("slblRadioName");
+        ASSERT_TRUE(name);
+        const QPoint at = name->geometry().center();
         QToolTip::hideText();
-        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), play->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(play, &help);
+        QHelpEvent help(QEvent::ToolTip, at, main->mapToGlobal(at));
+        QApplication::sendEvent(main.get(), &help);
         EXPECT_EQ(QToolTip::isVisible(), on) << "ShowHint=" << on;
         QToolTip::hideText();
         main.reset();
@@ -396,7 +398,6 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndTree)
     languages->actions()[0]->trigger();
     EXPECT_EQ(CurrentLanguage, "chs");
     EXPECT_EQ(main->windowTitle().toStdString(), "Sorvel 网络收音机");
-    EXPECT_EQ(main->findChild<QPushButton*>("btnPlay")->text().toStdString(), "播放");
     EXPECT_EQ(main->PlayList()->windowTitle().toStdString(), "Sorvel - 播放列表");
     EXPECT_EQ(main->findChild<QAction*>("nAlwaysOnTop")->text().toStdString(), "总在最前(&O)")
         << "the pop-up menu is translated with its window";

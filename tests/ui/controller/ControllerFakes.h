@@ -33,6 +33,7 @@ public:
     char Kind() const { return kind_; }
     int BitRate = 128000;
     int Position = 0;
+    int BufferingProgress = 0;
 
     void SetBalance(int v) override { Balance = v; }
     void SetVolume(int v) override { Volume = v; }
@@ -41,7 +42,7 @@ public:
     void SetPosition(int position) override { Position = position; }
     void Open(const std::string& url) override;
     int GetBitRate() override { return BitRate; }
-    int GetBufferingProgress() override { return 0; }
+    int GetBufferingProgress() override { return BufferingProgress; }
     int GetVideoHeight() override { return 0; }
     int GetVideoWidth() override { return 0; }
     bool GetFullScreen() override { return false; }
@@ -158,8 +159,10 @@ private:
 
 class RecordingSounds final : public IVideoSounds {
 public:
+    void SetSoundEnabled(bool) override {}
     void PlaySoundFile(const std::string& name, bool) override { played.push_back(name); }
     void StopSound() override {}
+    bool Playing() const override { return false; }
     int Count(const std::string& name) const
     {
         return static_cast<int>(std::count(played.begin(), played.end(), name));
@@ -213,6 +216,7 @@ struct ControllerRig {
     NullVideoDisplay nullDisplay;
     IVideoDisplay* display = &nullDisplay;
     RecordingSounds sounds;
+    IVideoSounds* soundsIn = &sounds;
     FakePlayList playList;
     NullOpenUrlDialog openUrl;
     std::vector<std::string> pagesFetched;
@@ -228,7 +232,7 @@ struct ControllerRig {
     {
         ctrl = std::make_unique<TVideoController>(
             TVideoController::Services{*stations, engines, dispatcher, clock, timer, *display,
-                                       sounds, playList, playList, openUrl, fetchPage});
+                                       *soundsIn, playList, playList, openUrl, fetchPage});
     }
     void Run() { dispatcher.RunPending(); }
     FakeEngine* Engine() const { return static_cast<FakeEngine*>(ctrl->Engine()); }

@@ -29,6 +29,7 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "ui/controls/MyScrollLabel.h"
 #include "ui/main/frmMainU.h"
 #include "ui/video/VideoController.h"
 #include "ui/video/frmVideoU.h"
@@ -117,8 +118,8 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
     ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
         << "the double-clicked station never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
-    EXPECT_EQ(main.findChild<QLabel*>("slblState")->text().toStdString(), UIStr[33]);
-    EXPECT_EQ(main.findChild<QLabel*>("slblRadioName")->text(), "Loopback FM");
+    EXPECT_EQ(main.findChild<TScrollLabel*>("slblState")->Caption(), UIStr[33]);
+    EXPECT_EQ(main.findChild<TScrollLabel*>("slblRadioName")->Caption(), "Loopback FM");
     EXPECT_FALSE(frmSorvelVideo->isVisible()) << "a sound-only stream showed the video window";
 
     main.close();  // the Exit command

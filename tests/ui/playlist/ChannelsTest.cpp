@@ -76,6 +76,8 @@ TEST(Channels, PagesAndSavedBindings)
     r.channels.ShowChannelPage(1);
     r.channels.RefreshChannelLabels();
     EXPECT_EQ(r.labels.tags[0], 0) << "a value without a number binds nothing";
+    r.channels.SelectChannel(0);
+    EXPECT_TRUE(r.played.empty()) << "an unbound label plays nothing";
     r.channels.PreviousChannelPage();  // from 1: nothing
     EXPECT_EQ(r.labels.captions[0], "1");
     r.channels.NextChannelPage();

@@ -16,7 +16,7 @@
 #include "foundation/LanguageU.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
-#include "ui/channels/ChannelLabels.h"
+#include "ui/channels/Channels.h"
 #include "ui/playlist/StationTreeModel.h"
 #include "ui/playlist/frmPlayListU.h"
 
@@ -164,32 +164,33 @@ TEST_F(PlayListWindow, ListSideTakesDropsAndSteps)
     EXPECT_EQ(w->List().GetListItem(), a);
 }
 
-// The plain main window's channel row: the service writes its captions and hints, a click
-// selects the label's channel.
-TEST_F(PlayListWindow, ChannelRowShowsAPageAndPlays)
+// The channel labels over the window's tree: the service writes a page's captions and hints,
+// a label plays its station.
+TEST_F(PlayListWindow, ChannelLabelsShowAPageAndPlay)
 {
     auto w = MakeWindow("eng");
-    TChannelLabelRow row;
+    struct Labels : IChannelView {
+        std::string ChannelCaption(int l) const override { return captions[l]; }
+        void SetChannelCaption(int l, const std::string& c) override { captions[l] = c; }
+        int ChannelTag(int l) const override { return tags[l]; }
+        void SetChannelTag(int l, int t) override { tags[l] = t; }
+        void SetChannelHint(int l, const std::string& h) override { hints[l] = h; }
+        std::string captions[LabelCount], hints[LabelCount];
+        int tags[LabelCount] = {};
+    } labels;
     std::vector<int> played;
     TChannelService channels(
-        row, [this] { return dir.File("User.ini"); }, [&w] { return &w->Tree(); },
+        labels, [this] { return dir.File("User.ini"); }, [&w] { return &w->Tree(); },
         TChannelPlayer{[] { return false; }, [](int) { return -1; }, [] {},
                        [&](int id) { played.push_back(id); }});
-    row.OnSelect = [&](int label) { channels.SelectChannel(label); };
-    row.OnNextPage = [&] { channels.NextChannelPage(); };
     channels.ShowChannelPage(1);
     channels.RefreshChannelLabels();
-    EXPECT_EQ(row.Label(0)->text().toStdString(), "1");
-    EXPECT_EQ(row.Label(0)->toolTip().toStdString(), "One");
-    row.Label(0)->click();
+    EXPECT_EQ(labels.captions[0], "1");
+    EXPECT_EQ(labels.hints[0], "One");
+    channels.SelectChannel(0);
     EXPECT_EQ(played, std::vector<int>{501});
-    row.findChild<QPushButton*>("btnChannelPageDown")->click();
-    EXPECT_EQ(row.Label(9)->text().toStdString(), "20");
-    row.resize(420, row.sizeHint().height());
-    Shoot(&row, dir.File("channels.png"));
-    if (const char* keep = getenv("SORVEL_SHOTS"))
-        fs::copy_file(dir.File("channels.png"), std::string(keep) + "/channels.png",
-                      fs::copy_options::overwrite_existing);
+    channels.NextChannelPage();
+    EXPECT_EQ(labels.captions[9], "20");
 
     // The list side with a few entries, the second one playing.
     const std::string a = dir.Write("m/First Song.mp3", "x"), b = dir.Write("m/Second.mp3", "x");
