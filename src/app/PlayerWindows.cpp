@@ -22,17 +22,21 @@
 #include "ui/clock/TalkingClockService.h"
 #include "ui/clock/WaveVoicePlayer.h"
 #include "ui/clock/frmAdjustTimeU.h"
+#include "ui/dialogs/frmAboutU.h"
+#include "ui/dialogs/frmCloseU.h"
+#include "ui/dialogs/frmFileInfoU.h"
+#include "ui/dialogs/frmOpenUrlU.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
 #include "ui/hotkeys/MainHotkeyCommands.h"
 #include "ui/main/MainController.h"
 #include "ui/main/PlayerDisplay.h"
+#include "ui/options/frmOptionsU.h"
 #include "ui/playlist/frmPlayListU.h"
+#include "ui/schedule/frmTaskU.h"
 #include "ui/video/VideoSounds.h"
 #include "ui/video/frmVideoU.h"
-
-#include "ui/dialogs/frmOpenUrlU.h"  // the video window's open-location question
 
 namespace sorvel {
 
@@ -82,6 +86,8 @@ public:
     {
         loadedName = main_.ApplySkin(name);
         if (loadedName.empty()) loadedName = name;
+        // The playlist window takes its new size before it is docked.
+        if (TfrmPlayList* list = main_.PlayList()) list->ApplySkin();
         main_.DockPlayListWindow();
         return true;
     }
@@ -109,10 +115,15 @@ private:
     TMainServices& services_;
 };
 
-// The windows the main menu opens that exist so far: the clock adjustment, made on first use and
-// kept; the others note in the log that they are missing.
-class TProgramDialogs final : public NullMainDialogs {
+// The windows the main menu opens: the options dialog and the task editor (kept by the main
+// window once made), the clock adjustment (made on first use and kept), the about box, the
+// open-location dialog and the close choice (modal, made for each question).
+class TProgramDialogs final : public IMainDialogs {
 public:
+    explicit TProgramDialogs(TfrmMain& main) : main_(main) {}
+    // page -1 keeps the page last shown; the "Use proxy" command asks for the player page.
+    void OpenOptions(int page) override { ShowOptionsDialog(main_, page); }
+    void OpenTasks() override { ShowTaskEditor(main_); }
     void OpenAdjustTime() override
     {
         if (!adjustTime_) {
@@ -123,8 +134,28 @@ public:
         adjustTime_->show();
         adjustTime_->raise();
     }
+    void OpenAbout() override
+    {
+        TfrmAbout about(&main_);
+        about.exec();
+    }
+    std::optional<TLocation> AskLocation() override
+    {
+        const auto choice = TOpenUrlDialog(&main_).Ask({});
+        if (!choice) return std::nullopt;
+        return TLocation{choice->address, choice->kind};
+    }
+    bool AskCloseChoice(bool& notShowAgain, bool& closeToTray) override
+    {
+        const auto choice = AskCloseOptions(closeToTray, &main_);
+        if (!choice) return false;
+        notShowAgain = choice->NotShowCloseForm;
+        closeToTray = choice->CloseToTray;
+        return true;
+    }
 
 private:
+    TfrmMain& main_;
     std::unique_ptr<ISystemClockSetter> clockSetter_;
     std::unique_ptr<TfrmAdjustTime> adjustTime_;  // freed before the setter it uses
 };
@@ -260,7 +291,7 @@ void BindServices(TMainServices& services, TfrmMain& main, TMainPartners& p, IAu
                   IDispatcher& dispatcher)
 {
     services.Skin = std::make_unique<TMainSkinService>(main);
-    services.Dialogs = std::make_unique<TProgramDialogs>();
+    services.Dialogs = std::make_unique<TProgramDialogs>(main);
     main.BindTrayIcon();
     BindRecorder(services, main, p, audio);
     BindHotkeys(services, main, p);
@@ -294,6 +325,13 @@ void BindDropTargets(TMainServices& services, TfrmMain& main, TfrmPlayList& list
 void BindPlayListFrame(TfrmMain& main, TfrmPlayList& list)
 {
     list.SetMainWindow(&main);
+    // The main window loaded its first skin before this window existed.
+    list.SetSkinSource([&main] { return &main.Skin(); });
+    list.ApplySkin();
+    list.OnFileInformation = [&main] {
+        const std::string file = main.Logic().Services().LocalList->GetListItem();
+        if (!file.empty()) ShowFileInfo(file);
+    };
 }
 
 // The station data tools the tree's menu opens, stopped at close, with their say on deleting tree
@@ -305,6 +343,9 @@ void BindStationTools(TMainServices& services, TfrmMain& main, TfrmPlayList& lis
 {
     auto tools = std::make_unique<TStationToolsHost>(list, std::move(engines), dispatcher);
     list.SetStationToolMenu(tools.get());
+    list.OnEditStation = [host = tools.get()](bool add) {
+        host->RunToolCommand(add ? TStationToolCommand::AddRadio : TStationToolCommand::EditRadio);
+    };
     services.StationTools = std::move(tools);
     services.Updates = std::make_unique<TUpdateService>(&main);
     list.Tree().SetUpdateDataStarter(services.Updates.get());

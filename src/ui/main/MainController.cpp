@@ -150,6 +150,7 @@ void TMainController::ReapplyOptions()
 {
     const auto& o = settings_.Options;
     SetShowHint(o.ShowHint);
+    if (TVideoController* video = Video()) video->Sounds().SetSoundEnabled(o.EnableSound);
     services_.Tray->SetAnimateEnabled(o.EnabledAnimate);
     services_.Tray->SetVisible(o.TrayIconVisible);
     // The combinations may have changed: released, then taken again while enabled.

@@ -31,6 +31,7 @@
 #include "ui/controls/MyScrollLabel.h"
 #include "ui/main/MainCommands.h"
 #include "ui/main/TrayIcon.h"
+#include "ui/options/frmOptionsU.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/video/VideoController.h"
 #include "ui/video/frmVideoU.h"
@@ -974,7 +975,7 @@ void TfrmMain::nProxyClick()
     }
     std::string real, wmp;
     if (!GetRealProxyAddress(real) && !GetWmpProxyAddress(wmp))
-        logic_.Services().Dialogs->OpenOptions(1);
+        logic_.Services().Dialogs->OpenOptions(opPlayer);
     else
         SetPlayerProxyEnabled(true);
 }
