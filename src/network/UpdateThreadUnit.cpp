@@ -78,57 +78,6 @@ void StringMD5(std::string_view s, std::string& hex)
     hex = Md5Of([&](EVP_MD_CTX* ctx) { return EVP_DigestUpdate(ctx, s.data(), s.size()) == 1; });
 }
 
-// --- TManifest
-
-TManifest::TManifest(std::string_view text)
-{
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::string section;
-    for (std::string line : SplitString(text, "\n")) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            const size_t close = line.rfind(']');
-            if (close != std::string::npos && close > 0) {
-                section = Trim(std::string_view(line).substr(1, close - 1));
-                continue;
-            }
-        }
-        const size_t eq = line.find('=');
-        std::string key = Trim(std::string_view(line).substr(0, eq));
-        if (key.empty()) continue;
-        std::string value;
-        if (eq != std::string::npos) {
-            value = Trim(std::string_view(line).substr(eq + 1));
-            if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
-                value.front() == value.back())
-                value = value.substr(1, value.size() - 2);
-        }
-        entries_.push_back({section, std::move(key), std::move(value)});
-    }
-}
-
-std::string TManifest::ReadString(std::string_view section, std::string_view key,
-                                  std::string_view def) const
-{
-    for (const auto& e : entries_)
-        if (SameText(e.section, section) && SameText(e.key, key)) return e.value;
-    return std::string(def);
-}
-
-int TManifest::ReadInteger(std::string_view section, std::string_view key, int def) const
-{
-    return StrToIntDef(ReadString(section, key, ""), def);
-}
-
-std::vector<std::string> TManifest::ReadSection(std::string_view section) const
-{
-    std::vector<std::string> keys;
-    for (const auto& e : entries_)
-        if (SameText(e.section, section) && IndexOfText(keys, e.key) < 0) keys.push_back(e.key);
-    return keys;
-}
-
 // --- Locks and the shared context
 
 std::shared_ptr<std::mutex> TArchiveLocks::For(const std::string& key)
@@ -271,7 +220,7 @@ bool TUpdateThread::FetchManifest()
         }
     }
     if (!found) return false;
-    Manifest = std::make_unique<TManifest>(text);
+    Manifest = std::make_unique<IniText>(text);
     ApplySiteRoots();
     return true;
 }

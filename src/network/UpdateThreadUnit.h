@@ -19,6 +19,7 @@
 #include "network/DownloaderUnit.h"
 #include "network/UnzipRoutines.h"
 #include "platform/Dispatch.h"
+#include "platform/IniFile.h"
 
 namespace sorvel {
 
@@ -51,26 +52,6 @@ using TUpdateEvent = std::function<void(TUpdateThread* sender, uint8_t mode, uin
 // 32 upper-case hexadecimal digits of the MD5 of the file's content; empty when it cannot be read.
 void FileMD5(const std::string& fileName, std::string& hex);
 void StringMD5(std::string_view s, std::string& hex);
-
-// The update manifest held in memory: INI text read with the program's INI rules (sections and
-// keys case-insensitive, first match wins, values trimmed, one pair of quotes stripped).
-class TManifest {
-public:
-    explicit TManifest(std::string_view text);
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view def) const;
-    int ReadInteger(std::string_view section, std::string_view key, int def) const;
-    // Key names of the section, in order.
-    std::vector<std::string> ReadSection(std::string_view section) const;
-
-private:
-    struct TEntry {
-        std::string section;
-        std::string key;
-        std::string value;
-    };
-    std::vector<TEntry> entries_;
-};
 
 // One lock per archive or staging folder, so two jobs never download or unpack the same file at
 // the same time.
@@ -169,7 +150,7 @@ private:
     TUpdateFileRec FInfo;
     uint8_t Mode;
     uint8_t Status = usFailed;
-    std::unique_ptr<TManifest> Manifest;
+    std::unique_ptr<IniText> Manifest;
     const std::string appPath_;
     const std::string dataPath_;
     const std::string cachePath_;

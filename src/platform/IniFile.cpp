@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+}  // namespace
+
 struct IniLine {
     enum class Kind { Other, Section, Key };
     Kind kind = Kind::Other;
@@ -30,6 +32,8 @@ struct IniDoc {
     bool crlf = false;
     bool finalNewline = true;
 };
+
+namespace {
 
 bool IsQuote(char c)
 {
@@ -177,11 +181,77 @@ std::optional<int> ParseIniInteger(std::string_view s)
     return std::nullopt;
 }
 
+std::string LegacyCodePage(std::string codePage)
+{
+    return codePage.empty() ? std::string("CP1252") : std::move(codePage);
+}
+
 }  // namespace
+
+// --- IniText
+
+IniText::IniText(std::string_view bytes, std::string legacyCodePage)
+    : doc_(std::make_shared<const IniDoc>(
+          ParseDoc(std::string(bytes), LegacyCodePage(std::move(legacyCodePage)))))
+{
+}
+
+IniText::IniText(std::shared_ptr<const IniDoc> doc) : doc_(std::move(doc)) {}
+
+std::string IniText::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const
+{
+    const int i = FindKey(*doc_, Trim(section), Trim(key));
+    return i < 0 ? std::string(def) : doc_->lines[static_cast<size_t>(i)].value;
+}
+
+int IniText::ReadInteger(std::string_view section, std::string_view key, int def) const
+{
+    const int i = FindKey(*doc_, Trim(section), Trim(key));
+    if (i < 0) return def;
+    return ParseIniInteger(doc_->lines[static_cast<size_t>(i)].value).value_or(def);
+}
+
+bool IniText::ValueExists(std::string_view section, std::string_view key) const
+{
+    return FindKey(*doc_, Trim(section), Trim(key)) >= 0;
+}
+
+std::vector<std::string> IniText::ReadSections() const
+{
+    std::vector<std::string> names;
+    for (const auto& l : doc_->lines)
+        if (l.kind == IniLine::Kind::Section && IndexOfText(names, l.name) < 0)
+            names.push_back(l.name);
+    return names;
+}
+
+std::vector<std::string> IniText::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    for (auto& kv : ReadSectionValues(section)) keys.push_back(std::move(kv.first));
+    return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniText::ReadSectionValues(
+    std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> seen;
+    ForEachKey(*doc_, Trim(section), [&](size_t i) {
+        const IniLine& l = doc_->lines[i];
+        if (IndexOfText(seen, l.name) >= 0) return;
+        seen.push_back(l.name);
+        values.emplace_back(l.name, l.value);
+    });
+    return values;
+}
+
+// --- IniFile
 
 IniFile::IniFile(std::string fileName, std::string legacyCodePage)
     : fileName_(std::move(fileName)),
-      legacyCodePage_(legacyCodePage.empty() ? std::string("CP1252") : std::move(legacyCodePage)),
+      legacyCodePage_(LegacyCodePage(std::move(legacyCodePage))),
       shared_(&SharedFile::For(fileName_))
 {
 }
@@ -211,20 +281,20 @@ void Modify(SharedFile& file, const std::string& fileName, const std::string& co
 
 }  // namespace
 
+IniText IniFile::Text() const
+{
+    return IniText(Snapshot(*shared_, legacyCodePage_));
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const
 {
-    const auto doc = Snapshot(*shared_, legacyCodePage_);
-    const int i = FindKey(*doc, Trim(section), Trim(key));
-    return i < 0 ? std::string(def) : doc->lines[static_cast<size_t>(i)].value;
+    return Text().ReadString(section, key, def);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
 {
-    const auto doc = Snapshot(*shared_, legacyCodePage_);
-    const int i = FindKey(*doc, Trim(section), Trim(key));
-    if (i < 0) return def;
-    return ParseIniInteger(doc->lines[static_cast<size_t>(i)].value).value_or(def);
+    return Text().ReadInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
@@ -305,40 +375,23 @@ bool IniFile::SectionExists(std::string_view section) const
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const
 {
-    const auto doc = Snapshot(*shared_, legacyCodePage_);
-    return FindKey(*doc, Trim(section), Trim(key)) >= 0;
+    return Text().ValueExists(section, key);
 }
 
 std::vector<std::string> IniFile::ReadSections() const
 {
-    const auto doc = Snapshot(*shared_, legacyCodePage_);
-    std::vector<std::string> names;
-    for (const auto& l : doc->lines)
-        if (l.kind == IniLine::Kind::Section && IndexOfText(names, l.name) < 0)
-            names.push_back(l.name);
-    return names;
+    return Text().ReadSections();
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const
 {
-    std::vector<std::string> keys;
-    for (auto& kv : ReadSectionValues(section)) keys.push_back(std::move(kv.first));
-    return keys;
+    return Text().ReadSection(section);
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     std::string_view section) const
 {
-    const auto doc = Snapshot(*shared_, legacyCodePage_);
-    std::vector<std::pair<std::string, std::string>> values;
-    std::vector<std::string> seen;
-    ForEachKey(*doc, Trim(section), [&](size_t i) {
-        const IniLine& l = doc->lines[i];
-        if (IndexOfText(seen, l.name) >= 0) return;
-        seen.push_back(l.name);
-        values.emplace_back(l.name, l.value);
-    });
-    return values;
+    return Text().ReadSectionValues(section);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key)

@@ -3,6 +3,7 @@
 // trimmed with one pair of surrounding quotes stripped, no escapes, no inline comments. Every
 // write reaches the file at once (temp file + rename) under a process-wide lock per file, so
 // two IniFile objects over one file, on any threads, always see each other's writes.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,29 @@
 namespace sorvel {
 
 class SharedFile;
+struct IniDoc;
+
+// INI text held in memory, read with the same rules as IniFile (the UTF-8 byte order mark is
+// skipped; text that is not valid UTF-8 is read in legacyCodePage, CP1252 when empty).
+class IniText {
+public:
+    explicit IniText(std::string_view bytes, std::string legacyCodePage = {});
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    // Decimal or 0x hex; text that is neither gives def.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    std::vector<std::string> ReadSections() const;
+    std::vector<std::string> ReadSection(std::string_view section) const;  // key names, in order
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+        std::string_view section) const;
+
+private:
+    friend class IniFile;
+    explicit IniText(std::shared_ptr<const IniDoc> doc);
+    std::shared_ptr<const IniDoc> doc_;
+};
 
 class IniFile {
 public:
@@ -50,6 +74,8 @@ public:
     void EraseSection(std::string_view section);
 
 private:
+    IniText Text() const;  // the file as it stands now
+
     std::string fileName_;
     std::string legacyCodePage_;
     // Resolved once: finding the file's canonical name costs more than reading it from cache.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "recording/WaveUnit.h"
+
 namespace sorvel {
 namespace {
 
@@ -25,10 +27,6 @@ uint16_t U16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
 }
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
-}
 
 // The name with its extension (from the last dot of the file part on) replaced by ext.
 std::string ChangeFileExt(const std::string& name, const std::string& ext)
@@ -42,8 +40,8 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext)
 }  // namespace
 
 // What Process reads: a WAV's format and data, or raw 16-bit PCM in the coder's own format.
-// The WAV chunks are walked here rather than taking the audio at byte 44: the recorder's own
-// files have a longer header, and a "LIST" chunk may sit before the data.
+// The WAV chunks are walked rather than taking the audio at byte 44: the recorder's own files
+// have a longer header, and a "LIST" chunk may sit before the data.
 struct TLameCoder::Input {
     FilePtr file;
     bool isWave = false;
@@ -54,13 +52,13 @@ struct TLameCoder::Input {
     int64_t dataStart = 0;
     int64_t amount = 0;
 
-    void ReadHeader(int64_t fileSize)
+    void ReadHeader(const std::string& fileName, int64_t fileSize)
     {
         uint8_t riff[12];
         const size_t got = std::fread(riff, 1, sizeof riff, file.get());
         if (got == sizeof riff && std::memcmp(riff + 8, "WAVE", 4) == 0) {
             isWave = true;
-            ReadWaveChunks(fileSize);
+            ReadWaveHeader(fileName, fileSize);
         } else {
             dataStart = 0;
             amount = fileSize;
@@ -68,45 +66,34 @@ struct TLameCoder::Input {
         if (fseeko(file.get(), dataStart, SEEK_SET) != 0) throw ELameError("Read Error");
     }
 
-    void ReadWaveChunks(int64_t fileSize)
+    void ReadWaveHeader(const std::string& fileName, int64_t fileSize)
     {
-        bool haveFormat = false;
-        int64_t pos = 12;
-        for (;;) {
-            uint8_t head[8];
-            if (fseeko(file.get(), pos, SEEK_SET) != 0 ||
-                std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-                throw ELameError("Read Error");  // the header ends before the audio
-            const uint32_t size = U32(head + 4);
-            pos += 8;
-            if (std::memcmp(head, "fmt ", 4) == 0) {
-                uint8_t fmt[16];
-                if (size < sizeof fmt || std::fread(fmt, 1, sizeof fmt, file.get()) != sizeof fmt)
-                    throw ELameError("Read Error");
-                const uint16_t tag = U16(fmt);
-                channels = U16(fmt + 2);
-                sampleRate = U32(fmt + 4);
-                blockAlign = U16(fmt + 12);
-                bitsPerSample = U16(fmt + 14);
-                const bool pcm = tag == 1 || tag == 0xFFFE;  // plain or extensible integer PCM
-                const bool bitsOk = bitsPerSample == 8 || bitsPerSample == 16 ||
-                                    bitsPerSample == 24 || bitsPerSample == 32;
-                if (!pcm || !bitsOk || channels < 1 || channels > 2 || sampleRate == 0 ||
-                    blockAlign != channels * (bitsPerSample / 8))
-                    throw ELameError("Unsupported WAV format");
-                haveFormat = true;
-            } else if (std::memcmp(head, "data", 4) == 0) {
-                if (!haveFormat) throw ELameError("Read Error");
-                dataStart = pos;
-                const int64_t rest = fileSize - pos;
-                // A header never completed (size 0) or one that claims more than the file holds
-                // gives the rest of the file.
-                amount = (size == 0 || size > rest) ? rest : size;
-                amount -= amount % blockAlign;
-                return;
-            }
-            pos += int64_t(size) + (size & 1);
+        // No channels until a format chunk says otherwise: a file without one is refused.
+        WaveFormat format{};
+        format.nChannels = 0;
+        std::unique_ptr<TWaveFileStream> wave;
+        try {
+            wave = std::make_unique<TWaveFileStream>(fileName, false, format);
+        } catch (const Exception&) {
+            throw ELameError("Read Error");  // the header ends before the audio
         }
+        format = wave->Format();
+        channels = format.nChannels;
+        sampleRate = format.nSamplesPerSec;
+        blockAlign = format.nBlockAlign;
+        bitsPerSample = format.wBitsPerSample;
+        // Plain or extensible integer PCM.
+        const bool pcm = format.wFormatTag == 1 || format.wFormatTag == 0xFFFE;
+        const bool bitsOk =
+            bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+        if (!pcm || !bitsOk || channels < 1 || channels > 2 || sampleRate == 0 ||
+            blockAlign != channels * (bitsPerSample / 8))
+            throw ELameError("Unsupported WAV format");
+        dataStart = wave->DataStart();
+        // A header never completed (size 0) or one that claims more than the file holds gives
+        // the rest of the file.
+        amount = wave->DataSize() == 0 ? fileSize - dataStart : wave->DataSize();
+        amount -= amount % blockAlign;
     }
 };
 
@@ -260,7 +247,7 @@ void TLameCoder::ProcessFile(size_t index, bool& cancelled)
     if (fseeko(in.file.get(), 0, SEEK_END) != 0) throw ELameError("Read Error");
     const int64_t fileSize = ftello(in.file.get());
     if (fileSize < 0 || fseeko(in.file.get(), 0, SEEK_SET) != 0) throw ELameError("Read Error");
-    in.ReadHeader(fileSize);
+    in.ReadHeader(inputName, fileSize);
 
     // A WAV is encoded in its own rate and channel count; raw PCM in the coder's settings. A
     // stereo file for a mono coder is mixed down.

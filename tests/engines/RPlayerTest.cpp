@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engines/EngineFixture.h"
 #include "engines/WMPlayerU.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
@@ -23,52 +24,13 @@ namespace {
 constexpr int kRate = 8000;
 const test::LiveStation kStation{kRate, 8, "Loopback Real", "Song"};
 
-struct RPlayerTest : testing::Test {
-    LoopbackHttpServer server;
-    QtDispatcher dispatcher;
-    QWidget host;
-    std::vector<int> states;
-    std::unique_ptr<TRPlayer> player;
-
+struct RPlayerTest : test::EngineFixture<TRPlayer> {
     void SetUp() override
     {
-        HttpRoute tone;
-        tone.body = test::WavFile(kRate, 500);
-        tone.contentType = "audio/wav";
-        tone.extraHeaders.emplace_back("Accept-Ranges", "bytes");
-        server.SetRoute("/tone.wav", tone);
+        server.SetRoute("/tone.wav", Route(test::WavFile(kRate, 500), "audio/wav"));
         server.SetHandler("/station",
                           [](HttpExchange& ex) { test::ServeLiveStation(ex, kStation); });
-        MediaControlOptions options;
-        options.ao = "null";
-        options.vo = "null";
-        options.netSettings = [] { return MpvNetSettings{}; };
-        options.fetchText = PlayListTextFetcher();
-        player = std::make_unique<TRPlayer>(&host, dispatcher, options);
-        ASSERT_TRUE(player->IsReady());
-        player->OnStateChange = [this](TPlayer*, int s) { states.push_back(s); };
-    }
-    void TearDown() override
-    {
-        player->OnStateChange = nullptr;
-        player.reset();
-    }
-    bool WaitForState(int state, size_t from = 0, int ms = 10000)
-    {
-        return test::WaitFor(
-            [&] {
-                return std::find(states.begin() + std::min(from, states.size()), states.end(),
-                                 state) != states.end();
-            },
-            ms);
-    }
-    int Count(int state) const
-    {
-        return static_cast<int>(std::count(states.begin(), states.end(), state));
-    }
-    void Settle(int ms = 500)
-    {
-        test::WaitFor([] { return false; }, ms);
+        UsePlayer(Options());
     }
 };
 

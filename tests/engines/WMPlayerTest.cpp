@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 
+#include "engines/EngineFixture.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
 #include "support/media/LiveStation.h"
@@ -32,13 +33,7 @@ constexpr int kRate = 8000;
 // 128 kB the player probes before it plays.
 const test::LiveStation kIcyStation{kRate, 8, "Loopback FM", "Loopback Song"};
 
-struct WMPlayerTest : testing::Test {
-    LoopbackHttpServer server;
-    QtDispatcher dispatcher;
-    QWidget host;
-    std::vector<int> states;
-    std::unique_ptr<TWMPlayer> player;
-
+struct WMPlayerTest : test::EngineFixture<TWMPlayer> {
     void SetUp() override
     {
         server.SetRoute("/tone.wav", Route(test::WavFile(kRate, 500), "audio/wav"));
@@ -46,54 +41,6 @@ struct WMPlayerTest : testing::Test {
         server.SetHandler("/station",
                           [](HttpExchange& ex) { test::ServeLiveStation(ex, kIcyStation); });
         UsePlayer(Options());
-    }
-    static WmpControlOptions Options()
-    {
-        WmpControlOptions options = test::NullOutputOptions();
-        options.fetchText = PlayListTextFetcher();
-        return options;
-    }
-    void UsePlayer(WmpControlOptions options)
-    {
-        player = std::make_unique<TWMPlayer>(&host, dispatcher, std::move(options));
-        ASSERT_TRUE(player->IsReady());
-        player->OnStateChange = [this](TPlayer*, int state) { states.push_back(state); };
-    }
-    void TearDown() override
-    {
-        if (player) player->OnStateChange = nullptr;
-        player.reset();
-    }
-
-    static HttpRoute Route(std::string body, std::string type)
-    {
-        HttpRoute r;
-        r.body = std::move(body);
-        r.contentType = std::move(type);
-        // as a file server would: the player then knows the media can seek, so has a length
-        r.extraHeaders.emplace_back("Accept-Ranges", "bytes");
-        return r;
-    }
-
-    static bool WaitFor(const std::function<bool()>& done, int ms = 8000)
-    {
-        return test::WaitFor(done, ms);
-    }
-    bool WaitForState(int state, size_t from = 0)
-    {
-        return WaitFor([&] {
-            return std::find(states.begin() + std::min(from, states.size()), states.end(), state) !=
-                   states.end();
-        });
-    }
-    // Lets late reports arrive before checking that none came.
-    void Settle(int ms = 400)
-    {
-        WaitFor([] { return false; }, ms);
-    }
-    int Count(int state) const
-    {
-        return static_cast<int>(std::count(states.begin(), states.end(), state));
     }
 };
 

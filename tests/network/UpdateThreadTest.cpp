@@ -54,7 +54,7 @@ TEST(UpdateMD5, UpperCaseHexOfFilesAndTexts)
 
 TEST(UpdateManifest, ReadsWithTheProgramsIniRules)
 {
-    const TManifest m(
+    const IniText m(
         "\xEF\xBB\xBF[Data]\r\nVer = 7 \r\nurl=\"a.zip\"\r\nVER=8\r\n; Ver=9\r\n"
         "[ad]\ncount=x\n2=b\n");
     EXPECT_EQ(m.ReadString("data", "Ver", "-"), "7");  // first match wins

@@ -409,40 +409,31 @@ private:
         return listed;
     }
 
+    // The answer to a sink or source query: its level into the pair's Level, then the wait ends.
+    template <typename Info>
+    static void TakeLevel(pa_context*, const Info* info, int eol, void* out)
+    {
+        auto* pair = static_cast<std::pair<PulseMixer*, Level*>*>(out);
+        if (!eol && info) {
+            pair->second->volume = info->volume;
+            pair->second->mute = info->mute != 0;
+            pair->second->index = info->index;
+            pair->second->channels = info->channel_map.channels;
+            pair->second->found = true;
+        }
+        if (eol) pair->first->conn_->Signal();
+    }
+
     bool QuerySink(const std::string& name, Level& level)
     {
         return conn_->Await(pa_context_get_sink_info_by_name(
-            conn_->Context(), name.c_str(),
-            [](pa_context*, const pa_sink_info* info, int eol, void* out) {
-                auto* pair = static_cast<std::pair<PulseMixer*, Level*>*>(out);
-                if (!eol && info) {
-                    pair->second->volume = info->volume;
-                    pair->second->mute = info->mute != 0;
-                    pair->second->index = info->index;
-                    pair->second->channels = info->channel_map.channels;
-                    pair->second->found = true;
-                }
-                if (eol) pair->first->conn_->Signal();
-            },
-            Pair(level)));
+            conn_->Context(), name.c_str(), &TakeLevel<pa_sink_info>, Pair(level)));
     }
 
     bool QuerySource(const std::string& name, Level& level)
     {
         return conn_->Await(pa_context_get_source_info_by_name(
-            conn_->Context(), name.c_str(),
-            [](pa_context*, const pa_source_info* info, int eol, void* out) {
-                auto* pair = static_cast<std::pair<PulseMixer*, Level*>*>(out);
-                if (!eol && info) {
-                    pair->second->volume = info->volume;
-                    pair->second->mute = info->mute != 0;
-                    pair->second->index = info->index;
-                    pair->second->channels = info->channel_map.channels;
-                    pair->second->found = true;
-                }
-                if (eol) pair->first->conn_->Signal();
-            },
-            Pair(level)));
+            conn_->Context(), name.c_str(), &TakeLevel<pa_source_info>, Pair(level)));
     }
 
     void* Pair(Level& level)

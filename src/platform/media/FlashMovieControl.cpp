@@ -112,14 +112,7 @@ FlashMovieControl::FlashMovieControl(QWidget* parent, IDispatcher& dispatcher,
       options_(std::move(options)),
       listener_(std::make_unique<Listener>(*this))
 {
-    setAutoFillBackground(true);
-    SetBackgroundColor(0);
-    core_ = std::make_unique<MpvCore>(dispatcher_, MpvConfigForControl(*this, options_));
-    if (!core_->Ok()) {
-        core_.reset();
-        return;
-    }
-    core_->SetListener(listener_.get());
+    core_ = StartControlCore(*this, dispatcher_, options_, *listener_, Qt::black);
 }
 
 FlashMovieControl::~FlashMovieControl()
@@ -130,9 +123,7 @@ FlashMovieControl::~FlashMovieControl()
 
 void FlashMovieControl::SetBackgroundColor(int color)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    setPalette(pal);
+    SetControlBackground(*this, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
 }
 
 void FlashMovieControl::SetMovie(const std::string& movie)

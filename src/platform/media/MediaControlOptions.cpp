@@ -18,4 +18,23 @@ MpvConfig MpvConfigForControl(QWidget& control, const MediaControlOptions& optio
     return config;
 }
 
+std::unique_ptr<MpvCore> StartControlCore(QWidget& control, IDispatcher& dispatcher,
+                                          const MediaControlOptions& options,
+                                          IMpvListener& listener, const QColor& background)
+{
+    control.setAutoFillBackground(true);
+    SetControlBackground(control, background);
+    auto core = std::make_unique<MpvCore>(dispatcher, MpvConfigForControl(control, options));
+    if (!core->Ok()) return nullptr;
+    core->SetListener(&listener);
+    return core;
+}
+
+void SetControlBackground(QWidget& control, const QColor& color)
+{
+    QPalette pal = control.palette();
+    pal.setColor(QPalette::Window, color);
+    control.setPalette(pal);
+}
+
 }  // namespace sorvel

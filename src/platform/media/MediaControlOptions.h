@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/media/MpvCore.h"
@@ -23,5 +24,13 @@ struct MediaControlOptions {
 // The player set-up of a control that shows its video in itself: on X11 the control becomes a
 // native window the player draws into; elsewhere there is no video.
 MpvConfig MpvConfigForControl(QWidget& control, const MediaControlOptions& options);
+
+// The player of such a control, reporting to listener; null when libmpv could not start. The
+// control's background is filled with background, as the area the picture does not cover.
+std::unique_ptr<MpvCore> StartControlCore(QWidget& control, IDispatcher& dispatcher,
+                                          const MediaControlOptions& options,
+                                          IMpvListener& listener, const QColor& background);
+// Sets the colour a control's background is filled with.
+void SetControlBackground(QWidget& control, const QColor& color);
 
 }  // namespace sorvel

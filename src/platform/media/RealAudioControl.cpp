@@ -118,16 +118,7 @@ RealAudioControl::RealAudioControl(QWidget* parent, IDispatcher& dispatcher,
 {
     // Here, not among the initialisers: the lifetime, the last member, exists only now.
     mailbox_ = std::make_shared<WorkerMailbox>(dispatcher_, lifetime_.Token());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    core_ = std::make_unique<MpvCore>(dispatcher_, MpvConfigForControl(*this, options_));
-    if (!core_->Ok()) {
-        core_.reset();
-        return;
-    }
-    core_->SetListener(listener_.get());
+    core_ = StartControlCore(*this, dispatcher_, options_, *listener_, Qt::black);
 }
 
 RealAudioControl::~RealAudioControl()

@@ -31,38 +31,20 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
 #include "ui/video/VideoController.h"
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
+using sorvel::test::WaitForProgram;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kStation = 100001;   // plays from the live server
 constexpr int kFailover = 100002;  // a silent server first, then the live one
-
-void WriteLines(const fs::path& file, const std::vector<std::string>& lines)
-{
-    std::ofstream f(file, std::ios::binary);
-    for (const auto& l : lines) f << l << "\r\n";
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    return test::WaitFor(done, ms);
-}
-
-QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,
-                    const QModelIndex& parent = {})
-{
-    for (int row = 0; row < model.rowCount(parent); ++row)
-        if (model.index(row, 0, parent).data().toString() == caption)
-            return model.index(row, 0, parent);
-    return {};
-}
 
 size_t RequestsFor(const LoopbackHttpServer& server, const std::string& path)
 {
@@ -109,21 +91,13 @@ struct FirstUserTest : testing::Test {
 
     void SetUp() override
     {
-        SetAppPathForTesting(tmp.Path());
-        CurrentLanguage = "eng";
-        const fs::path data = GetDataPath();
-        fs::create_directories(data);
-        server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
+        test::MakeLoopbackProgram(tmp, server, kStation);
         // Accepts and reads the request, then never answers.
         server.SetHandler("/silent", [](HttpExchange& ex) {
             while (!ex.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
-        ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", server.Url("/live")));
         ASSERT_TRUE(AppendTestStation(kFailover, "Slow FM",
                                       server.Url("/silent") + "||" + server.Url("/live")));
-        WriteLines(data / "treesys.dat", {"5/-1/-20/Loopback=loop.dat"});
-        WriteLines(data / "loop.dat",
-                   {"5/-1/-20/Loopback", "\t0/-1/" + std::to_string(kStation) + "/Loopback FM"});
     }
 
     void TearDown() override
@@ -135,8 +109,8 @@ struct FirstUserTest : testing::Test {
     // The program with single clicks playing (the setting a new user starts with).
     void Start(WmpControlOptions engineOptions = test::NullOutputOptions())
     {
-        WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[frmPlayList]",
-                                          "ClickMode=1", "[Options]", "TrayIconVisible=0"});
+        test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[frmPlayList]",
+                                                "ClickMode=1", "[Options]", "TrayIconVisible=0"});
         TPlayerOptions options;
         options.engineOptions = std::move(engineOptions);
         options.exitOnSignals = false;
@@ -160,14 +134,14 @@ TEST_F(FirstUserTest, RestoredThroughTheWindowSystemAfterHideShowsThePlayList)
     auto* show = main.findChild<QAction*>("nShow");
     ASSERT_TRUE(hide && show);
     hide->trigger();
-    EXPECT_TRUE(WaitFor([&] { return !main.PlayList()->isVisible(); }));
+    EXPECT_TRUE(WaitForProgram([&] { return !main.PlayList()->isVisible(); }));
     EXPECT_TRUE(show->isVisible());
 
     // The window manager iconifies the window, then the user clicks its taskbar button.
     ASSERT_TRUE(test::SetWmState(main.winId(), true));
-    WaitFor([] { return false; }, 300);
+    WaitForProgram([] { return false; }, 300);
     ASSERT_TRUE(test::SetWmState(main.winId(), false));
-    EXPECT_TRUE(WaitFor([&] { return main.PlayList()->isVisible(); }))
+    EXPECT_TRUE(WaitForProgram([&] { return main.PlayList()->isVisible(); }))
         << "the playlist stayed hidden";
     EXPECT_TRUE(hide->isVisible());
     EXPECT_FALSE(show->isVisible()) << "the menu still offers Show";
@@ -186,11 +160,11 @@ TEST_F(FirstUserTest, DoubleClickWhileSingleClicksPlayConnectsOnce)
     Start();
     auto* tree = program->Main().PlayList()->findChild<QTreeView*>("rtvRadio");
     ASSERT_TRUE(tree);
-    const QModelIndex group = FindRow(*tree->model(), "Loopback");
+    const QModelIndex group = test::FindRow(*tree->model(), "Loopback");
     ASSERT_TRUE(group.isValid());
     tree->expand(group);
-    ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount(group) == 1; }));
-    const QModelIndex station = FindRow(*tree->model(), "Loopback FM", group);
+    ASSERT_TRUE(WaitForProgram([&] { return tree->model()->rowCount(group) == 1; }));
+    const QModelIndex station = test::FindRow(*tree->model(), "Loopback FM", group);
     ASSERT_TRUE(station.isValid());
     const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(station).center());
 
@@ -204,11 +178,11 @@ TEST_F(FirstUserTest, DoubleClickWhileSingleClicksPlayConnectsOnce)
         return xdotool.waitForFinished(5000);
     };
     ASSERT_TRUE(click());
-    ASSERT_TRUE(WaitFor([&] { return RequestsFor(server, "/live") == 1; }));
+    ASSERT_TRUE(WaitForProgram([&] { return RequestsFor(server, "/live") == 1; }));
     ASSERT_TRUE(click());
-    ASSERT_TRUE(WaitFor(Playing())) << "the station never played";
+    ASSERT_TRUE(WaitForProgram(Playing())) << "the station never played";
     EXPECT_EQ(Ctrl().CurrentStation, kStation);
-    WaitFor([] { return false; }, 1500);  // a second opening would have connected by now
+    WaitForProgram([] { return false; }, 1500);  // a second opening would have connected by now
     EXPECT_EQ(RequestsFor(server, "/live"), 1u);
     EXPECT_TRUE(Playing()());
 }
@@ -218,7 +192,7 @@ TEST_F(FirstUserTest, SilentFirstServerFailsOverWithinTheBound)
     Start();
     const auto start = std::chrono::steady_clock::now();
     Ctrl().PlayStation(kFailover);
-    ASSERT_TRUE(WaitFor(Playing(), (kSilentServerSeconds + 10) * 1000))
+    ASSERT_TRUE(WaitForProgram(Playing(), (kSilentServerSeconds + 10) * 1000))
         << "still waiting on the silent server";
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -238,10 +212,10 @@ TEST_F(FirstUserTest, SoundOutputWritesNothingToTheTerminal)
     Start(options);
     StderrCapture capture(tmp.File("stderr.txt"));
     Ctrl().PlayStation(kStation);
-    const bool played = WaitFor(Playing());
-    WaitFor([] { return false; }, 2000);  // and keeps playing a while
+    const bool played = WaitForProgram(Playing());
+    WaitForProgram([] { return false; }, 2000);  // and keeps playing a while
     Ctrl().StopPlay();
-    WaitFor([] { return false; }, 500);
+    WaitForProgram([] { return false; }, 500);
     const std::string text = capture.Stop();
     ASSERT_TRUE(played);
     EXPECT_EQ(text, "") << "the terminal got:\n" << text;

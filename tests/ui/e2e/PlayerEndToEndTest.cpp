@@ -30,6 +30,7 @@
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
 #include "ui/controls/MyScrollLabel.h"
+#include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
 #include "ui/video/VideoController.h"
 #include "ui/video/frmVideoU.h"
@@ -37,32 +38,12 @@
 using namespace sorvel;
 using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
+using sorvel::test::WaitForProgram;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kStation = 100001;
-
-void WriteLines(const fs::path& file, const std::vector<std::string>& lines)
-{
-    std::ofstream f(file, std::ios::binary);
-    for (const auto& l : lines) f << l << "\r\n";
-}
-
-// The whole program starts and plays under the sanitizers: more time than a single unit needs.
-bool WaitFor(const std::function<bool()>& done)
-{
-    return test::WaitFor(done, 15000);
-}
-
-QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,
-                    const QModelIndex& parent = {})
-{
-    for (int row = 0; row < model.rowCount(parent); ++row)
-        if (model.index(row, 0, parent).data().toString() == caption)
-            return model.index(row, 0, parent);
-    return {};
-}
 
 struct PlayerEndToEndTest : testing::Test {
     test::TempDir tmp;
@@ -70,22 +51,11 @@ struct PlayerEndToEndTest : testing::Test {
 
     void SetUp() override
     {
-        SetAppPathForTesting(tmp.Path());
-        CurrentLanguage = "eng";
-        const fs::path data = GetDataPath();
-        fs::create_directories(data);
-        server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
-
-        ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", server.Url("/live")));
-
-        WriteLines(data / "treesys.dat",
-                   {"4/-1/-97/Recently Played=recent.dat", "5/-1/-20/Loopback=loop.dat"});
-        WriteLines(data / "recent.dat", {"4/-1/-97/Recently Played"});
-        WriteLines(data / "loop.dat",
-                   {"5/-1/-20/Loopback", "\t0/-1/" + std::to_string(kStation) + "/Loopback FM"});
+        test::MakeLoopbackProgram(tmp, server, kStation, {"4/-1/-97/Recently Played=recent.dat"});
+        test::WriteLines(fs::path(GetDataPath()) / "recent.dat", {"4/-1/-97/Recently Played"});
         // Single clicks do not play here, so the double-click is what starts the station.
-        WriteLines(tmp.File("User.ini"),
-                   {"[Language]", "CurLng=eng", "[frmPlayList]", "ClickMode=0"});
+        test::WriteLines(tmp.File("User.ini"),
+                         {"[Language]", "CurLng=eng", "[frmPlayList]", "ClickMode=0"});
     }
 };
 
@@ -103,11 +73,11 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
 
     auto* tree = main.PlayList()->findChild<QTreeView*>("rtvRadio");
     ASSERT_TRUE(tree);
-    const QModelIndex group = FindRow(*tree->model(), "Loopback");
+    const QModelIndex group = test::FindRow(*tree->model(), "Loopback");
     ASSERT_TRUE(group.isValid());
     tree->expand(group);
-    ASSERT_TRUE(WaitFor([&] { return tree->model()->rowCount(group) == 1; }));
-    const QModelIndex station = FindRow(*tree->model(), "Loopback FM", group);
+    ASSERT_TRUE(WaitForProgram([&] { return tree->model()->rowCount(group) == 1; }));
+    const QModelIndex station = test::FindRow(*tree->model(), "Loopback FM", group);
     ASSERT_TRUE(station.isValid());
     const QPoint at = tree->visualRect(station).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
@@ -115,7 +85,7 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
     EXPECT_EQ(ctrl.Engine(), nullptr) << "a single click played with the click mode off";
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
 
-    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
+    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
         << "the double-clicked station never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
     EXPECT_EQ(main.findChild<TScrollLabel*>("slblState")->Caption(), UIStr[33]);
@@ -155,10 +125,10 @@ TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
     auto program = std::make_unique<TPlayerProgram>(std::move(options));
     TVideoController& ctrl = *program->Main().Video();
     ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
-    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
-    EXPECT_TRUE(WaitFor([] { return frmSorvelVideo->isVisible(); }));
+    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+    EXPECT_TRUE(WaitForProgram([] { return frmSorvelVideo->isVisible(); }));
     ctrl.StopPlay();
-    EXPECT_TRUE(WaitFor([] { return !frmSorvelVideo->isVisible(); }));
+    EXPECT_TRUE(WaitForProgram([] { return !frmSorvelVideo->isVisible(); }));
     program->Main().close();
 }
 
@@ -174,7 +144,7 @@ TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
     TfrmMain& main = program->Main();
     TVideoController& ctrl = *main.Video();
     ctrl.PlayStation(kStation);
-    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
 
     IRecorderService& recorder = *main.Logic().Services().Recorder;
     EXPECT_FALSE(recorder.IsRecording());
@@ -222,7 +192,7 @@ TEST_F(PlayerEndToEndTest, DroppedLinksPlayAndUpdateReportsReachTheMainWindow)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::LinkAction) << "the main window takes links only";
     TVideoController& ctrl = *main.Video();
-    ASSERT_TRUE(WaitFor([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
+    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
         << "the dropped link never played";
     EXPECT_EQ(ctrl.Urls(), std::vector<std::string>{server.Url("/drop.mp3")});
 

@@ -27,6 +27,7 @@
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "ui/e2e/ProgramFolder.h"
 #include "ui/main/MainSettings.h"
 #include "ui/main/frmMainU.h"
 #include "ui/schedule/PlanListU.h"
@@ -35,22 +36,12 @@
 using namespace sorvel;
 using sorvel::test::HttpExchange;
 using sorvel::test::LoopbackHttpServer;
+using sorvel::test::WaitForProgram;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kStation = 100001;
-
-void WriteLines(const fs::path& file, const std::vector<std::string>& lines)
-{
-    std::ofstream f(file, std::ios::binary);
-    for (const auto& l : lines) f << l << "\r\n";
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    return test::WaitFor(done, 15000);
-}
 
 struct ScheduleEndToEndTest : testing::Test {
     test::TempDir tmp;
@@ -58,18 +49,7 @@ struct ScheduleEndToEndTest : testing::Test {
     test::FakeWallClock clock{NowLocal()};
     test::FakeSystemShutdown powerOff;
 
-    void SetUp() override
-    {
-        SetAppPathForTesting(tmp.Path());
-        CurrentLanguage = "eng";
-        const fs::path data = GetDataPath();
-        fs::create_directories(data);
-        server.SetHandler("/live", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
-        ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", server.Url("/live")));
-        WriteLines(data / "treesys.dat", {"5/-1/-20/Loopback=loop.dat"});
-        WriteLines(data / "loop.dat",
-                   {"5/-1/-20/Loopback", "\t0/-1/" + std::to_string(kStation) + "/Loopback FM"});
-    }
+    void SetUp() override { test::MakeLoopbackProgram(tmp, server, kStation); }
 
     std::unique_ptr<TPlayerProgram> Start()
     {
@@ -97,21 +77,21 @@ TEST_F(ScheduleEndToEndTest, PlanPlaysAStationFromItsStartToItsEnd)
     plan.StartTime = start;
     plan.EndTime = end;
     plan.Volume = 40;
-    WriteLines(tmp.File("plan.dat"), {FormatPlanLine(plan)});
-    WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng"});
+    test::WriteLines(tmp.File("plan.dat"), {FormatPlanLine(plan)});
+    test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng"});
 
     auto program = Start();
     TfrmMain& main = program->Main();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     TVideoController& ctrl = *main.Video();
-    ASSERT_TRUE(WaitFor([] { return PlanList().Count() == 1; })) << "plan.dat never read";
+    ASSERT_TRUE(WaitForProgram([] { return PlanList().Count() == 1; })) << "plan.dat never read";
 
     clock.Set(start - 2.0 / 86400);
     QTest::qWait(1500);
     EXPECT_EQ(ctrl.Engine(), nullptr) << "played before its time";
 
     clock.Set(start);
-    ASSERT_TRUE(WaitFor([&] { return Playing(ctrl); })) << "the plan never played";
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(ctrl); })) << "the plan never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
     EXPECT_EQ(ctrl.Volume(), 40);
     EXPECT_TRUE(PlanList().Items(0).Running);
@@ -121,8 +101,8 @@ TEST_F(ScheduleEndToEndTest, PlanPlaysAStationFromItsStartToItsEnd)
     EXPECT_TRUE(Playing(ctrl)) << "stopped before its end";
 
     clock.Set(end);
-    ASSERT_TRUE(WaitFor([&] { return !PlanList().Items(0).Running; }));
-    EXPECT_TRUE(WaitFor([&] { return ctrl.Engine()->State == psStopped; }));
+    ASSERT_TRUE(WaitForProgram([&] { return !PlanList().Items(0).Running; }));
+    EXPECT_TRUE(WaitForProgram([&] { return ctrl.Engine()->State == psStopped; }));
     EXPECT_TRUE(ctrl.StoppedByUser()) << "a plan's end must not reconnect";
     main.close();
     EXPECT_EQ(powerOff.Calls, 0);
@@ -130,15 +110,15 @@ TEST_F(ScheduleEndToEndTest, PlanPlaysAStationFromItsStartToItsEnd)
 
 TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)
 {
-    WriteLines(tmp.File("User.ini"),
-               {"[Language]", "CurLng=eng", "[Player]", "CurPlayID=" + std::to_string(kStation),
-                "[Options]", "AutoPlay=1"});
+    test::WriteLines(tmp.File("User.ini"),
+                     {"[Language]", "CurLng=eng", "[Player]",
+                      "CurPlayID=" + std::to_string(kStation), "[Options]", "AutoPlay=1"});
     auto program = Start();
     TVideoController& ctrl = *program->Main().Video();
     // The first tick runs as soon as the event loop does, not a second later.
     QCoreApplication::processEvents();
     EXPECT_NE(ctrl.Engine(), nullptr) << "the first tick waited for the timer";
-    ASSERT_TRUE(WaitFor([&] { return Playing(ctrl); })) << "AutoPlay never played";
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(ctrl); })) << "AutoPlay never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
     program->Main().close();
 }
@@ -146,8 +126,9 @@ TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)
 TEST_F(ScheduleEndToEndTest, ConfirmedShutDownSavesClosesAndPowersOff)
 {
     const TDateTime at = clock.Now() + 10.0 / 86400;
-    WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[Options]", "TimingShutDown=1",
-                                      "ShutDownTime=" + TimeToIniText(at - std::floor(at))});
+    test::WriteLines(tmp.File("User.ini"),
+                     {"[Language]", "CurLng=eng", "[Options]", "TimingShutDown=1",
+                      "ShutDownTime=" + TimeToIniText(at - std::floor(at))});
     auto program = Start();
     TfrmMain& main = program->Main();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -166,7 +147,7 @@ TEST_F(ScheduleEndToEndTest, ConfirmedShutDownSavesClosesAndPowersOff)
     });
     user.start(20);
     clock.Set(at);
-    ASSERT_TRUE(WaitFor([&] { return powerOff.Calls > 0; })) << "never powered off";
+    ASSERT_TRUE(WaitForProgram([&] { return powerOff.Calls > 0; })) << "never powered off";
     EXPECT_EQ(seen, "28");
     EXPECT_EQ(powerOff.Calls, 1);
     EXPECT_FALSE(main.isVisible()) << "the windows were not closed first";
