@@ -117,11 +117,11 @@ bool PulseServerAnswers(const std::string& clientName)
 
 pa_sample_spec PulseSampleSpec(uint32_t rate, uint16_t channels, uint16_t bits)
 {
-    pa_sample_spec spec;
-    spec.format = bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = rate;
-    spec.channels = static_cast<uint8_t>(channels);
-    return spec;
+    pa_sample_spec sample;
+    sample.format = bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = rate;
+    sample.channels = static_cast<uint8_t>(channels);
+    return sample;
 }
 
 }  // namespace sorvel

@@ -72,12 +72,12 @@ protected:
             conn_.reset();
             return Fail(MMSYSERR_NODRIVER, error);
         }
-        const pa_sample_spec spec =
+        const pa_sample_spec sample =
             PulseSampleSpec(format.nSamplesPerSec, format.nChannels, format.wBitsPerSample);
         bool ok = false;
         {
             PulseConnection::Lock lock(*conn_);
-            stream_ = pa_stream_new(conn_->Context(), streamName, &spec, nullptr);
+            stream_ = pa_stream_new(conn_->Context(), streamName, &sample, nullptr);
             if (stream_) {
                 pa_stream_set_state_callback(
                     stream_,

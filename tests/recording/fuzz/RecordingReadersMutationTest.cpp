@@ -112,7 +112,7 @@ TEST(RecordingReaders, SurviveMutatedFiles)
     const auto seeds = Seeds(dir);
     const std::string scratch = dir.File("scratch.mp3");
     TMPEGData mpeg;
-    ASSERT_EQ(ReadMPEGData(mpeg, dir.File("v.mp3")), 0);  // the seeds hold frames and tags
+    ASSERT_EQ(ReadMPEGData(mpeg, dir.File("v.mp3")), 0);  // the starting files hold frames and tags
     EXPECT_EQ(mpeg.SampleRate, 22050u);
     for (const std::string& s : seeds)
         test::CheckRecordingReaders(reinterpret_cast<const uint8_t*>(s.data()), s.size(), scratch);
