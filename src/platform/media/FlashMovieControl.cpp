@@ -174,13 +174,9 @@ void FlashMovieControl::SetMovieState(int state)
 void FlashMovieControl::UpdatePlayState()
 {
     if (!loaded_ || !core_) return;
-    const MpvSnapshot& s = core_->Snapshot();
-    if (s.pause)
-        SetMovieState(6);
-    else if (s.pausedForCache || !started_)
-        SetMovieState(4);
-    else
-        SetMovieState(7);
+    // By phase: paused, buffering, playing.
+    static constexpr int kStates[] = {6, 4, 7};
+    SetMovieState(kStates[static_cast<int>(MediaPhaseOf(core_->Snapshot(), started_))]);
 }
 
 void FlashMovieControl::SendMetaData()

@@ -33,4 +33,14 @@ std::unique_ptr<MpvCore> StartControlCore(QWidget& control, IDispatcher& dispatc
 // Sets the colour a control's background is filled with.
 void SetControlBackground(QWidget& control, const QColor& color);
 
+// What a loaded medium is doing, as every control reports it: paused by the user, waiting for
+// data (also before the first frame plays), or playing; tables of states index by it.
+enum class TMediaPhase { Paused, Buffering, Playing };
+inline TMediaPhase MediaPhaseOf(const MpvSnapshot& s, bool started)
+{
+    if (s.pause) return TMediaPhase::Paused;
+    if (s.pausedForCache || !started) return TMediaPhase::Buffering;
+    return TMediaPhase::Playing;
+}
+
 }  // namespace sorvel

@@ -217,13 +217,10 @@ void RealAudioControl::SetPlayState(int state)
 void RealAudioControl::UpdatePlayState()
 {
     if (!loaded_ || !core_) return;
-    const MpvSnapshot& s = core_->Snapshot();
-    if (s.pause)
-        SetPlayState(RealPlayState::Paused);
-    else if (s.pausedForCache || !started_)
-        SetPlayState(RealPlayState::Buffering);
-    else
-        SetPlayState(RealPlayState::Playing);
+    // By phase: paused, buffering, playing.
+    static constexpr int kStates[] = {RealPlayState::Paused, RealPlayState::Buffering,
+                                      RealPlayState::Playing};
+    SetPlayState(kStates[static_cast<int>(MediaPhaseOf(core_->Snapshot(), started_))]);
 }
 
 void RealAudioControl::ReportClipOpened()

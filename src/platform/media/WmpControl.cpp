@@ -171,13 +171,10 @@ void WmpControl::SetPlayState(int state)
 void WmpControl::UpdatePlayState()
 {
     if (!loaded_ || !core_) return;
-    const MpvSnapshot& s = core_->Snapshot();
-    if (s.pause)
-        SetPlayState(WmpPlayState::Paused);
-    else if (s.pausedForCache || !started_)
-        SetPlayState(WmpPlayState::Buffering);
-    else
-        SetPlayState(WmpPlayState::Playing);
+    // By phase: paused, buffering, playing.
+    static constexpr int kStates[] = {WmpPlayState::Paused, WmpPlayState::Buffering,
+                                      WmpPlayState::Playing};
+    SetPlayState(kStates[static_cast<int>(MediaPhaseOf(core_->Snapshot(), started_))]);
 }
 
 void WmpControl::setStretchToFit(bool value)
