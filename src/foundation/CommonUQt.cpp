@@ -18,11 +18,13 @@ bool SelectFolder(const std::string& caption, const std::string& root, std::stri
     return true;
 }
 
-void OpenURL(const std::string& target)
+bool OpenURL(const std::string& target)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+    const bool opened =
+        QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     QApplication::restoreOverrideCursor();
+    return opened;
 }
 
 }  // namespace sorvel

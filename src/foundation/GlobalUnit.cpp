@@ -28,9 +28,10 @@ std::string AppPath = FolderOfProgram();
 std::string CurrentLanguage;
 uint16_t SystemLangID = 0;
 std::string CurrentSkin;
-// Site roots until the update manifest names others; the reserved .invalid host never resolves.
-std::string WebSiteUrl = "http://www.sorvel.invalid/";
-std::string WebSite2Url = "http://fm.sorvel.invalid/";
+// Site roots until the update manifest names others: the maker's site the program was built with,
+// or none, which hides the commands that would open it.
+std::string WebSiteUrl = SORVEL_MAKER_SITE;
+std::string WebSite2Url = SORVEL_MAKER_SITE;
 std::unique_ptr<Registry> GlobalRegistry;
 
 std::string ProgramFileName()
@@ -117,7 +118,7 @@ std::string AcceptLanguageCode(std::string_view stored, std::string_view fromSys
 const std::array<TDefHotkey, 22> DefaultHotkeys = {{
     {"Play", 3, 'P', "Play/Pause"},
     {"Stop", 3, 'S', "Stop"},
-    {"Preview", 3, 37, "Preview"},
+    {"Preview", 3, 37, "Previous"},
     {"Next", 3, 39, "Next"},
     {"Mute", 3, 'M', "Mute"},
     {"IncVol", 3, 38, "Increase Volume"},
@@ -134,8 +135,8 @@ const std::array<TDefHotkey, 22> DefaultHotkeys = {{
     {"Num8", 3, 104, "Channel 8"},
     {"Num9", 3, 105, "Channel 9"},
     {"Num0", 3, 96, "Channel 10"},
-    {"PageUp", 3, 33, "Previous Page Radios"},
-    {"PageDown", 3, 34, "Next Page Radios"},
+    {"PageUp", 3, 33, "Previous Page of Stations"},
+    {"PageDown", 3, 34, "Next Page of Stations"},
     {"Clock", 3, 'T', "Talking Clock"},
 }};
 

@@ -4,6 +4,9 @@
 
 namespace sorvel {
 
+// The narrowest a box is made, whatever its text and title.
+constexpr int kMessageBoxMinWidth = 300;
+
 class QtMessageBoxes final : public IMessageBoxes {
 public:
     // Application-modal; closing the box any way but Yes answers No.

@@ -3,17 +3,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolTip>
+#include <QTranslator>
 #include <QTreeWidget>
+
+#include <memory>
 
 #include "foundation/LanguageU.h"
 
@@ -166,6 +171,35 @@ bool ApplyLanguage(QWidget* form)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+QString FormText(const QWidget* form, std::string_view key, const char* englishText)
+{
+    const std::string section = form ? form->objectName().toStdString() : std::string();
+    const std::string text = TLanguageFile::Current().Value(section, key);
+    return text.empty() ? QString::fromUtf8(englishText) : QString::fromStdString(text);
+}
+
+QLocale LocaleOfLanguage(std::string_view languageCode)
+{
+    if (languageCode == "chs") return QLocale(QLocale::Chinese, QLocale::China);
+    if (languageCode == "cht") return QLocale(QLocale::Chinese, QLocale::Taiwan);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+void InstallQtTranslations(std::string_view languageCode)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+    const QLocale locale = LocaleOfLanguage(languageCode);
+    if (locale.language() == QLocale::English) return;  // Qt's own texts are English
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
 }
 
 QStringList FilterToQt(std::string_view filter)

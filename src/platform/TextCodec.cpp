@@ -155,6 +155,19 @@ std::string DecodeText(std::string_view bytes, std::string_view codePage)
     });
 }
 
+std::optional<std::string> DecodeExactly(std::string_view bytes, std::string_view codePage)
+{
+    Iconv cd("UTF-8", LegacyOrDefault(codePage));
+    if (!cd.ok()) return std::nullopt;
+    bool valid = true;
+    std::string text = cd.Convert(bytes, [&valid](std::string_view rest, std::string&) {
+        valid = false;
+        return rest.size();
+    });
+    if (!valid) return std::nullopt;
+    return text;
+}
+
 std::string EncodeText(std::string_view utf8, std::string_view codePage)
 {
     Iconv cd(LegacyOrDefault(codePage), "UTF-8");

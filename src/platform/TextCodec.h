@@ -1,6 +1,7 @@
 #pragma once
 // Text comes in as bytes and leaves as UTF-8. A leading BOM is dropped; bytes that are valid
 // UTF-8 are taken as they are; anything else is decoded from a legacy code page through iconv.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ std::string CodePageForLanguage(std::string_view languageCode);
 std::string CodePageForCharset(int charset);
 // UTF-8 as it is, otherwise decoded from codePage (undecodable bytes become U+FFFD).
 std::string DecodeText(std::string_view bytes, std::string_view codePage);
+// bytes decoded from codePage when all of them are valid in it; nothing otherwise.
+std::optional<std::string> DecodeExactly(std::string_view bytes, std::string_view codePage);
 // UTF-8 to a legacy code page; characters it cannot hold become "?".
 std::string EncodeText(std::string_view utf8, std::string_view codePage);
 

@@ -491,7 +491,13 @@ std::string V1Field(const std::string& tag, size_t offset, size_t length)
     std::string_view s(tag.data() + offset, length);
     while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return DecodeText(s, SingleByteCodePage());
+    // Version 1 tags come from every kind of tagger: UTF-8 where it is that, the language's own
+    // code page where the bytes are valid in it, else the Latin-1 the format names.
+    if (IsValidUtf8(s)) return std::string(s);
+    const std::string cp = SingleByteCodePage();
+    if (cp != "ISO-8859-1")
+        if (std::optional<std::string> text = DecodeExactly(s, cp)) return *text;
+    return DecodeText(s, "ISO-8859-1");
 }
 
 // The text in the tag's code page, cut to whole characters of at most length bytes.

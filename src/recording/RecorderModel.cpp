@@ -75,8 +75,8 @@ std::string FormatRowText(int row)
     if (row < 0 || row >= kFormatRowCount) return {};
     const int rate = kRates[row / 4];
     const int bits = (row / 2) % 2 ? 16 : 8;
-    std::string text = std::to_string(rate) + " Hz, " + std::to_string(bits) + UIStr[105] + ", " +
-                       (row % 2 ? UIStr[107] : UIStr[106]);
+    std::string text = std::to_string(rate) + " Hz, " + std::to_string(bits) + " " + UIStr[105] +
+                       ", " + (row % 2 ? UIStr[107] : UIStr[106]);
     if (row == 4) text += " (" + UIStr[108] + ")";
     if (row == 16) text += " (" + UIStr[109] + ")";
     if (row == 31) text += " (" + UIStr[110] + ")";
@@ -120,9 +120,16 @@ TRecorderModel::TRecorderModel(TRecorderServices services) : s_(std::move(servic
             if (s_.processMessages) s_.processMessages();
         };
     }
-    tempPathLabel_ = UIStr[103];
-    for (int row = 0; row < kFormatRowCount; ++row) formatRows_.push_back(FormatRowText(row));
+    formatRows_.resize(kFormatRowCount);
+    Retranslate();
     ApplyFormatRow(kDefaultFormatRow);
+}
+
+void TRecorderModel::Retranslate()
+{
+    tempPathLabel_ = converting_ ? UIStr[102] : UIStr[103];
+    for (int row = 0; row < kFormatRowCount; ++row) formatRows_[size_t(row)] = FormatRowText(row);
+    Changed();
 }
 
 TRecorderModel::~TRecorderModel()

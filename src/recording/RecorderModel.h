@@ -119,6 +119,9 @@ public:
     const std::string& RecordingFile() const { return recordingFile_; }
     TWaveIn& WaveIn() { return *waveIn_; }
 
+    // The texts of the program (the format list, the path label) again, after a language switch.
+    void Retranslate();
+
     // --- Settings ([Record] of the user's settings file)
     void LoadSettings(const IniFile& ini);
     void SaveSettings(IniFile& ini) const;

@@ -331,6 +331,12 @@ void TfrmRecorder::closeEvent(QCloseEvent* event)
     hide();
 }
 
+void TfrmRecorder::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && model_) model_->Retranslate();
+    QWidget::changeEvent(event);
+}
+
 void TfrmRecorder::btnClearClick()
 {
     if (model_->RecFiles().empty()) return;
@@ -371,7 +377,11 @@ void TfrmRecorder::btnBrowseClick()
 void TfrmRecorder::btnReportClick()
 {
     const std::string report = model_->WriteMixerReport();
-    if (!report.empty()) OpenURL(report);
+    if (report.empty() || OpenURL(report)) return;
+    // The report is written all the same: say where, for a user with no text viewer set up.
+    const char* english = "No program is set up to open text files. The report was saved as %s.";
+    const std::string text = FormText(this, "msgNoReportViewer", english).toStdString();
+    ShowInfo(FormatUI(text, {report}, english), this);
 }
 
 }  // namespace sorvel

@@ -542,6 +542,7 @@ void TfrmEditor::btnMoreUrsClick()
         cbbStreamUrl_->setVisible(false);
         mmoUrls_->setVisible(true);
         mmoUrls_->setFocus();
+        btnMoreUrs_->setText(Q(UIStr[92]));  // "Simple": back to the one-line list
     } else {
         std::vector<std::string> urls;
         for (const QString& l : mmoUrls_->toPlainText().split('\n'))
@@ -550,6 +551,7 @@ void TfrmEditor::btnMoreUrsClick()
         cbbStreamUrl_->setVisible(true);
         SetUrls(urls, 0);
         cbbStreamUrl_->setFocus();
+        btnMoreUrs_->setText(Q(UIStr[93]));
     }
 }
 

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "foundation/GlobalUnit.h"
@@ -37,31 +38,37 @@ TfrmTest::TfrmTest(TPlayListTree& tree, TTreeEditor& editor, const TEngineFactor
     btnStop_ = new QPushButton("Stop", this);
     btnStop_->setObjectName("btnStop");
     btnStop_->setEnabled(false);
-    mmoOutput_ = new QPlainTextEdit(this);
+    mmoOutput_ = new QTreeWidget(this);
     mmoOutput_->setObjectName("mmoOutput");
-    mmoOutput_->setReadOnly(true);
-    mmoOutput_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmoOutput_->setTabStopDistance(fontMetrics().horizontalAdvance(QString(10, QChar('0'))));
+    mmoOutput_->setRootIsDecorated(false);
+    mmoOutput_->setUniformRowHeights(true);
+    mmoOutput_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mmoOutput_->setHeaderLabels({"ID", "Station", "Result", "Seconds", "Address"});
+    mmoOutput_->header()->setStretchLastSection(false);
+    mmoOutput_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    mmoOutput_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     pnlStretch_ = new QWidget(this);
     pnlStretch_->setObjectName("pnlStretch");
     pnlStretch_->setFixedSize(1, 1);  // the engine's picture is never shown
     tmrCheck_ = new QTimer(this);
     tmrCheck_->setInterval(300);
 
+    // The station being tested follows the state on its line: no empty band while nothing runs.
     auto* state = new QHBoxLayout;
     state->setSpacing(2);  // the dots follow the state text closely
     state->addWidget(InfoLbl_);
     state->addWidget(GoLbl_);
-    state->addStretch();
+    state->addSpacing(6);
+    state->addWidget(NameLbl_, 1);
+    state->addSpacing(6);
     state->addWidget(btnStart_);
     state->addWidget(btnPause_);
     state->addWidget(btnStop_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(NameLbl_);
     layout->addLayout(state);
     layout->addWidget(mmoOutput_, 1);
     layout->addWidget(pnlStretch_);
-    setMinimumSize(460, 260);
+    setMinimumSize(520, 300);
 
     engines_ = engines(*pnlStretch_, dispatcher);
     logic_ = std::make_unique<TStationChecker>(tree, editor, *engines_, dispatcher, clock_, View(),
@@ -126,7 +133,10 @@ void TfrmTest::SetStationName(const std::string& text)
 
 void TfrmTest::AddOutput(const std::string& line)
 {
-    mmoOutput_->appendPlainText(QString::fromStdString(line));
+    auto* row = new QTreeWidgetItem(QString::fromStdString(line).split('\t'));
+    for (int column : {0, 3, 4}) row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    mmoOutput_->addTopLevelItem(row);
+    mmoOutput_->scrollToItem(row);
 }
 
 void TfrmTest::ClearOutput()

@@ -8,8 +8,8 @@
 #include "tools/StationChecker.h"
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class QTreeWidget;
 class QTimer;
 
 namespace sorvel {
@@ -33,8 +33,11 @@ public:
     QPushButton* btnStart() const { return btnStart_; }
     QPushButton* btnPause() const { return btnPause_; }
     QPushButton* btnStop() const { return btnStop_; }
-    QPlainTextEdit* mmoOutput() const { return mmoOutput_; }
+    // One row per judged station, a column per field of its result line.
+    QTreeWidget* mmoOutput() const { return mmoOutput_; }
     QLabel* InfoLbl() const { return InfoLbl_; }
+    // A result line, as the checker reports one.
+    void AddOutput(const std::string& line) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -46,7 +49,6 @@ private:
     void SetInfo(const std::string& text) override;
     void SetDots(int dots) override;
     void SetStationName(const std::string& text) override;
-    void AddOutput(const std::string& line) override;
     void ClearOutput() override;
     void SetTimer(bool on) override;
     void SetBusyCursor(bool on) override;
@@ -58,7 +60,7 @@ private:
     QPushButton* btnStart_;
     QPushButton* btnPause_;
     QPushButton* btnStop_;
-    QPlainTextEdit* mmoOutput_;
+    QTreeWidget* mmoOutput_;
     QWidget* pnlStretch_;
     QTimer* tmrCheck_;
     SteadyClock clock_;

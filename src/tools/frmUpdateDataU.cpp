@@ -27,9 +27,10 @@ TfrmUpdateData::TfrmUpdateData(QWidget* owner)
 {
     setObjectName("frmUpdateData");
     setWindowTitle("Manually update data");
-    lblInput_ = new QLabel("Input an Sorvel Data URL or local Sorvel Data file in here:", this);
+    lblInput_ =
+        new QLabel("Enter the address of a Sorvel data package, or choose a local one:", this);
     lblInput_->setObjectName("lblInput");
-    lblInput2_ = new QLabel("http://www.example.com/data/sorvel_data_eng.zip", this);
+    lblInput2_ = new QLabel("~/Downloads/sorvel_data_eng.zip", this);
     lblInput2_->setObjectName("lblInput2");
     lblInput2_->setEnabled(false);
     lblInput3_ = new QLabel("Data URL or local path: ", this);
@@ -49,6 +50,7 @@ TfrmUpdateData::TfrmUpdateData(QWidget* owner)
     btnLocate_->setObjectName("btnLocate");
     btnSearch_ = new QPushButton("&Search...", this);
     btnSearch_->setObjectName("btnSearch");
+    btnSearch_->setVisible(!WebSiteUrl.empty());  // it searches the maker's site
     lblDataPath_ = new QLabel(this);
     lblDataPath_->setObjectName("lblDataPath");
     lblDataPath_->setText(QString::fromStdString(GetDataPath()));
@@ -112,8 +114,10 @@ void TfrmUpdateData::btnOkClick()
 
 void TfrmUpdateData::btnLocateClick()
 {
-    const QString file =
-        QFileDialog::getOpenFileName(this, "Open File(s)", QString(), "(*.zip) (*.zip)");
+    const QString file = QFileDialog::getOpenFileName(
+        this, FormText(this, "dlgOpen", "Open Data Package"), QString(),
+        FilterToQt(FormText(this, "dlgOpen.Filter", "Data packages|*.zip").toStdString())
+            .join(";;"));
     if (!file.isEmpty()) cbbUrl_->setCurrentText(file);
 }
 

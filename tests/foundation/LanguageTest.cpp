@@ -115,7 +115,7 @@ TEST_F(LanguageTest, FileNameIsFoundWhateverItsCase)
 TEST_F(LanguageTest, TranslationThatDoesNotFitFallsBackToEnglish)
 {
     UIStr[26] = "Lautstaerke:%s";
-    EXPECT_EQ(UIFormat(26, {int64_t{50}}), "Volume:50%");
+    EXPECT_EQ(UIFormat(26, {int64_t{50}}), "Volume: 50%");
     UIStr[26] = "Lautstaerke:%d%%";
     EXPECT_EQ(UIFormat(26, {int64_t{50}}), "Lautstaerke:50%");
 }

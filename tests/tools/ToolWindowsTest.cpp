@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -94,9 +94,11 @@ TEST_F(ToolWindows, EveryWindowSpeaksBothLanguages)
         const char* go;
         const char* editorTitle;
         const char* level2Genre;
+        const char* stationColumn;
     };
-    const Case cases[] = {{"eng", "Go", "Data Editor", "Genre"},
-                          {"chs", "开始", "数据编辑器", "类型"}};
+    const Case cases[] = {{"eng", "Go", "Data Editor", "Genre", "Station"},
+                          {"chs", "开始", "数据编辑器", "类型", "电台"},
+                          {"cht", "開始", "資料編輯器", "類型", "電台"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         CurrentLanguage = c.lang;
@@ -109,9 +111,15 @@ TEST_F(ToolWindows, EveryWindowSpeaksBothLanguages)
                       GetUserIniFileName());
         test.ShowFor(list->Tree().FindRoot(UserGroupId));
         test.Logic().btnStartClick();  // the one station has no engine here: judged at once
-        test.mmoOutput()->appendPlainText("100001\tFirst\t" + QString::fromStdString(UIStr[87]) +
-                                          "\t3\t1/1");
+        test.AddOutput("100001\tFirst\t" + UIStr[87] + "\t3\t1/1");
         EXPECT_EQ(test.btnStart()->text().toStdString(), c.go);
+        // A result reads under its column's header, one field a column.
+        QTreeWidget* results = test.mmoOutput();
+        EXPECT_EQ(results->headerItem()->text(1).toStdString(), c.stationColumn);
+        ASSERT_GE(results->topLevelItemCount(), 1);
+        QTreeWidgetItem* last = results->topLevelItem(results->topLevelItemCount() - 1);
+        EXPECT_EQ(last->text(1), "First");
+        EXPECT_EQ(last->text(4), "1/1");
         Shoot(&test, "frmTest-" + lang);
 
         TfrmEditor editor(list->Editor(), NoEngineMaker(), dispatcher);
@@ -121,6 +129,12 @@ TEST_F(ToolWindows, EveryWindowSpeaksBothLanguages)
         EXPECT_EQ(editor.edtStationName()->text(), "First");
         EXPECT_TRUE(editor.IdEdit()->isReadOnly());
         Shoot(&editor, "frmEditor-" + lang);
+        // More opens the address memo and then offers the way back.
+        auto* more = editor.findChild<QPushButton*>("btnMoreUrs");
+        more->click();
+        EXPECT_EQ(more->text().toStdString(), UIStr[92]);
+        more->click();
+        EXPECT_EQ(more->text().toStdString(), UIStr[93]);
 
         TfrmTreeGenerator gen(list->Tree());
         EXPECT_EQ(gen.cbbLevel(1)->itemText(1).toStdString(), c.level2Genre);

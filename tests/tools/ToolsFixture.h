@@ -24,7 +24,7 @@ protected:
         SetAppPathForTesting(dir.Path());
         CurrentLanguage = "eng";
         std::filesystem::create_directories(dir.File("Language"));
-        for (const char* lang : {"eng.ini", "chs.ini"})
+        for (const char* lang : {"eng.ini", "chs.ini", "cht.ini"})
             std::filesystem::copy_file(std::string(SORVEL_SHIPPED_DATA) + "Language/" + lang,
                                        dir.File("Language/") + lang);
         LoadLanguageStrings();

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,8 +15,6 @@
 #include "platform/IniFile.h"
 
 namespace sorvel {
-
-const char* const kContactAddress = "support@sorvel.example.org";
 
 std::string InstalledDataVersion()
 {
@@ -47,17 +44,11 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblWebsit_->setObjectName("lblWebsit");
     lblWebsit_->setCursor(Qt::PointingHandCursor);
     lblWebsit_->installEventFilter(this);
-    auto* edtAuthor = new QLineEdit(this);
-    edtAuthor->setObjectName("edtAuthor");
-    edtAuthor->setReadOnly(true);
-    edtAuthor->setFrame(false);
-    // Reads as a line of the text beside it, yet can be selected and copied.
-    edtAuthor->setStyleSheet("background: transparent; padding: 0; margin-left: -2px;");
-    edtAuthor->setMinimumWidth(240);
     auto* btnOk = new QPushButton("OK", this);
     btnOk->setObjectName("btnOk");
     btnOk->setDefault(true);
     btnOk->setMinimumWidth(88);
+    setMinimumWidth(320);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;
@@ -65,9 +56,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     text->addWidget(lblTitle);
     text->addWidget(lblVersion);
     text->addWidget(lblData);
-    text->addSpacing(6);
-    text->addWidget(lblWebsit_);
-    text->addWidget(edtAuthor);
+    if (!WebSiteUrl.empty()) {
+        text->addSpacing(6);
+        text->addWidget(lblWebsit_);
+    } else {
+        lblWebsit_->hide();
+    }
     auto* top = new QHBoxLayout;
     top->setSpacing(16);
     top->addWidget(imgIcon);
@@ -96,7 +90,6 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblData->setText(lblData->text() + " " + QString::fromStdString(InstalledDataVersion()));
     lblWebsit_->setText(QString::fromStdString(WebSiteUrl));
     SetLinkColor("blue");
-    edtAuthor->setText(kContactAddress);
     btnOk->setFocus();
 }
 
@@ -116,7 +109,7 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
                 SetLinkColor("blue");
                 break;
             case QEvent::MouseButtonRelease:
-                OpenURL(WebSiteUrl);
+                if (!WebSiteUrl.empty()) OpenURL(WebSiteUrl);
                 return true;
             default:
                 break;

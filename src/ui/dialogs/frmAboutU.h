@@ -1,14 +1,11 @@
 #pragma once
-// "About": the program's title, version and installed station-data version, the web site (a
-// link that opens it) and the contact address.
+// "About": the program's title, version and installed station-data version, and the maker's web
+// site (a link that opens it) when the program was built with one.
 #include <QDialog>
 
 class QLabel;
 
 namespace sorvel {
-
-// The contact address shown in the about box.
-extern const char* const kContactAddress;
 
 class TfrmAbout : public QDialog {
     Q_OBJECT

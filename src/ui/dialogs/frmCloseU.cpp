@@ -17,9 +17,9 @@ TfrmClose::TfrmClose(bool closeToTray, QWidget* parent) : QDialog(parent)
     setWindowTitle("Close Options");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* lblTip = new QLabel("When you close main pannel:", this);
+    auto* lblTip = new QLabel("When the main window is closed:", this);
     lblTip->setObjectName("lblTip");
-    rbMinimize = new QRadioButton("Minimize to system tray without exiting", this);
+    rbMinimize = new QRadioButton("Keep running in the notification area", this);
     rbMinimize->setObjectName("rbMinimize");
     rbExit = new QRadioButton("Exit program", this);
     rbExit->setObjectName("rbExit");

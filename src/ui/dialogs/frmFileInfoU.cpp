@@ -98,7 +98,7 @@ void SetTagEditable(QWidget* control, bool on)
 TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("frmFileInfo");
-    setWindowTitle("MPEG Info + ID3 Tag Editer");
+    setWindowTitle("MPEG Information and ID3 Tag Editor");
 
     edtFileName_ = new QLineEdit(this);
     edtFileName_->setObjectName("edtFileName");
@@ -157,7 +157,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     btnCopyTo_->setObjectName("btnCopyTo");
     btnCopyFrom_ = new QPushButton("Copy &from ID3v1", this);
     btnCopyFrom_->setObjectName("btnCopyFrom");
-    auto* btnUpdo = new QPushButton("&Updo Changes", this);
+    auto* btnUpdo = new QPushButton("&Undo Changes", this);
     btnUpdo->setObjectName("btnUpdo");
     btnModify_ = new QPushButton("&Modify", this);
     btnModify_->setObjectName("btnModify");

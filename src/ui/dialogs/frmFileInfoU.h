@@ -1,7 +1,7 @@
 #pragma once
-// "MPEG Info + ID3 Tag Editer": an MP3 file's frame information and its two tags, edited in
-// place. One window for the program, made on first use and hidden when closed; the play list
-// and the recorder open it with ShowFileInfo.
+// "MPEG Information and ID3 Tag Editor": an MP3 file's frame information and its two tags, edited
+// in place. One window for the program, made on first use and hidden when closed; the play list and
+// the recorder open it with ShowFileInfo.
 #include <QWidget>
 
 #include <string>

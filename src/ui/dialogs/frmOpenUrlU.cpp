@@ -57,7 +57,7 @@ TfrmOpenUrl::TfrmOpenUrl(QWidget* parent) : QDialog(parent)
     cbbUrl_->setMinimumWidth(420);
     layout->addWidget(cbbUrl_);
     auto* example = NamedLabel(this, "lblExample", "For example:");
-    auto* exampleUrl = new QLabel("mms://radio.example.net/live", this);
+    auto* exampleUrl = new QLabel("http://192.168.1.20:8000/live.mp3", this);
     exampleUrl->setObjectName("lblExampleUrl");
     exampleUrl->setEnabled(false);
     auto* exampleRow = new QHBoxLayout;

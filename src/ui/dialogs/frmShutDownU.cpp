@@ -31,7 +31,7 @@ TfrmShutDown::TfrmShutDown(const IMonotonicClock& clock, QWidget* parent)
     : QDialog(parent), TShutDownCountdown(clock)
 {
     setObjectName("frmShutDown");
-    setWindowTitle("Auto shut down");
+    setWindowTitle("Automatic Shut-Down");
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -39,9 +39,10 @@ TfrmShutDown::TfrmShutDown(const IMonotonicClock& clock, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 14);
     layout->setSpacing(4);
-    layout->addWidget(HintLine(this, "lblHint1", "Countdowning for closing the computer now,"));
-    layout->addWidget(HintLine(this, "lblHint2", "if you want to quit, please press the Cancel"));
-    layout->addWidget(HintLine(this, "lblHint3", "button to stop the Auto Close Program."));
+    layout->addWidget(
+        HintLine(this, "lblHint1", "The computer will shut down when the countdown ends."));
+    layout->addWidget(HintLine(this, "lblHint2", "To keep it running, press Cancel"));
+    layout->addWidget(HintLine(this, "lblHint3", "to stop the automatic shut-down."));
 
     lblCountdown_ = new QLabel(this);
     lblCountdown_->setObjectName("lblCountdown");

@@ -1,5 +1,5 @@
 #pragma once
-// "Auto shut down": the countdown shown on top and centred on the screen, Cancel focused.
+// "Automatic Shut-Down": the countdown shown on top and centred on the screen, Cancel focused.
 #include <QDialog>
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "ui/main/frmMainU.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -115,6 +116,19 @@ public:
 private:
     TfrmPlayList& w_;
 };
+
+// "classic_blue" is shown as "Classic Blue": the folder's name as a person would write it.
+QString SkinDisplayName(const std::string& folder)
+{
+    QString name = QString::fromStdString(folder);
+    name.replace('_', ' ').replace('-', ' ');
+    bool wordStart = true;
+    for (QChar& c : name) {
+        if (wordStart) c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return name;
+}
 
 }  // namespace
 
@@ -909,7 +923,7 @@ void TfrmMain::About()
 
 void TfrmMain::OpenWebSite()
 {
-    OpenURL(WebSiteUrl);
+    if (!WebSiteUrl.empty()) OpenURL(WebSiteUrl);
 }
 
 void TfrmMain::TalkingClock()
@@ -1019,7 +1033,9 @@ void TfrmMain::BuildMainMenu()
         return m;
     };
     auto site = [](std::string path) {
-        return [path = std::move(path)] { OpenURL(WebSiteUrl + path); };
+        return [path = std::move(path)] {
+            if (!WebSiteUrl.empty()) OpenURL(WebSiteUrl + path);
+        };
     };
     QMenu* m = pmMainMenu_;
     command(m, "nSwitchMode", "Switch &Mode", [this] { SwitchMode(); });
@@ -1068,7 +1084,9 @@ void TfrmMain::BuildMainMenu()
     nSkin_ = submenu(m, "nSkin", "&Skins");
     nLanguage_ = submenu(m, "nLanguage", "Lan&guage");
     m->addSeparator();
-    command(m, "nQarn", "We&b Radio", [] { OpenURL(WebSite2Url); });
+    command(m, "nQarn", "We&b Radio", [] {
+        if (!WebSite2Url.empty()) OpenURL(WebSite2Url);
+    });
     command(m, "nAbout", "&About...", [this] { About(); });
     m->addSeparator();
     nHide_ = command(m, "nHide", "&Hide", [this] { nHideClick(); });
@@ -1089,6 +1107,8 @@ void TfrmMain::BuildMainMenu()
     f1->setContext(Qt::ApplicationShortcut);
     connect(f1, &QShortcut::activated, m->findChild<QAction*>("nHelp"), &QAction::trigger);
     connect(pmMainMenu_, &QMenu::aboutToShow, this, &TfrmMain::pmMainMenuPopup);
+    ShowSiteCommands();
+    ShowSiteCommands();
 
     pmTreeMenu_ = new QMenu(this);
     pmTreeMenu_->setObjectName("pmTreeMenu");
@@ -1110,7 +1130,7 @@ void TfrmMain::BuildUpdateMenuItems()
     connect(nUpdateData_, &QAction::triggered, this, [this] {
         if (!closing_) logic_.Services().UpdateResults->nUpdateDataClick();
     });
-    nUpdateBin_ = tools->addAction("Up&grade..");
+    nUpdateBin_ = tools->addAction("Up&grade...");
     nUpdateBin_->setObjectName("nUpdateBin");
     connect(nUpdateBin_, &QAction::triggered, this, [this] {
         if (!closing_) logic_.Services().UpdateResults->nUpdateBinClick();
@@ -1125,6 +1145,15 @@ void TfrmMain::pmMainMenuPopup()
     nUpdateBin_->setEnabled(!logic_.Services().UpdateResults->ProgramJobRunning());
     nShowTree_->setChecked(partners_.PlayList && partners_.PlayList->isVisible());
     nMute_->setChecked(partners_.Video && partners_.Video->Mute());
+    ShowSiteCommands();
+}
+
+// The site commands show only when there is a site to open (the build or the manifest names it).
+void TfrmMain::ShowSiteCommands()
+{
+    for (const char* name : {"nSubmitRadio", "nReportQuestion"})
+        pmMainMenu_->findChild<QAction*>(name)->setVisible(!WebSiteUrl.empty());
+    pmMainMenu_->findChild<QAction*>("nQarn")->setVisible(!WebSite2Url.empty());
 }
 
 void TfrmMain::BuildSkinMenu()
@@ -1135,14 +1164,18 @@ void TfrmMain::BuildSkinMenu()
         return LowerCase(a) < LowerCase(b);
     });
     const std::string current = LowerCase(CurrentSkin);
+    qDeleteAll(nSkin_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    auto* oneOf = new QActionGroup(nSkin_);
     for (const std::string& name : names) {
-        QAction* a = nSkin_->addAction(QString::fromStdString(name));
+        QAction* a = nSkin_->addAction(SkinDisplayName(name));
+        oneOf->addAction(a);
         a->setCheckable(true);
         a->setChecked(LowerCase(name) == current);
         connect(a, &QAction::triggered, this, [this, name] {
             if (!closing_) logic_.ApplySkinChoice(name);
         });
     }
+    if (WebSiteUrl.empty()) return;
     nSkin_->addSeparator();
     QAction* more = nSkin_->addAction(QString::fromStdString(UIStr[22]));
     more->setObjectName("nMoreSkins");
@@ -1153,10 +1186,13 @@ void TfrmMain::BuildLanguageMenu()
 {
     nLanguage_->clear();
     languageCodes_.clear();
+    qDeleteAll(nLanguage_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    auto* oneOf = new QActionGroup(nLanguage_);
     for (const auto& item : ListLanguages(GetLanguagePath(), CurrentLanguage)) {
         const int tag = static_cast<int>(languageCodes_.size());
         languageCodes_.push_back(item.Code);
         QAction* a = nLanguage_->addAction(QString::fromStdString(item.Name));
+        oneOf->addAction(a);
         a->setCheckable(true);
         a->setChecked(item.Checked);
         connect(a, &QAction::triggered, this,
@@ -1179,12 +1215,22 @@ std::string TfrmMain::Caption() const
 
 void TfrmMain::TranslateMainWindow()
 {
+    InstallQtTranslations(CurrentLanguage);
     ApplyLanguage(this);  // the pop-up menu is the window's own, translated with it
 }
 
 void TfrmMain::TranslateAllWindows()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) ApplyLanguage(w);
+    InstallQtTranslations(CurrentLanguage);
+    // Qt's own texts change first (the events the translator posted); then each window takes its
+    // texts from the new language file and hears of the switch, so that one that fills in texts
+    // of the program (a format list, a title in a caption) fills them in again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        ApplyLanguage(w);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &change);
+    }
 }
 
 TMainPartnerRefs TfrmMain::MakePartners()

@@ -180,6 +180,7 @@ private:
     void BuildChannelLabels();
     void BuildMainMenu();
     void pmMainMenuPopup();
+    void ShowSiteCommands();
     void BuildLanguageMenu();
     void BuildSkinMenu();
     void BuildUpdateMenuItems();

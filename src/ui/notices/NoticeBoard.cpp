@@ -105,7 +105,7 @@ void TNoticeBoard::pbInfoBarClick()
     const std::string item = CurrentItem();
     if (!item.empty() && item[0] == 'F')
         view_.OpenURL(item.substr(1));
-    else
+    else if (!WebSite2Url.empty())
         view_.OpenURL(WebSite2Url);
     NoticeCountdown = 2;
 }

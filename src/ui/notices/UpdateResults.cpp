@@ -123,7 +123,7 @@ void TUpdateResults::lblVersionClick()
 {
     if (ui_.IsNewProgramReady())
         ui_.InstallProgramUpdate(false);
-    else
+    else if (!WebSiteUrl.empty())
         ui_.OpenURL(WebSiteUrl);
 }
 

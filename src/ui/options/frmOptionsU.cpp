@@ -110,9 +110,9 @@ TfrmOptions::TfrmOptions(TOptionsPlaces places, QWidget* parent)
     for (const TDefHotkey& h : DefaultHotkeys)
         new QTreeWidgetItem(lvHotkeys_, QStringList{QString::fromUtf8(h.Caption), QString()});
     ApplyLanguage(this);
-    const QString title = Q(places_.Title);
-    for (QCheckBox* c : {chkAutoRun_, chkAutoPlay_, chkAutoHide_})
-        c->setText(c->text().replace("%s", title));
+    ShowProgramTexts();
+    // As wide as all pages' tabs need, so showing the proxy pages does not widen the dialog.
+    setMinimumWidth(sizeHint().width());
     SetProxyPagesVisible(false);
     ConnectChanges();
 }
@@ -125,19 +125,20 @@ void TfrmOptions::BuildGeneralPage()
         c = Named(new QCheckBox(text), name);
         v->addWidget(c);
     };
-    check(chkAutoRun_, "chkAutoRun", "Automatically run %s when I log onto Windows.");
-    check(chkAutoPlay_, "chkAutoPlay", "Automatically play when %s starts.");
-    check(chkAutoHide_, "chkAutoHide", "Hide to tray icon when %s starts.");
-    check(chkAutoUpdate_, "chkAutoUpdate", "Automatically upgrade");
-    check(chkTrayClickTree_, "chkTrayClickTree", "Pop-up radio tree on tray icon click");
-    check(chkShowHint_, "chkShowHint", "Show hint");
+    check(chkAutoRun_, "chkAutoRun", "Start %s automatically when I log in");
+    check(chkAutoPlay_, "chkAutoPlay", "Start playing when %s starts");
+    check(chkAutoHide_, "chkAutoHide", "Hide in the notification area when %s starts");
+    check(chkAutoUpdate_, "chkAutoUpdate", "Upgrade automatically");
+    check(chkTrayClickTree_, "chkTrayClickTree",
+          "Show the station tree when the tray icon is clicked");
+    check(chkShowHint_, "chkShowHint", "Show tooltips");
     check(chkShowVideoForm_, "chkShowVideoForm", "Show video window");
     check(chkEnableSound_, "chkEnableSound", "Enable sound");
-    check(chkEnabledAnimate_, "chkEnabledAnimate", "Enable cycle icons.");
+    check(chkEnabledAnimate_, "chkEnabledAnimate", "Animate the tray icon");
     check(chkTrayIconVisible_, "chkTrayIconVisible", "Show tray icon");
-    auto* close = Named(new QGroupBox("When you close main pannel:"), "gbClose");
+    auto* close = Named(new QGroupBox("When the main window is closed:"), "gbClose");
     auto* cv = new QVBoxLayout(close);
-    rbMinimize_ = Named(new QRadioButton("Minimize to system tray without exiting"), "rbMinimize");
+    rbMinimize_ = Named(new QRadioButton("Keep running in the notification area"), "rbMinimize");
     rbExit_ = Named(new QRadioButton("Exit program"), "rbExit");
     cv->addWidget(rbMinimize_);
     cv->addWidget(rbExit_);
@@ -180,18 +181,18 @@ void TfrmOptions::BuildTasksPage()
     between->addWidget(dtpTimingRecordEnd_ = TimePicker("dtpTimingRecordEnd"));
     between->addStretch();
     g->addLayout(between, r++, 1);
-    g->addLayout(
-        labelled(chkTalkClock_, "chkTalkClock", "lblTalkClock", "Automatically talking clock at:"),
-        r, 0);
+    g->addLayout(labelled(chkTalkClock_, "chkTalkClock", "lblTalkClock",
+                          "Speak the time automatically every:"),
+                 r, 0);
     auto* clock = new QHBoxLayout;
     cbbTalkClock_ = Named(new QComboBox, "cbbTalkClock");
     cbbTalkClock_->addItems({"60", "30", "15"});
     clock->addWidget(cbbTalkClock_);
-    clock->addWidget(Named(new QLabel("minutes."), "lblMinutes"));
+    clock->addWidget(Named(new QLabel("minutes"), "lblMinutes"));
     clock->addStretch();
     g->addLayout(clock, r++, 1);
-    g->addWidget(chkMuteTalkClock_ =
-                     Named(new QCheckBox("Player mute when talking clock."), "chkMuteTalkClock"),
+    g->addWidget(chkMuteTalkClock_ = Named(new QCheckBox("Mute the player while the clock speaks"),
+                                           "chkMuteTalkClock"),
                  r++, 0, 1, 2);
     g->setRowStretch(r, 1);
     g->setColumnStretch(2, 1);
@@ -216,10 +217,9 @@ void TfrmOptions::BuildPlayerPage()
     g->addWidget(edtPort_ = Named(new QLineEdit, "edtPort"), 4, 1);
     g->addWidget(btnMore_ = Named(new QPushButton("&More"), "btnMore"), 4, 3);
     g->setRowStretch(5, 1);
-    connect(btnMore_, &QPushButton::clicked, this, [this] {
-        SetProxyPagesVisible(!proxyPagesVisible_);
-        Changed();
-    });
+    // Showing more pages changes no setting: Apply stays as it was.
+    connect(btnMore_, &QPushButton::clicked, this,
+            [this] { SetProxyPagesVisible(!proxyPagesVisible_); });
     pgcOptions_->addTab(page, "Player");
 }
 
@@ -281,7 +281,7 @@ void TfrmOptions::BuildHotkeysPage()
     row->addWidget(edtHotkey_ = Named(new QLineEdit, "edtHotkey"), 1);
     row->addWidget(btnHotkey_ = Named(new QPushButton("Set"), "btnHotkey"));
     v->addLayout(row);
-    v->addWidget(chkEnabledHotkeys_ = Named(new QCheckBox("Enabled Hotkeys"), "chkEnabledHotkeys"));
+    v->addWidget(chkEnabledHotkeys_ = Named(new QCheckBox("Enable hotkeys"), "chkEnabledHotkeys"));
     edtHotkey_->installEventFilter(this);
     // Nothing is pasted in: the field only shows what was pressed.
     edtHotkey_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -516,7 +516,8 @@ void TfrmOptions::ShowWmpProtocol()
     const int p = std::max(0, wmpPage_.Protocol->currentIndex());
     const TWmpProtocolProxy& w = WmpProtocol(wmp_, p);
     wmpPage_.Host->setText(Q(w.ProxyName));
-    wmpPage_.Port->setText(QString::number(w.ProxyPort));
+    // No port set reads as an empty field, not as port 0.
+    wmpPage_.Port->setText(w.ProxyPort > 0 ? QString::number(w.ProxyPort) : QString());
     const TProxyChoice c = WmpProxyChoice(w);
     (c == pcAuto      ? wmpPage_.Auto
      : c == pcBrowser ? wmpPage_.Browser
@@ -562,6 +563,21 @@ void TfrmOptions::SetProxyPagesVisible(bool visible)
     pgcOptions_->setTabVisible(opProxyWMP, visible);
     btnMore_->setText(Q(UIStr[visible ? 92 : 93]));
     UpdateEnabled();
+}
+
+void TfrmOptions::ShowProgramTexts()
+{
+    const QString title = Q(places_.Title);
+    for (QCheckBox* c : {chkAutoRun_, chkAutoPlay_, chkAutoHide_})
+        c->setText(c->text().replace("%s", title));
+    btnMore_->setText(Q(UIStr[proxyPagesVisible_ ? 92 : 93]));
+}
+
+void TfrmOptions::changeEvent(QEvent* event)
+{
+    // A language switch has just put the language file's texts in.
+    if (event->type() == QEvent::LanguageChange) ShowProgramTexts();
+    QDialog::changeEvent(event);
 }
 
 void TfrmOptions::btnHotkeyClick()

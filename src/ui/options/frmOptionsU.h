@@ -42,6 +42,7 @@ public:
     TOptionsValues Values() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -69,6 +70,8 @@ private:
     void ProxyChoiceClicked(bool real, TProxyChoice choice);
     void ProxyEdited(bool real);
     void SetProxyPagesVisible(bool visible);
+    // The texts the program fills in: the title in the start-up options, More's caption.
+    void ShowProgramTexts();
     void btnHotkeyClick();
     void HotkeyKeyPress(QKeyEvent* event);
 

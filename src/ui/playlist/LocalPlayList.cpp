@@ -27,6 +27,10 @@ constexpr const char* RealPlayerExts =
 constexpr const char* WindowsMediaExts =
     ".asf.wm.wma.wmv.wmd.avi.wav.snd.au.aif.aifc.aiff.mp3.asx.wax.m3u.wpl.wvx.wmx.mpeg.mpg.m1v."
     "mp2.mpa.mpe.ifo.vob.dvr-ms.mid.rmi.midi.tta.wmz.cda.mpv2.mp2v.";
+// What the player plays besides the two lists: the formats of today's files and streams.
+constexpr const char* OtherMediaExts = ".ogg.oga.opus.flac.m4a.aac.webm.mka.mkv.mp4.";
+constexpr const char* Mp3Mask = "*.mp3;*.mp2;*.mpa;*.mp1;*.mpga";
+constexpr const char* PlaylistMask = "*.m3u;*.asx;*.pls;*.xpl;*.rmp;*.wax;*.wpl;*.wvx;*.wmx";
 
 // ".ra.rm." -> "*.ra;*.rm"
 std::string ExtListToMask(const std::string& list)
@@ -48,7 +52,8 @@ bool IsPlayableFile(const std::string& name)
     const std::string ext = LowerCase(ExtractFileExt(name));
     if (ext.empty()) return false;
     const std::string needle = ext + ".";
-    return Contains(RealPlayerExts, needle) || Contains(WindowsMediaExts, needle);
+    return Contains(RealPlayerExts, needle) || Contains(WindowsMediaExts, needle) ||
+           Contains(OtherMediaExts, needle);
 }
 
 std::string DisplayName(const std::string& entry)
@@ -59,16 +64,24 @@ std::string DisplayName(const std::string& entry)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string BuildOpenFilter()
+std::string BuildOpenFilter(const std::string& allMedia)
 {
     const std::string real = ExtListToMask(RealPlayerExts);
     const std::string windows = ExtListToMask(WindowsMediaExts);
-    return UIStr[101] + " (*.mp3;*.mp2;*.mpa;*.mp1;*.mpga)|*.mp3;*.mp2;*.mpa;*.mp1;*.mpga|" +
-           UIStr[134] +
-           " (*.m3u;*.asx;*.pls;*.xpl;*.rmp;*.wax;*.wpl;*.wvx;*.wmx)|"
-           "*.m3u;*.asx;*.pls;*.xpl;*.rmp;*.wax;*.wpl;*.wvx;*.wmx|" +
-           UIStr[135] + " (" + real + ")|" + real + "|" + UIStr[136] + " (" + windows + ")|" +
-           windows + "|" + UIStr[49] + " (*.*)|*.*";
+    const std::string other = ExtListToMask(OtherMediaExts);
+    // Every pattern once, in the order of the lists below.
+    std::string all;
+    std::set<std::string> seen;
+    for (const std::string& mask : {std::string(Mp3Mask), other, real, windows})
+        for (size_t start = 0; start < mask.size();) {
+            const size_t end = std::min(mask.find(';', start), mask.size());
+            const std::string pattern = mask.substr(start, end - start);
+            if (seen.insert(pattern).second) all += (all.empty() ? "" : ";") + pattern;
+            start = end + 1;
+        }
+    return allMedia + "|" + all + "|" + UIStr[101] + "|" + Mp3Mask + "|" + UIStr[134] + "|" +
+           PlaylistMask + "|" + UIStr[135] + "|" + real + "|" + UIStr[136] + "|" + windows + "|" +
+           UIStr[49] + "|*";
 }
 
 TLocalPlayList::TLocalPlayList()

@@ -17,8 +17,9 @@ bool IsPlayableFile(const std::string& name);
 // An address entry whole; a file by its name without path and without the part from its last
 // "."; a name without "." whole.
 std::string DisplayName(const std::string& entry);
-// The open dialog's filter, "Description|*.a;*.b|..." in the language's texts.
-std::string BuildOpenFilter();
+// The open dialog's filter, "Description|*.a;*.b|..." in the language's texts, the filter of every
+// kind the player plays (described by allMedia) first.
+std::string BuildOpenFilter(const std::string& allMedia);
 
 class TLocalPlayList final : public ILocalPlayList {
 public:

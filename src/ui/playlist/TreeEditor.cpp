@@ -1,7 +1,12 @@
 #include "ui/playlist/TreeEditor.h"
 
+#include <QCollator>
+
 #include <algorithm>
 #include <vector>
+
+#include "foundation/GlobalUnit.h"
+#include "foundation/LanguageUQt.h"
 
 #include "platform/PascalStr.h"
 
@@ -408,9 +413,13 @@ void TTreeEditor::SortChildren(NodeHandle parent)
     TTreeCore& t = Items();
     std::vector<NodeHandle> kids;
     for (int i = 0; i < t.ChildCount(parent); ++i) kids.push_back(t.Child(parent, i));
+    // Names sort as a reader of the language expects: "ČRo" among the C's, not after "triple j".
+    QCollator collator(LocaleOfLanguage(CurrentLanguage));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<NodeHandle> sorted = kids;
     std::stable_sort(sorted.begin(), sorted.end(), [&](NodeHandle a, NodeHandle b) {
-        return UpperCase(t.Caption(a)) < UpperCase(t.Caption(b));
+        return collator.compare(QString::fromStdString(t.Caption(a)),
+                                QString::fromStdString(t.Caption(b))) < 0;
     });
     if (sorted == kids) return;
     // Each node goes before the one that must follow it; the last stays where the others left.

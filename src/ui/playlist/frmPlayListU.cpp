@@ -890,25 +890,30 @@ void TfrmPlayList::nPlay_LBClick()
     if (playListItem_) playListItem_();
 }
 
-bool TfrmPlayList::OpenFiles()
+std::vector<std::string> TfrmPlayList::AskMediaFiles()
 {
+    const QString allMedia = FormText(this, "dlgOpen.AllMedia", "All media");
+    // The patterns stay out of the list of filters: some kinds have dozens.
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, "Open File(s)", QString::fromStdString(list_->LastFolder),
-        FilterToQt(BuildOpenFilter()).join(";;"));
-    if (files.isEmpty()) return false;
+        this, FormText(this, "dlgOpen", "Open File(s)"), QString::fromStdString(list_->LastFolder),
+        FilterToQt(BuildOpenFilter(allMedia.toStdString())).join(";;"), nullptr,
+        QFileDialog::HideNameFilterDetails);
     std::vector<std::string> chosen;
     for (const QString& f : files) chosen.push_back(f.toStdString());
+    return chosen;
+}
+
+bool TfrmPlayList::OpenFiles()
+{
+    const std::vector<std::string> chosen = AskMediaFiles();
+    if (chosen.empty()) return false;
     list_->OpenFiles(chosen);
     return true;
 }
 
 void TfrmPlayList::nAddFiles_LBClick()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, "Open File(s)", QString::fromStdString(list_->LastFolder),
-        FilterToQt(BuildOpenFilter()).join(";;"));
-    std::vector<std::string> chosen;
-    for (const QString& f : files) chosen.push_back(f.toStdString());
+    const std::vector<std::string> chosen = AskMediaFiles();
     if (!chosen.empty()) list_->AddFiles(chosen, -1);
 }
 

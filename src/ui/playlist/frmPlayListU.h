@@ -104,6 +104,8 @@ public:
     // List commands of its pop-up menu.
     void nPlay_LBClick();
     void nAddFiles_LBClick();
+    // The media files the user picks in the open dialog; none when cancelled.
+    std::vector<std::string> AskMediaFiles();
     void nAddFolder_LBClick();
     void nDelete_LBClick();
     void nRenameClick();

@@ -262,13 +262,13 @@ TEST_F(Recorder, TheFormatListHasFortyRows)
         const char* text;
     };
     const Case cases[] = {
-        {0, "8000 Hz, 8Bit, Mono"},
-        {4, "11025 Hz, 8Bit, Mono (Phone Quality)"},
-        {9, "12000 Hz, 8Bit, Stereo"},
-        {16, "22050 Hz, 8Bit, Mono (FM Quality)"},
-        {31, "44100 Hz, 16Bit, Stereo (CD Quality,Commend)"},
-        {34, "48000 Hz, 16Bit, Mono"},
-        {39, "96000 Hz, 16Bit, Stereo"},
+        {0, "8000 Hz, 8 bit, Mono"},
+        {4, "11025 Hz, 8 bit, Mono (Phone Quality)"},
+        {9, "12000 Hz, 8 bit, Stereo"},
+        {16, "22050 Hz, 8 bit, Mono (FM Quality)"},
+        {31, "44100 Hz, 16 bit, Stereo (CD Quality, recommended)"},
+        {34, "48000 Hz, 16 bit, Mono"},
+        {39, "96000 Hz, 16 bit, Stereo"},
     };
     for (const Case& c : cases) EXPECT_EQ(rows[size_t(c.row)], c.text);
     // Each row stands for the format its text names.
@@ -277,7 +277,7 @@ TEST_F(Recorder, TheFormatListHasFortyRows)
         model->AttributesChange(row);
         const WaveFormat& f = model->WaveIn().Format();
         const std::string text = std::to_string(f.nSamplesPerSec) + " Hz, " +
-                                 std::to_string(f.wBitsPerSample) + "Bit, " +
+                                 std::to_string(f.wBitsPerSample) + " bit, " +
                                  (f.nChannels == 2 ? "Stereo" : "Mono");
         EXPECT_EQ(rows[size_t(row)].substr(0, text.size()), text) << row;
     }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
+#include "foundation/LanguageUQt.h"
 #include "recording/EncoderFixtures.h"
 #include "recording/FakeLameApi.h"
 #include "recording/recorder/RecorderFakes.h"
@@ -103,6 +105,22 @@ TEST_F(RecorderWindow, ShowsItsTextsWholeInEveryLanguage)
             }
         Shot(*w, std::string("recorder-") + c.language + ".png");
     }
+}
+
+TEST_F(RecorderWindow, FollowsALanguageSwitchWhileOpen)
+{
+    auto w = Make();
+    UseLanguage("chs");
+    // What the main window does for every open window at a switch.
+    ApplyLanguage(w.get());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(w.get(), &change);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Sorvel - \xE5\xBD\x95\xE9\x9F\xB3\xE6\x9C\xBA");
+    EXPECT_EQ(Child<QLabel>(*w, "lblTempPath")->text().toStdString(), UIStr[103]);
+    auto* rows = Child<QComboBox>(*w, "cbbAttributes");
+    EXPECT_EQ(rows->currentIndex(), 31);
+    EXPECT_EQ(rows->itemText(31).toStdString(), FormatRowText(31));
+    EXPECT_NE(rows->itemText(31).toStdString().find(UIStr[110]), std::string::npos);
 }
 
 TEST_F(RecorderWindow, RecordingLocksTheChoicesUntilStop)

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -347,6 +348,39 @@ TEST(ID3Tag, SingleByteTextsFollowTheLanguagesCodePage)
     EXPECT_EQ(back.V1Title(), chinese + std::string(20, 'x'));
     EXPECT_EQ(back.V1Artist(), std::string(29, 'a'));
     EXPECT_EQ(back.V2Title(), "Caf\xC3\xA9");
+}
+
+TEST(ID3Tag, VersionOneTextsReadInTheEncodingTheirBytesFit)
+{
+    TempDir dir;
+    struct Restore {
+        std::string language = CurrentLanguage;
+        ~Restore() { CurrentLanguage = language; }
+    } restore;
+    struct Case {
+        const char* language;
+        const char* bytes;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"chs", "Caf\xE9", "Caf\xC3\xA9"},                        // Latin-1, not GB18030
+        {"chs", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 in GB18030
+        {"chs", "Caf\xC3\xA9", "Caf\xC3\xA9"},                    // UTF-8 as it is
+        {"cht", "Beyonc\xE9", "Beyonc\xC3\xA9"},
+        {"cht", "\xA4\xA4\xA4\xE5", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 in Big5
+        {"eng", "\xD6\xD0", "\xC3\x96\xC3\x90"},                  // Latin-1 whatever it holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CurrentLanguage = c.language;
+        std::string tag = "TAG" + std::string(125, '\0');
+        tag.replace(3, std::strlen(c.bytes), c.bytes);
+        const std::string file = dir.Write("v1.mp3", Audio(200) + tag);
+        TID3Tag back;
+        back.SetFileName(file);
+        ASSERT_TRUE(back.ReadID3v1());
+        EXPECT_EQ(back.V1Title(), c.title);
+    }
 }
 
 TEST(ID3v2, SizesBeyondTheFileAreClamped)

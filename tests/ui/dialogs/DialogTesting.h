@@ -12,6 +12,7 @@
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
+#include "foundation/LanguageUQt.h"
 #include "support/TempDir.h"
 
 namespace sorvel::test {
@@ -33,6 +34,7 @@ public:
         CurrentLanguage = language;
         for (size_t i = 0; i < UIStr.size(); ++i) UIStr[i] = UIStrDefaults[i];
         LoadLanguageStrings();
+        InstallQtTranslations(language);
     }
     std::string UserIni() const { return dir.File("User.ini"); }
 
@@ -54,10 +56,10 @@ inline void WhenModal(std::function<void(QWidget*)> act)
     timer->start();
 }
 
-// With SORVEL_SCREENSHOT_DIR set, the window is saved there as <name>.png.
+// With SORVEL_SHOTS set, the window is saved there as <name>.png.
 inline void Screenshot(QWidget& window, const std::string& name)
 {
-    const char* folder = std::getenv("SORVEL_SCREENSHOT_DIR");
+    const char* folder = std::getenv("SORVEL_SHOTS");
     if (!folder || !*folder) return;
     QDir().mkpath(folder);
     window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));

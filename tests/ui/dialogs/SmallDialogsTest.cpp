@@ -5,17 +5,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/GlobalUnitQt.h"
 #include "platform/IniFile.h"
 #include "support/FakeClocks.h"
 #include "support/qt/QtWait.h"
@@ -25,6 +30,7 @@
 #include "ui/dialogs/frmCloseU.h"
 #include "ui/dialogs/frmOpenUrlU.h"
 #include "ui/dialogs/frmShutDownU.h"
+#include "ui/playlist/frmPlayListU.h"
 
 using namespace sorvel;
 using namespace std::chrono_literals;
@@ -319,4 +325,72 @@ TEST(ShutDownDialog, ShutsDownOnceWhenConfirmedAndNeverWhenCancelled)
     EXPECT_FALSE(ShowShutDownCountdown(shutDown, nullptr, &clock));
     EXPECT_EQ(shutDowns, 2);
     EXPECT_FALSE(std::filesystem::exists(program.UserIni()));
+}
+
+TEST(SmallDialogs, AboutBoxesAndFileDialogsAreFinishedInEveryLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* ok;  // Qt's own texts follow the language
+        const char* cancel;
+        const char* openTitle;
+        const char* allMedia;
+    };
+    const Case cases[] = {{"eng", "OK", "Cancel", "Open File(s)", "All media"},
+                          {"chs", "确定", "取消", "打开文件", "所有媒体文件"},
+                          {"cht", "確定", "取消", "打開檔案", "所有媒體檔案"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string lang = c.language;
+        ProgramFolder program(c.language);
+        {
+            // Built without a maker's site: no link, no placeholder address.
+            TfrmAbout dialog;
+            dialog.show();
+            EXPECT_FALSE(dialog.findChild<QLabel*>("lblWebsit")->isVisible());
+            test::Screenshot(dialog, "about-" + lang);
+        }
+        // "Done!": a box wide enough for its title, its button in the language.
+        std::optional<int> width;
+        QString ok;
+        test::WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box) {
+                width = box->width();
+                ok = box->button(QMessageBox::Ok)->text();
+                test::Screenshot(*box, "message-box-" + lang);
+            }
+            static_cast<QDialog*>(modal)->accept();
+        });
+        QtMessageBoxes().ShowInfo(UIStr[89], nullptr);
+        ASSERT_TRUE(width.has_value());
+        EXPECT_GE(*width, kMessageBoxMinWidth);
+        EXPECT_TRUE(ok.contains(QString::fromUtf8(c.ok))) << ok.toStdString();
+
+        // Open File(s): the title and Qt's own buttons in the language, every filter's patterns
+        // written once, all media first.
+        TfrmPlayList list;
+        QString title, cancel;
+        QStringList filters;
+        test::WhenModal([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                title = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                if (auto* box = dialog->findChild<QDialogButtonBox*>())
+                    cancel = box->button(QDialogButtonBox::Cancel)->text();
+                dialog->resize(760, 480);
+                test::Screenshot(*dialog, "open-files-" + lang);
+            }
+            static_cast<QDialog*>(modal)->reject();
+        });
+        EXPECT_TRUE(list.AskMediaFiles().empty());
+        EXPECT_EQ(title, QString::fromUtf8(c.openTitle));
+        EXPECT_TRUE(cancel.contains(QString::fromUtf8(c.cancel))) << cancel.toStdString();
+        ASSERT_GE(filters.size(), 2);
+        EXPECT_TRUE(filters[0].startsWith(QString::fromUtf8(c.allMedia) + " (*.mp3 "))
+            << filters[0].toStdString();
+        for (const char* kind : {"*.ogg", "*.opus", "*.flac", "*.m4a", "*.webm"})
+            EXPECT_TRUE(filters[0].contains(kind)) << kind;
+        for (const QString& f : filters) EXPECT_EQ(f.count('('), 1) << f.toStdString();
+    }
 }

@@ -208,7 +208,7 @@ TEST_F(PlayerEndToEndTest, DroppedLinksPlayAndUpdateReportsReachTheMainWindow)
     });
     closer.start(50);
     ThreadsManager()->OnUpdate(nullptr, 2 /* umData */, 1 /* usDone */, {0, "2026-12-01", ""});
-    EXPECT_EQ(told, "Data have been updated to 2026-12-01.");
+    EXPECT_EQ(told, "The station data has been updated to 2026-12-01.");
     closer.stop();
 
     main.close();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -289,9 +290,10 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "nSwitchMode", "nShowTree", "nRecorder", "nTask", "nPlay1Item",
                          "nPlayControlItem", "nAlwaysOnTop", "nOptions", "nTools1Item", "nSkinItem",
-                         "nLanguageItem", "nQarn", "nAbout", "nHide", "nExit"}));
-    EXPECT_EQ(hidden,
-              (std::vector<std::string>{"nShow", "nProxy", "nHelp", "nSponsorUs", "nHideAll"}));
+                         "nLanguageItem", "nAbout", "nHide", "nExit"}));
+    // Web Radio opens the maker's site, which this build does not name.
+    EXPECT_EQ(hidden, (std::vector<std::string>{"nQarn", "nShow", "nProxy", "nHelp", "nSponsorUs",
+                                                "nHideAll"}));
 
     const auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
     main->PlayList()->hide();
@@ -307,7 +309,8 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
     EXPECT_TRUE(item("nShowTree")->isChecked());
     EXPECT_FALSE(item("nMute")->isChecked());
 
-    // The skin menu: the Skins sub-folders without regard to case, the current one ticked.
+    // The skin menu: the Skins sub-folders by their display names without regard to case, one
+    // choice of several with the current one ticked.
     QMenu* skins = menu->findChild<QMenu*>("nSkin");
     std::vector<std::string> names;
     std::string ticked;
@@ -315,10 +318,20 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
         if (a->isSeparator() || a->objectName() == "nMoreSkins") continue;
         names.push_back(a->text().toStdString());
         if (a->isChecked()) ticked = names.back();
+        EXPECT_TRUE(a->actionGroup() && a->actionGroup()->isExclusive()) << names.back();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"daylight", "default"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Daylight", "Default"}));
     EXPECT_EQ(LowerCase(ticked), LowerCase(CurrentSkin));
+    EXPECT_NE(skins->actions().back()->objectName(), "nMoreSkins") << "no site to get them from";
+    EXPECT_FALSE(item("nSubmitRadio")->isVisible());
+    // A site named later (by the update manifest) brings the site commands back.
+    WebSiteUrl = WebSite2Url = "http://127.0.0.1:9/";
+    emit menu->aboutToShow();
     EXPECT_EQ(skins->actions().back()->objectName(), "nMoreSkins");
+    EXPECT_TRUE(item("nSubmitRadio")->isVisible());
+    EXPECT_TRUE(item("nQarn")->isVisible());
+    WebSiteUrl = WebSite2Url = "";
+    emit menu->aboutToShow();
     skins->actions().front()->trigger();
     EXPECT_EQ(CurrentSkin, "daylight");
     EXPECT_EQ(main->size(), main->Skin().bmpSkinMain.size());

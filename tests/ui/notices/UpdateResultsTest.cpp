@@ -117,7 +117,7 @@ struct UpdateResultsTest : testing::Test {
 
 TEST_F(UpdateResultsTest, EveryModeAndStatus)
 {
-    const std::string failed = "Errors in updating.",
+    const std::string failed = "The update failed.",
                       latestData = "You already have the latest data.";
     struct Case {
         const char* name;
@@ -162,7 +162,7 @@ TEST_F(UpdateResultsTest, EveryModeAndStatus)
          false,
          false,
          10,
-         {"reload tree", "info: Data have been updated to 2026-12-01."}},
+         {"reload tree", "info: The station data has been updated to 2026-12-01."}},
         {"new data, tray shows",
          umData,
          usDone,
@@ -172,7 +172,7 @@ TEST_F(UpdateResultsTest, EveryModeAndStatus)
          false,
          false,
          10,
-         {"reload tree", "balloon: Data have been updated to 2026-12-01."}},
+         {"reload tree", "balloon: The station data has been updated to 2026-12-01."}},
         {"data current, automatic", umData, usCurrent, none, false, false, false, false, 10,
          nothing},
         {"data current with an empty tree reloads it",
@@ -219,7 +219,7 @@ TEST_F(UpdateResultsTest, EveryModeAndStatus)
          false,
          false,
          10,
-         {"balloon: You already have the latest version(1.0.0.1) of Sorvel."}},
+         {"balloon: You already have the latest version of Sorvel (1.0.0.1)."}},
         {"staged, asked for: offered",
          umProgram,
          usDone,

@@ -33,7 +33,7 @@ struct OptionsDialog : testing::Test {
     void Open(const char* language, int page = opGeneral)
     {
         fs::create_directories(program.dir.File("Language"));
-        for (const char* lang : {"eng.ini", "chs.ini"})
+        for (const char* lang : {"eng.ini", "chs.ini", "cht.ini"})
             fs::copy_file(std::string(SORVEL_SHIPPED_DATA) + "Language/" + lang,
                           program.dir.File("Language/") + lang,
                           fs::copy_options::overwrite_existing);
@@ -165,6 +165,28 @@ TEST_F(OptionsDialog, CapturesAHotkeyFromTheKeyboard)
     Child<QCheckBox>("chkEnabledHotkeys")->click();
     EXPECT_FALSE(list->isEnabled());
     EXPECT_FALSE(field->isEnabled());
+}
+
+TEST_F(OptionsDialog, MoreShowsEveryPageWithoutChangingSizeOrSettings)
+{
+    for (const char* language : {"eng", "chs", "cht"}) {
+        SCOPED_TRACE(language);
+        Open(language, opPlayer);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QSize size = dialog->size();
+        Child<QPushButton>("btnMore")->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size);
+        EXPECT_FALSE(Child<QPushButton>("btnApply")->isEnabled());
+        // A port never set shows as an empty field.
+        EXPECT_NE(Child<QLineEdit>("edtPort_WMP")->text(), "0");
+        for (int page = 0; page < Pages()->count(); ++page) {
+            Pages()->setCurrentIndex(page);
+            Shoot(QString("frmOptions-%1-page%2").arg(language).arg(page));
+        }
+        dialog.reset();
+    }
 }
 
 TEST_F(OptionsDialog, PlayerPageAndTheProxyPages)

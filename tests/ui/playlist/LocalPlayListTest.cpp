@@ -50,7 +50,7 @@ TEST(LocalPlayList, DisplayNames)
 
 TEST(LocalPlayList, PlayableExtensionsIgnoreCase)
 {
-    for (const char* yes : {"a.MP3", "b.wma", "c.Rmvb", "d.dvr-ms", "e.m3u"})
+    for (const char* yes : {"a.MP3", "b.wma", "c.Rmvb", "d.dvr-ms", "e.m3u", "f.opus", "g.FLAC"})
         EXPECT_TRUE(IsPlayableFile(yes)) << yes;
     for (const char* no : {"a.txt", "noext", "a.mp", "a.p3", "x.ra.bak"})
         EXPECT_FALSE(IsPlayableFile(no)) << no;
@@ -230,8 +230,15 @@ TEST(LocalPlayList, RenameMovesTheFileAndMarksTheList)
 
 TEST(LocalPlayList, OpenFilterListsEveryKind)
 {
-    const std::string filter = BuildOpenFilter();
-    EXPECT_EQ(filter.rfind("|*.*"), filter.size() - 4);
+    const std::string filter = BuildOpenFilter("All media");
+    // Every kind the player plays first, each pattern once.
+    const std::string all = filter.substr(0, filter.find('|', 10));
+    EXPECT_EQ(all.substr(0, 16), "All media|*.mp3;");
+    for (const char* kind : {";*.ogg;", ";*.opus;", ";*.flac;", ";*.m4a;", ";*.webm;", ";*.wma;"}) {
+        EXPECT_NE(all.find(kind), std::string::npos) << kind;
+        EXPECT_EQ(all.find(kind), all.rfind(kind)) << kind;
+    }
+    EXPECT_EQ(filter.rfind("|*"), filter.size() - 2);
     EXPECT_NE(filter.find("|*.ra;*.rax;*.rm;*.rmvb;"), std::string::npos);
     EXPECT_NE(filter.find(";*.mpv2;*.mp2v|"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
+#include "foundation/GlobalUnit.h"
 #include "ui/playlist/TreeEditor.h"
 
 using namespace sorvel;
@@ -240,6 +241,25 @@ TEST(TreeEditor, GroupsFindAndSort)
     e.Select("Favourites");
     e.editor->DeleteNode(e.N("Fav A"));
     EXPECT_EQ(e.editor->FoundNode(), NoNode);
+}
+
+TEST(TreeEditor, SortOrdersNamesAsTheirReadersDo)
+{
+    struct Restore {
+        std::string language = CurrentLanguage;
+        ~Restore() { CurrentLanguage = language; }
+    } restore;
+    CurrentLanguage = "eng";
+    Editing e;
+    for (const char* name : {"triple j", "\xC4\x8CRo Radio Wave", "alpha"}) {
+        e.Select("My 1");
+        e.editor->AddGroup(name);
+    }
+    e.Select("Mine");
+    e.editor->nSortClick();
+    // Accented capitals among their letters, small letters beside capitals.
+    EXPECT_EQ(Captions(e.T(), e.N("Mine")),
+              (Lines{"alpha", "\xC4\x8CRo Radio Wave", "My 1", "My 2", "triple j"}));
 }
 
 TEST(TreeEditor, MenuFollowsTheSelectedNode)
