@@ -1,7 +1,9 @@
 #include "app/RecorderService.h"
 
 #include "foundation/GlobalUnit.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "recording/RecorderModel.h"
 #include "recording/frmRecorderU.h"
 #include "ui/video/frmVideoU.h"
 
@@ -50,6 +52,7 @@ std::string PreferredRecordDevice()
 TRecorderService::TRecorderService(QWidget* owner, IAudioDevices& audio, TfrmSorvelVideo* video)
     : owner_(owner), audio_(audio), host_(std::make_unique<TVideoRecorderHost>(video))
 {
+    RepairInterruptedRecordings(IniFile(GetUserIniFileName()));
 }
 
 TRecorderService::~TRecorderService()

@@ -94,10 +94,14 @@ bool TFileInfo::LoadTags(const std::string& fileName, TFileTags& tags)
     return true;
 }
 
-void TFileInfo::SaveTags(const TFileTags& tags)
+bool TFileInfo::SaveTags(const TFileTags& tags)
 {
     TID3Tag& t = id3MP3_;
-    if (t.FileName().empty()) return;
+    if (t.FileName().empty()) return true;
+    // A delete answers false for a tag that is not there too: only one that is there can fail.
+    TID3Tag present;
+    present.SetFileName(t.FileName());
+    bool ok = true;
     if (tags.HasV1) {
         t.SetV1Title(tags.V1.Title);
         t.SetV1Artist(tags.V1.Artist);
@@ -106,9 +110,9 @@ void TFileInfo::SaveTags(const TFileTags& tags)
         t.SetV1Comment(tags.V1.Comment);
         t.SetV1Genre(tags.V1.Genre);
         t.TouchID3v1();
-        t.WriteID3v1();
-    } else {
-        t.DeleteID3v1();
+        ok = t.WriteID3v1() && ok;
+    } else if (present.ReadID3v1()) {
+        ok = t.DeleteID3v1() && ok;
     }
     if (tags.HasV2) {
         t.SetV2Title(tags.V2.Title);
@@ -124,10 +128,11 @@ void TFileInfo::SaveTags(const TFileTags& tags)
         t.SetV2Encodedby(tags.V2.Encodedby);
         t.SetV2Track(tags.V2.Track);
         t.TouchID3v2();
-        t.WriteID3v2();
-    } else {
-        t.DeleteID3v2();
+        ok = t.WriteID3v2() && ok;
+    } else if (present.ReadID3v2()) {
+        ok = t.DeleteID3v2() && ok;
     }
+    return ok;
 }
 
 std::vector<std::string> TFileInfo::ReadMPEGInfo(const std::string& fileName)

@@ -45,9 +45,10 @@ public:
     // does not). Raises EFileError when it exists but cannot be opened.
     bool LoadTags(const std::string& fileName, TFileTags& tags);
     // Writes each checked tag from its fields (whether or not a text changed) and removes each
-    // unchecked one, in the file last loaded; nothing without one. Raises EFileError when the
-    // file cannot be opened.
-    void SaveTags(const TFileTags& tags);
+    // unchecked one, in the file last loaded; nothing without one. False when a tag could not be
+    // written or removed: that tag's part of the file is left as it was. Raises EFileError when
+    // the file cannot be opened.
+    bool SaveTags(const TFileTags& tags);
     // ReadMPEGData on fileName and its lines.
     static std::vector<std::string> ReadMPEGInfo(const std::string& fileName);
 

@@ -401,6 +401,9 @@ struct V2Header {
     uint8_t flags = 0;
     int64_t size = 0;   // the tag without its header, at most what the file holds
     int64_t total = 0;  // header, tag and footer: where the audio begins
+    // The size reaches past the end of the file or into its ID3v1 tag: where the audio begins is
+    // not known, so the tag is never rewritten or removed.
+    bool damaged = false;
 };
 
 V2Header ReadV2Header(const File& f, int64_t fileSize)
@@ -412,8 +415,11 @@ V2Header ReadV2Header(const File& f, int64_t fileSize)
     h.present = true;
     h.major = p[3];
     h.flags = p[5];
-    h.size = std::min<int64_t>(SyncSafe(p + 6), fileSize - 10);
+    const int64_t claimed = SyncSafe(p + 6);
     const bool footer = h.major >= 4 && (h.flags & 0x10);
+    const int64_t end = fileSize - (ReadV1Block(f, fileSize).empty() ? 0 : 128);
+    h.damaged = 10 + claimed + (footer ? 10 : 0) > end;
+    h.size = std::min<int64_t>(claimed, fileSize - 10);
     h.total = std::min<int64_t>(10 + h.size + (footer ? 10 : 0), fileSize);
     return h;
 }
@@ -605,6 +611,7 @@ bool TID3Tag::WriteID3v2()
     const int64_t fileSize = f.Size();
     if (fileSize < 0) return false;
     const V2Header old = ReadV2Header(f, fileSize);
+    if (old.damaged) return false;
     // The frames of the old tag that are not edited here (pictures, lyrics, ...) stay.
     if (old.present && (old.major == 3 || old.major == 4)) {
         bool complete = false;
@@ -639,7 +646,7 @@ bool TID3Tag::DeleteID3v2()
     File f(fileName_, true);
     const int64_t fileSize = f.Size();
     const V2Header h = ReadV2Header(f, fileSize);
-    if (!h.present) return false;
+    if (!h.present || h.damaged) return false;
     return f.Replace({}, h.total, fileSize - h.total, {});
 }
 

@@ -56,7 +56,9 @@ public:
     // True when the file begins with an ID3v2 tag and its frames were read. Clears the flag.
     bool ReadID3v2();
     // Writes when a V2 text changed: in the old tag's room when the new tag fits, else the
-    // audio moves back to make room.
+    // audio moves back to make room. A tag whose size reaches past the file's end or into its
+    // ID3v1 tag is damaged: it is neither rewritten nor deleted (false), as no one can tell
+    // where its audio begins.
     bool WriteID3v2();
     bool DeleteID3v1();
     bool DeleteID3v2();

@@ -148,9 +148,23 @@ std::string TRecorderModel::TimeStamp() const
     return s_.timeStamp ? s_.timeStamp() : GetTimeStampStr();
 }
 
+namespace {
+
+std::string RecordFolder(const std::string& path)
+{
+    return AddBackslash(path.empty() ? GetAppPath() + "Record" : path);
+}
+
+}  // namespace
+
+void RepairInterruptedRecordings(const IniFile& userIni)
+{
+    RepairWaveFiles(RecordFolder(userIni.ReadString(kSection, "SavePath", "")));
+}
+
 std::string TRecorderModel::Folder() const
 {
-    return AddBackslash(path_.empty() ? GetAppPath() + "Record" : path_);
+    return RecordFolder(path_);
 }
 
 // --- Settings

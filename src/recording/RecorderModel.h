@@ -75,6 +75,10 @@ std::string MakeRecordFileName(const std::string& name, const std::string& stamp
 // The size label: "1,234.56 MB".
 std::string SizeText(int64_t bytes);
 
+// Repairs the WAV files a killed recording left in the recording folder the user's settings
+// name (RepairWaveFiles), at start, before anything records.
+void RepairInterruptedRecordings(const IniFile& userIni);
+
 class TRecorderModel {
 public:
     struct Enabled {

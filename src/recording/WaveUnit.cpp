@@ -1,8 +1,10 @@
 #include "recording/WaveUnit.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -103,8 +105,8 @@ TWaveFileStream::TWaveFileStream(const std::string& fileName, bool writeMode,
     }
     try {
         if (writeMode) {
-            WriteHeader(true);
-            dataStart_ = readPos_ = writePos_ = kWaveHeaderSize;
+            dataStart_ = readPos_ = writePos_ = headerPos_ = kWaveHeaderSize;
+            WriteHeader();
         } else {
             ReadHeader();
         }
@@ -118,7 +120,7 @@ TWaveFileStream::~TWaveFileStream()
 {
     if (writeMode_) {
         try {
-            WriteHeader(false);
+            WriteHeader();
         } catch (const std::exception& e) {
             LogE("Closing " + fileName_, e);
         }
@@ -126,21 +128,15 @@ TWaveFileStream::~TWaveFileStream()
     std::fclose(file_);
 }
 
-void TWaveFileStream::WriteHeader(bool provisional)
+void TWaveFileStream::WriteHeader()
 {
-    std::string header;
-    if (provisional) {
-        header.assign(20, '\0');
-        header += FormatBytes(format_);
-        header.append(20, '\0');
-    } else {
-        header =
-            WaveFileHeader(format_, uint32_t(std::clamp<int64_t>(DataSize(), 0, kMaxWaveData)));
-    }
+    const std::string header =
+        WaveFileHeader(format_, uint32_t(std::clamp<int64_t>(DataSize(), 0, kMaxWaveData)));
     if (::fseeko(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
         std::fflush(file_) != 0)
         throw EWriteError("Stream write error");
+    headerPos_ = writePos_;
 }
 
 void TWaveFileStream::ReadExact(void* buffer, size_t count)
@@ -200,6 +196,12 @@ int64_t TWaveFileStream::Write(const void* buffer, int64_t count)
     writePos_ += int64_t(written);
     if (written != size_t(count)) throw EWriteError("Stream write error");
     fileLength_ = std::max(fileLength_, writePos_);
+    // The header never counts sound that is not on the disk yet.
+    if (writePos_ - headerPos_ >= std::max<int64_t>(format_.nAvgBytesPerSec, 1)) {
+        if (std::fflush(file_) != 0 || ::fdatasync(::fileno(file_)) != 0)
+            throw EWriteError("Stream write error");
+        WriteHeader();
+    }
     return int64_t(written);
 }
 
@@ -211,6 +213,48 @@ int64_t TWaveFileStream::Read(void* buffer, int64_t count)
     readPos_ += int64_t(read);
     eof_ = readPos_ >= fileLength_;
     return int64_t(read);
+}
+
+bool RepairWaveFile(const std::string& fileName)
+{
+    std::FILE* f = std::fopen(fileName.c_str(), "r+b");
+    if (!f) return false;
+    unsigned char h[kWaveHeaderSize];
+    bool repaired = false;
+    if (std::fread(h, 1, sizeof h, f) == sizeof h && ::fseeko(f, 0, SEEK_END) == 0) {
+        const int64_t length = ::ftello(f);
+        const WaveFormat format{Get16(h + 20), Get16(h + 22), Get32(h + 24), Get32(h + 28),
+                                Get16(h + 32), Get16(h + 34), Get16(h + 36)};
+        const bool zeros = std::all_of(h, h + 20, [](unsigned char c) { return c == 0; }) &&
+                           std::all_of(h + 38, h + 58, [](unsigned char c) { return c == 0; });
+        // Only this program's layout, with sizes that fall short of the file's length.
+        const std::string ours = WaveFileHeader(format, Get32(h + 54));
+        const bool stale = std::memcmp(h, ours.data(), kWaveHeaderSize) == 0;
+        int64_t sound = std::min(length - kWaveHeaderSize, kMaxWaveData);
+        if (format.nBlockAlign > 0) sound -= sound % format.nBlockAlign;
+        const bool pcm = format.wFormatTag == 1 && format.nChannels >= 1 && format.nChannels <= 2 &&
+                         format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
+        if ((zeros || stale) && pcm && format.nBlockAlign > 0 && sound > int64_t(Get32(h + 54))) {
+            const std::string header = WaveFileHeader(format, uint32_t(sound));
+            repaired = ::fseeko(f, 0, SEEK_SET) == 0 &&
+                       std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
+                       std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+        }
+    }
+    std::fclose(f);
+    return repaired;
+}
+
+void RepairWaveFiles(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext == ".wav" && it->is_regular_file(ec)) RepairWaveFile(it->path().string());
+    }
 }
 
 // --- TWave -------------------------------------------------------------------------------------

@@ -36,7 +36,9 @@ inline constexpr int64_t kWaveHeaderSize = 58;
 // and walked up to the "data" chunk when it is made). Positions are absolute byte offsets.
 class TWaveFileStream {
 public:
-    // Write mode replaces the file and writes a provisional header; read mode raises
+    // Write mode replaces the file and writes a header for no sound yet, brought up to date
+    // after each second of sound written (the sound synced first), so a process killed while
+    // writing leaves a file that plays up to its last second; read mode raises
     // EWaveFileException for a file that is not RIFF/WAVE and EReadError for one that ends
     // before its sound.
     TWaveFileStream(const std::string& fileName, bool writeMode, const WaveFormat& format = {});
@@ -61,7 +63,8 @@ private:
     void ReadHeader();
     void ReadExact(void* buffer, size_t count);
     void Skip(int64_t count);
-    void WriteHeader(bool provisional);
+    // The header for the sound written so far.
+    void WriteHeader();
 
     bool writeMode_;
     bool eof_ = false;
@@ -70,6 +73,7 @@ private:
     int64_t dataStart_ = 0;
     int64_t readPos_ = 0;
     int64_t writePos_ = 0;
+    int64_t headerPos_ = 0;  // write mode: where the sound ended when the header was written
     int64_t fileLength_ = 0;
     int64_t dataChunkSize_ = 0;
     std::string fileName_;
@@ -77,6 +81,14 @@ private:
 
 // The 58-byte header for a file of dataBytes of sound in format.
 std::string WaveFileHeader(const WaveFormat& format, uint32_t dataBytes);
+
+// A WAV file this program was writing when it was killed carries the sizes of the sound it had
+// written up to a second before (or, from older versions, a header of zeros around its format):
+// the header is written again with the sizes the file's length gives. False when the file is
+// not such a file or is already whole.
+bool RepairWaveFile(const std::string& fileName);
+// RepairWaveFile on every ".wav" file of the folder.
+void RepairWaveFiles(const std::string& folder);
 
 class TWave {
 public:

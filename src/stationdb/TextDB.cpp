@@ -574,9 +574,25 @@ int TTextTable::NextFreeID(int start)
     return v + 1 > INT32_MAX ? -1 : static_cast<int>(v + 1);
 }
 
+bool TTextTable::IndexSound() const
+{
+    // An edit moves every offset after it and renumbers every entry: each must say what the
+    // data file holds, or the edit would copy ranges that are not there.
+    const auto& o = state_.offsets;
+    if (o.empty() || o.front() != 0 || o.back() > dataId_.size) return false;
+    for (size_t k = 1; k < o.size(); ++k)
+        if (o[k] < int64_t{o[k - 1]} + 2) return false;
+    const auto count = static_cast<int32_t>(o.size() - 1);
+    return std::all_of(state_.entries.begin(), state_.entries.end(),
+                       [&](const TIndexEntry& e) { return e.RecNo >= 1 && e.RecNo <= count; });
+}
+
 bool TTextTable::Writable(const std::string& text)
 {
-    return !readOnly_ && !HasLineBreak(text) && CheckIndex() && data_ >= 0;
+    if (readOnly_ || HasLineBreak(text) || !CheckIndex() || data_ < 0) return false;
+    // A damaged index of a checked table is built anew from the data file; a trusted one (its
+    // records may hold line breaks) cannot be, and is not edited.
+    return IndexSound() || (Checked() && RebuildIndex() && IndexSound());
 }
 
 bool TTextTable::ModifyRecord(int n, const std::string& text)
@@ -586,8 +602,10 @@ bool TTextTable::ModifyRecord(int n, const std::string& text)
 
 bool TTextTable::ModifyRecordByID(int id, const std::string& text)
 {
-    const int n = RecNoOfID(id);
-    return n >= 0 && ModifyRecord(n, text);
+    // The record is looked up in the index the edit will use, after any rebuild.
+    if (!Writable(text)) return false;
+    const int n = FindRecNo(id);
+    return n >= 0 && ModifyAt(n, text);
 }
 
 bool TTextTable::DeleteRecord(int n)

@@ -166,6 +166,9 @@ private:
     bool WriteIndexFiles(const TState& state, uint64_t stamp, bool replace);
     void Adopt(TState next);
 
+    // Offsets rising from 0 by a line end at least and ending within the data file; entries
+    // numbering records that exist.
+    bool IndexSound() const;
     // An edit of this text may go ahead: the table is writable and open, the index usable.
     bool Writable(const std::string& text);
     bool InsertAt(int n, const std::string& text);

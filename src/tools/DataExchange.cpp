@@ -7,6 +7,7 @@
 
 #include "foundation/LogU.h"
 #include "platform/PascalStr.h"
+#include "platform/TextCodec.h"
 #include "stationdb/RadioTextDB.h"
 
 namespace sorvel {
@@ -171,6 +172,7 @@ bool TDataExchange::ImportLine(const std::string& line, TLine& out)
     bool ok;
     if (found <= 0) {
         out.Id = table.NextFreeID(UserStationIdBase);
+        tree_.NoteImportedRecord(out.Id, out.Caption);
         ok = table.AppendRecord(IntToStr(out.Id) + "\t" + record);
     } else {
         out.Id = found;
@@ -206,6 +208,14 @@ NodeHandle TDataExchange::AddNode(NodeHandle parent, int position, const TLine& 
     return node;
 }
 
+void TDataExchange::SaveImport()
+{
+    // What was imported stays, an import cut short included; the records without a node wait in
+    // the journal for the next start when the tree could not be saved.
+    tree_.MarkTreeChanged();
+    if (tree_.SaveTree()) tree_.EndImport();
+}
+
 bool TDataExchange::ImportData(const std::string& fileName, NodeHandle targetNode)
 {
     working_ = targetNode;
@@ -215,7 +225,11 @@ bool TDataExchange::ImportData(const std::string& fileName, NodeHandle targetNod
     try {
         std::vector<std::string> lines;
         if (!ReadLines(fileName, lines)) return false;
+        // Records and tree files hold UTF-8 only: a line of another encoding is the language's.
+        const std::string codePage = tree_.TreeCodePage();
+        for (std::string& line : lines) line = DecodeText(line, codePage);
         tree_.EnsureGroupLoaded(targetNode);
+        tree_.BeginImport(targetNode);
         const int targetLevel = t.Level(targetNode);
         const bool targetIsStation = tree_.IsStation(targetNode);
         NodeHandle current = NoNode;
@@ -255,12 +269,12 @@ bool TDataExchange::ImportData(const std::string& fileName, NodeHandle targetNod
             }
             // Deeper by more than one level: the record is in the table, without a node.
         }
-        tree_.MarkTreeChanged();
     } catch (const std::exception& e) {
         LogE("TfrmData.ImportData", e);
-        tree_.MarkTreeChanged();
+        SaveImport();
         return false;
     }
+    SaveImport();
     return !progress_.Cancelled();
 }
 

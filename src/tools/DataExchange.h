@@ -36,6 +36,7 @@ private:
         std::string Caption;
     };
     bool ImportLine(const std::string& line, TLine& out);
+    void SaveImport();
     NodeHandle AddNode(NodeHandle parent, int position, const TLine& line);
 
     TPlayListTree& tree_;

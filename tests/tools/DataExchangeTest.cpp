@@ -1,7 +1,17 @@
 // Export of a branch and of every user station, and import under a node with ids of this table.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+
 #include "ToolsFixture.h"
+#include "platform/PascalStr.h"
+#include "platform/TextCodec.h"
+#include "stationdb/StationStore.h"
+#include "stationdb/TextDB.h"
+#include "support/KillChild.h"
 #include "support/TempDir.h"
 #include "tools/DataExchange.h"
 
@@ -137,4 +147,99 @@ TEST_F(DataExchange, ExportAllWritesEachUserStationOnceAndCancelStops)
     };
     EXPECT_FALSE(data.ExportGroup(file, Root("Mine")));
     EXPECT_EQ(ReadBytes(file), Line(100001, "Alpha", "http://a/1||http://a/2") + "\r\n");
+}
+
+// An exchange file in mixed encodings: each line is taken as UTF-8 when it is, else in the
+// language's code page, and records and tree files get UTF-8 only, so that the next load reads
+// every name as it was.
+TEST_F(DataExchange, ImportedLinesReachTheTableAndTreeAsUtf8)
+{
+    const std::string file = dir.File("in.txt");
+    WriteBytes(file, Line(7, "\xE7\x94\xB5\xE5\x8F\xB0 One", "http://u/1") + "\r\n" +
+                         Line(8, "Caf\xE9 Two", "http://c/2") + "\r\n" + "Gr\xFCppe\r\n\t" +
+                         Line(9, "Three", "http://t/3") + "\r\n");
+    TDataExchange data(*tree, GetUserDataFileName(), progress);
+    ASSERT_TRUE(data.ImportData(file, Child(Root("Mine"), "Empty")));
+    tree->SaveTree();
+    const std::string group = ReadBytes(GetDataPath() + "mine.dat");
+    EXPECT_TRUE(IsValidUtf8(group));
+    EXPECT_TRUE(IsValidUtf8(ReadBytes(GetUserDataFileName())));
+
+    LoadTree();
+    tree->EnsureGroupLoaded(Root("Mine"));
+    const NodeHandle empty = Child(Root("Mine"), "Empty");
+    EXPECT_EQ(Captions(empty), (std::vector<std::string>{"\xE7\x94\xB5\xE5\x8F\xB0 One",
+                                                         "Caf\xC3\xA9 Two", "Gr\xC3\xBCppe"}));
+    EXPECT_EQ(ReadUser(GetNodeID(tree->Items(), Child(empty, "Caf\xC3\xA9 Two"))).VRadioName,
+              "Caf\xC3\xA9 Two");
+}
+
+// A process killed while importing: at the next load every record the import made is in the
+// tree, in the group it was imported into or where the saved tree has it, and none twice.
+TEST_F(DataExchange, AKilledImportLeavesNoRecordWithoutAGroup)
+{
+    const std::string table = ReadBytes(GetUserDataFileName());
+    const std::string group = ReadBytes(GetDataPath() + "mine.dat");
+    // A kill leaves what the process wrote to the files in the system's cache, synced or not.
+    test::TempDir memory(test::TempDir::MemoryBacked());
+    SetAppPathForTesting(memory.Path());
+    const std::string file = memory.File("in.txt");
+    std::string text;
+    for (int i = 1; i <= 4; ++i)
+        text += Line(i, ("New " + std::to_string(i)).c_str(),
+                     ("http://n/" + std::to_string(i)).c_str()) +
+                "\r\n";
+    WriteBytes(file, text);
+    const auto reset = [&] {
+        std::filesystem::remove_all(GetDataPath());
+        std::filesystem::create_directories(GetDataPath());
+        WriteBytes(GetDataPath() + "treeuser.dat", "3/-1/-101/Mine=mine.dat\r\n");
+        WriteBytes(GetDataPath() + "mine.dat", group);
+        WriteBytes(GetUserDataFileName(), table);
+    };
+    TRadioTableStationStore store;
+    const auto import = [&](test::ChildProgress* progress) {
+        LoadTree();
+        tree->SetStationStore(&store);
+        tree->EnsureGroupLoaded(Root("Mine"));
+        const NodeHandle target = Child(Root("Mine"), "Empty");
+        TDataExchange data(*tree, GetUserDataFileName(), this->progress);
+        if (progress) progress->started = 1;
+        const bool imported = data.ImportData(file, target);
+        if (progress) progress->done = 1;
+        return imported;
+    };
+    // How long an import takes here, so that the kills fall inside one.
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(import(nullptr));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+
+    std::mt19937 moments(11);
+    int midImport = 0;
+    for (int kill = 0; kill < 100; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        reset();
+        const test::KillResult r =
+            test::RunAndKill([&](test::ChildProgress& progress) { import(&progress); },
+                             std::chrono::microseconds(moments() % (took.count() + 1)));
+        ASSERT_GE(r.started, 1);
+        if (r.done < r.started) ++midImport;
+
+        LoadTree();
+        tree->SetStationStore(&store);
+        tree->LoadAllGroups();
+        std::map<int, int> nodes;
+        const TTreeCore& t = tree->Items();
+        for (NodeHandle n = t.First(); n != NoNode; n = t.Next(n))
+            if (tree->IsStation(n)) ++nodes[GetNodeID(t, n)];
+        ReadTextLines(GetUserDataFileName(), [&](const std::string& line) {
+            const int id = TTextTable::IDOfLine(line);
+            EXPECT_EQ(nodes[id], 1) << "record " << id;
+            return true;
+        });
+        EXPECT_FALSE(std::filesystem::exists(GetDataPath() + "import.jnl"));
+    }
+    EXPECT_GT(midImport, 30);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/GlobalUnit.h"
 #include "foundation/LanguageUQt.h"
 #include "platform/PascalStr.h"
 
@@ -334,7 +335,13 @@ void TfrmFileInfo::btnCopyFromClick()
 
 void TfrmFileInfo::btnModifyClick()
 {
-    info_.SaveTags(Tags());
+    if (!info_.SaveTags(Tags())) {
+        // The edits stay in the window, so the user may try again.
+        ShowInfo("The tags of \"" + info_.FileName() +
+                     "\" could not be saved; the file was left as it was.",
+                 this);
+        return;
+    }
     btnModify_->setEnabled(false);
 }
 

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 
@@ -42,6 +43,17 @@ std::string Line(const QStringList& lines, int i)
     return i < lines.size() ? Trim(lines[i].toStdString()) : std::string();
 }
 
+// An address is one line: the blanks and line ends around it go, and one that still holds a line
+// break or another control character is not whole, and is refused (empty).
+std::string WholeAddress(std::string_view text)
+{
+    std::string url = Trim(text);
+    const bool broken = std::any_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' || c == '\x7F';
+    });
+    return broken ? std::string() : url;
+}
+
 std::string DecodeEntities(std::string s)
 {
     static const std::pair<const char*, const char*> entities[] = {
@@ -65,7 +77,7 @@ bool FirstHtmlLink(const QMimeData& data, std::string& url, std::string& title)
     QString href = m.captured(1);
     if (href.isEmpty()) href = m.captured(2);
     if (href.isEmpty()) href = m.captured(3);
-    url = Trim(DecodeEntities(href.toStdString()));
+    url = WholeAddress(DecodeEntities(href.toStdString()));
     QString text = m.captured(4);
     text.remove(tag);
     title = Trim(DecodeEntities(text.simplified().toStdString()));
@@ -75,8 +87,10 @@ bool FirstHtmlLink(const QMimeData& data, std::string& url, std::string& title)
 std::vector<std::string> LocalFiles(const QList<QUrl>& urls)
 {
     std::vector<std::string> files;
+    // A file: address without a full path names no file: it would be taken from wherever the
+    // program happens to run.
     for (const QUrl& u : urls)
-        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+        if (u.isLocalFile() && u.toLocalFile().startsWith(QLatin1Char('/')))
             files.push_back(u.toLocalFile().toStdString());
     return files;
 }
@@ -87,7 +101,7 @@ bool ReadAddress(const QMimeData& data, const std::vector<std::string>& files, T
     if (data.hasFormat(kMozUrl)) {
         const QStringList lines =
             DecodeMozUrl(data.data(kMozUrl)).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
-        d.URL = Line(lines, 0);
+        d.URL = WholeAddress(Line(lines, 0));
         d.Title = Line(lines, 1);
         if (!d.URL.empty()) return true;
     }
@@ -100,7 +114,7 @@ bool ReadAddress(const QMimeData& data, const std::vector<std::string>& files, T
     // carries an address as text.
     if (files.empty() && data.hasText()) {
         const std::string text = Trim(data.text().toStdString());
-        d.URL = Trim(text.substr(0, text.find('\n')));
+        d.URL = WholeAddress(text.substr(0, text.find('\n')));
         if (!d.URL.empty()) return true;
     }
     if (files.empty() && FirstHtmlLink(data, d.URL, d.Title)) return true;
@@ -155,7 +169,7 @@ bool ReadAddressFile(const std::string& fileName, std::string& url)
             }
             if (!line.empty() && line[0] == '[') return false;
             if (StartsText("URL=", line)) {
-                url = line.substr(4);
+                url = WholeAddress(line.substr(4));
                 return !url.empty();
             }
         }

@@ -1,7 +1,11 @@
 #include "ui/playlist/PlayListTree.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 #include "foundation/GlobalUnit.h"
@@ -10,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
+#include "platform/SharedFile.h"
 #include "platform/TextCodec.h"
 #include "stationdb/TreeFiles.h"
 #include "ui/playlist/PlayListStationInfo.h"
@@ -161,6 +166,7 @@ void TPlayListTree::LoadTree()
     treeFolder_ = DataPath();
     treeCodePage_ = CodePage();
     unreadRootLists_.clear();
+    RecoverTreeFiles(treeFolder_);
     std::vector<std::string> lines;
     for (const char* name : {TreeSysFile, TreeUserFile}) {
         const std::string file = DataPath() + name;
@@ -176,6 +182,23 @@ void TPlayListTree::LoadTree()
     if ((options_.Language ? options_.Language() : CurrentLanguage) == "chs")
         lines.push_back("11/-1/" + IntToStr(UpdateDataNodeId) + "/" + UIStr[144] + "=");
     view_.LoadRoots(lines);
+    LeaveOutUserRootsWithoutFiles();
+    AdoptImportedRecords();
+}
+
+void TPlayListTree::LeaveOutUserRootsWithoutFiles()
+{
+    // Every save writes a user root's file before the root list that names it, so a user root
+    // without its file was never saved whole; its stations are still where they were before.
+    for (int i = Items().ChildCount(NoNode) - 1; i >= 0; --i) {
+        const NodeHandle root = Items().Child(NoNode, i);
+        if (GetRootID(Items(), root) >= -100) continue;
+        const auto file = GroupFile(root);
+        if (!file || TreeFileExists(*file)) continue;
+        LogE("LoadTree", EFileError("The group \"" + Items().Caption(root) +
+                                    "\" is left out: its file is missing"));
+        Items().Delete(root);
+    }
 }
 
 int TPlayListTree::ReloadTree(int rootIndex, int nodeIndex)
@@ -221,7 +244,7 @@ std::vector<NodeHandle> TPlayListTree::SavedRootOrder() const
     return system;
 }
 
-bool TPlayListTree::SaveTreeRoots()
+bool TPlayListTree::StageTreeRoots(TTreeFileSave& save)
 {
     std::vector<std::string> lines, systemLines, userLines;
     view_.SaveRoots(lines);
@@ -230,40 +253,50 @@ bool TPlayListTree::SaveTreeRoots()
         if (id == UpdateDataNodeId) continue;
         (id < -100 ? userLines : systemLines).push_back(std::move(line));
     }
-    const auto write = [&](const char* name, const std::vector<std::string>& list) {
+    const auto stage = [&](const char* name, const std::vector<std::string>& list) {
         if (unreadRootLists_.count(name)) return false;
-        return Logged("SaveTreeRoots", [&] { WriteTreeLines(TreeFolder() + name, list); });
+        save.WriteRootList(TreeFolder() + name, list);
+        return true;
     };
     // Without system roots the tree did not load; writing would wipe the shipped root list.
-    const bool system = systemLines.empty() || write(TreeSysFile, systemLines);
-    const bool user = write(TreeUserFile, userLines);
+    const bool system = systemLines.empty() || stage(TreeSysFile, systemLines);
+    const bool user = stage(TreeUserFile, userLines);
     return system && user;
 }
 
-void TPlayListTree::DeleteGroupFiles()
+bool TPlayListTree::SaveTreeRoots()
 {
-    // A name that a root still carries (a reused or shared file) is that root's data now.
-    const auto named = GroupFileNames();
-    for (const auto& name : groupFilesToDelete_) {
-        if (named.count(LowerCase(name))) continue;
-        if (auto file = ResolveName(TreeFolder(), name)) std::remove(file->c_str());
-    }
-    groupFilesToDelete_.clear();
+    TTreeFileSave save(TreeFolder());
+    const bool staged = StageTreeRoots(save);
+    return Logged("SaveTreeRoots", [&] { save.Commit(); }) && staged;
 }
 
-void TPlayListTree::SaveTree()
+bool TPlayListTree::SaveTree()
 {
-    // While a root list on disk may still name a deleted root, its file stays.
-    if (treeChanged_ && SaveTreeRoots()) DeleteGroupFiles();
+    // One save for the user: the group files, the root lists naming them and the removal of
+    // deleted roots' files reach the disk together or not at all.
+    TTreeFileSave save(TreeFolder());
     for (int i = 0; i < Items().ChildCount(NoNode); ++i) {
         const NodeHandle root = Items().Child(NoNode, i);
         const int id = GetRootID(Items(), root);
         const bool write = (id == RecentGroupId && recentChanged_) ||
                            (id == FavoritesGroupId && favoritesChanged_) ||
                            (treeChanged_ && !IsReadOnlyRoot(root));
-        if (write) Logged("SaveGroup", [&] { SaveGroup(root); });
+        if (write) StageGroup(save, root);
     }
+    // While a root list on disk may still name a deleted root, its file stays.
+    const bool rootsStaged = treeChanged_ && StageTreeRoots(save);
+    if (rootsStaged) {
+        // A name that a root still carries (a reused or shared file) is that root's data now.
+        const auto named = GroupFileNames();
+        for (const auto& name : groupFilesToDelete_)
+            if (!named.count(LowerCase(name)))
+                if (auto file = ResolveName(TreeFolder(), name)) save.Remove(*file);
+    }
+    const bool saved = Logged("SaveTree", [&] { save.Commit(); });
+    if (saved && rootsStaged) groupFilesToDelete_.clear();
     treeChanged_ = recentChanged_ = favoritesChanged_ = false;
+    return saved;
 }
 
 void TPlayListTree::LoadGroup(NodeHandle root)
@@ -299,11 +332,22 @@ void TPlayListTree::LoadEditableGroups()
     }
 }
 
-void TPlayListTree::SaveGroup(NodeHandle root)
+void TPlayListTree::StageGroup(TTreeFileSave& save, NodeHandle root) const
 {
     // An unloaded group holds only its root: writing it would empty the file.
     if (!Items().IsRoot(root) || !Items().Loaded(root)) return;
-    if (const auto file = GroupFile(root)) view_.SaveSubtreeToFile(*file, root);
+    const auto file = GroupFile(root);
+    if (!file) return;
+    std::vector<std::string> lines;
+    view_.SaveSubtree(lines, root);
+    save.WriteGroup(*file, lines);
+}
+
+void TPlayListTree::SaveGroup(NodeHandle root)
+{
+    TTreeFileSave save(TreeFolder());
+    StageGroup(save, root);
+    save.Commit();
 }
 
 void TPlayListTree::SaveGroupOfNode(NodeHandle node)
@@ -480,6 +524,94 @@ void TPlayListTree::PlaySelected()
     if (IsStation(Items().Selected())) player_->PlayStation(SelectStation(0));
 }
 
+// ---- imports
+
+std::string TPlayListTree::ImportJournal() const
+{
+    return TreeFolder() + "import.jnl";
+}
+
+void TPlayListTree::BeginImport(NodeHandle target)
+{
+    // The target as the next start finds it: its root's file, then the rows down to it.
+    std::string file, rows;
+    GetRootInfo(Items(), GetRootOf(target), file);
+    for (NodeHandle n = target; !Items().IsRoot(n); n = Items().Parent(n))
+        rows = IntToStr(Items().Row(n)) + (rows.empty() ? "" : "," + rows);
+    std::string error;
+    if (!WriteFileAtomic(ImportJournal(), file + "\n" + rows + "\n", error))
+        throw EWriteError("Cannot write file \"" + ImportJournal() + "\": " + error);
+}
+
+void TPlayListTree::NoteImportedRecord(int id, const std::string& caption)
+{
+    const std::string line = IntToStr(id) + "\t" + CleanCaption(caption) + "\n";
+    const int fd = ::open(ImportJournal().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool ok = fd >= 0 &&
+                    ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                    ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw EWriteError("Cannot write file \"" + ImportJournal() + "\"");
+}
+
+void TPlayListTree::EndImport()
+{
+    std::remove(ImportJournal().c_str());
+}
+
+void TPlayListTree::AdoptImportedRecords()
+{
+    std::ifstream in(ImportJournal(), std::ios::binary);
+    if (!in) return;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    in.close();
+    NodeHandle target = NoNode;
+    for (int i = 0; lines.size() >= 2 && i < Items().ChildCount(NoNode); ++i) {
+        std::string file;
+        GetRootInfo(Items(), Items().Child(NoNode, i), file);
+        if (SameText(file, lines[0])) target = Items().Child(NoNode, i);
+    }
+    if (target == NoNode) {
+        LogE("LoadTree", EFileError("The group of an interrupted import is gone"));
+        EndImport();
+        return;
+    }
+    Logged("LoadTree", [&] { LoadAllGroups(); });
+    for (const std::string& row : SplitString(lines[1], ",")) {
+        const NodeHandle child = Items().Child(target, StrToIntDef(row, -1));
+        if (child == NoNode || IsStation(child)) break;
+        target = child;
+    }
+    std::set<int> named;
+    for (NodeHandle n = Items().First(); n != NoNode; n = Items().Next(n))
+        if (IsStation(n)) named.insert(GetNodeID(Items(), n));
+    bool adopted = false;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const size_t tab = lines[i].find('\t');
+        const int id = StrToIntDef(lines[i].substr(0, tab), -1);
+        if (tab == std::string::npos || id <= 0 || named.count(id)) continue;
+        // A record noted but never written has nothing to adopt.
+        TStationRecord record;
+        if (store_ && (!store_->ReadStation(id, record) || StrToIntDef(Trim(record.VID), -1) != id))
+            continue;
+        TNodeFields f;
+        f.Caption = lines[i].substr(tab + 1);
+        f.ImageIndex = f.SelectedIndex = 0;
+        TTreeCore::Branch branch;
+        branch.Add(-1, f, id);
+        Items().Attach(target, -1, std::move(branch));
+        named.insert(id);
+        adopted = true;
+    }
+    if (adopted) {
+        Items().SetHasChildrenFlag(target, true);
+        treeChanged_ = true;
+        if (!SaveTree()) return;  // the journal stays for the next start
+    }
+    EndImport();
+}
+
 // ---- special groups
 
 void TPlayListTree::AddToRecent(NodeHandle node)
@@ -499,6 +631,17 @@ void TPlayListTree::AddToRecent(NodeHandle node)
         RemoveBranch(Items().Child(recent, Items().ChildCount(recent) - 1));
     Items().SetHasChildrenFlag(recent, true);
     recentChanged_ = true;
+    if (OnRecentChanged) OnRecentChanged();
+}
+
+void TPlayListTree::SaveRecent()
+{
+    if (!recentChanged_) return;
+    const NodeHandle recent = FindRoot(RecentGroupId);
+    if (recent == NoNode) return;
+    TTreeFileSave save(TreeFolder());
+    StageGroup(save, recent);
+    if (Logged("SaveRecent", [&] { save.Commit(); })) recentChanged_ = false;
 }
 
 void TPlayListTree::AddFavorite(NodeHandle node)

@@ -13,6 +13,7 @@
 
 #include "stationdb/RadioTextDB.h"
 #include "stationdb/RadioTreeViewU.h"
+#include "stationdb/TreeFiles.h"
 #include "ui/seams/UpdateSeam.h"
 #include "ui/video/VideoInterfaces.h"
 
@@ -96,7 +97,8 @@ public:
     // Saves pending changes, rebuilds the tree from the files, opens the group at rootIndex and
     // marks the station at nodeIndex as playing. Returns the node count.
     int ReloadTree(int rootIndex, int nodeIndex);
-    void SaveTree();
+    // False when a file could not be written (logged).
+    bool SaveTree();
     // Writes both root lists; false when one of them could not be written (logged) or was left
     // as it is because it could not be read.
     bool SaveTreeRoots();
@@ -130,6 +132,10 @@ public:
 
     // Special groups.
     void AddToRecent(NodeHandle node);
+    // Writes the recently-played group alone when it changed since it was last written, so that
+    // a session's list outlives a crash. OnRecentChanged tells the owner when to call it.
+    void SaveRecent();
+    std::function<void()> OnRecentChanged;
     void AddFavorite(NodeHandle node);
     void RemoveFavorite(NodeHandle node);
     void OpenUpdateData(NodeHandle node, std::string source);
@@ -154,6 +160,20 @@ public:
     std::string GetProgramListUrl(NodeHandle node);
     void GetRadioMenu(TRadioMenu& menu) const;
 
+    // The code page of the folder the tree was read from, for text that goes into its files.
+    std::string TreeCodePage() const;
+
+    // An import of station records into a group: the records reach the user table one by one
+    // before the tree that names them is saved, so the import keeps a journal of the records it
+    // makes. A start that finds the journal (the import was killed) puts every record of it that
+    // no node names into the import's group. Each throws EWriteError when the journal cannot be
+    // written.
+    void BeginImport(NodeHandle target);
+    // Before the record is written.
+    void NoteImportedRecord(int id, const std::string& caption);
+    // Once the tree that names the records is saved.
+    void EndImport();
+
     bool TreeChanged() const { return treeChanged_; }
     void MarkTreeChanged() { treeChanged_ = true; }
     bool RecentChanged() const { return recentChanged_; }
@@ -162,15 +182,20 @@ public:
 private:
     // The data folder of the current language.
     std::string DataPath() const;
-    // The folder the tree was read from, and its code page: the tree's files go back there
-    // even after a language switch moved the data folder, until the tree is loaded anew.
+    // The folder the tree was read from: the tree's files go back there even after a language
+    // switch moved the data folder, until the tree is loaded anew.
     std::string TreeFolder() const;
-    std::string TreeCodePage() const;
     // The group file names the roots carry, lower-cased.
     std::set<std::string> GroupFileNames() const;
-    void DeleteGroupFiles();
+    // Adds the root lists to a save; false when one is left out (unread at load).
+    bool StageTreeRoots(TTreeFileSave& save);
+    // Adds a loaded root's group file to a save.
+    void StageGroup(TTreeFileSave& save, NodeHandle root) const;
     // EnsureGroupLoaded with a read failure logged: false when the group stays unloaded.
     bool LoadGroupLogged(NodeHandle node);
+    void LeaveOutUserRootsWithoutFiles();
+    void AdoptImportedRecords();
+    std::string ImportJournal() const;
     std::string CodePage() const;  // of the current language
     // The file of a root, when its name is a safe relative name; else nullopt.
     std::optional<std::string> GroupFile(NodeHandle root) const;

@@ -300,6 +300,13 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     model_->SetFoundNode([this] { return editor_->FoundNode(); }, QColor(255, 255, 255),
                          QColor(8, 36, 107));
     editor_->ProcessMessages = [] { QCoreApplication::processEvents(); };
+    // The recently-played list goes to disk within a second of changing, at most once a second.
+    recentSave_ = new QTimer(this);
+    recentSave_->setSingleShot(true);
+    connect(recentSave_, &QTimer::timeout, this, [this] { tree_->SaveRecent(); });
+    tree_->OnRecentChanged = [this] {
+        if (!recentSave_->isActive()) recentSave_->start(1000);
+    };
 
     auto* listView = new TMusicListView(this);
     listView->OnMoveRows = [this](std::vector<int> rows, int to) {
@@ -381,6 +388,7 @@ TfrmPlayList::~TfrmPlayList()
     lstMusic_->setModel(nullptr);
     list_->OnChange = nullptr;
     list_->OnFocusRow = nullptr;
+    tree_->OnRecentChanged = nullptr;
 }
 
 void TfrmPlayList::Wire()

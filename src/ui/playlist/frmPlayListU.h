@@ -219,6 +219,7 @@ private:
     bool skinned_ = false;
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<IRepeatTimer> repeatTimer_;
+    QTimer* recentSave_;  // child
     std::unique_ptr<TPlayListButtons> buttons_;
     std::array<TRect, kPlayListButtonCount> buttonPlaces_{};
     QSize regionSize_;  // the size the region was last built for

@@ -117,7 +117,10 @@ TRect StrToRect(std::string_view s)
     int fields[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         const size_t comma = s.find(',');
-        fields[i] = StrToIntDef(Trim(s.substr(0, comma)), 0);
+        // No picture or window is this large; a number near the integer limit would overflow
+        // the sums that place pieces, labels and regions.
+        fields[i] =
+            std::clamp(StrToIntDef(Trim(s.substr(0, comma)), 0), -kSkinCoordLimit, kSkinCoordLimit);
         if (comma == std::string_view::npos) break;  // the later fields stay 0
         s.remove_prefix(comma + 1);
     }

@@ -43,7 +43,10 @@ constexpr int BlueOf(TColor c)
     return (c >> 16) & 255;
 }
 
-// "left,top,right,bottom"; missing fields are 0, a field that is not an integer is 0.
+// The largest coordinate a skin may give, either way.
+inline constexpr int kSkinCoordLimit = 1 << 20;
+// "left,top,right,bottom"; missing fields are 0, a field that is not an integer is 0, a field
+// beyond kSkinCoordLimit is kSkinCoordLimit.
 TRect StrToRect(std::string_view s);
 // "red,green,blue"; a lone number is the blue part, each part keeps its low 8 bits.
 TColor StrToColor(std::string_view s);

@@ -96,7 +96,7 @@ TEST(FileInfo, EditedTagsReadBackAndTheAudioStaysAsItWas)
     tags.V2.Track = "7";
     CopyToID3v1(tags);  // switches ID3v1 on with the same texts
     tags.V1.Title = "China Voice";
-    info.SaveTags(tags);
+    EXPECT_TRUE(info.SaveTags(tags));
 
     TID3Tag reader;
     reader.SetFileName(file);
@@ -118,17 +118,35 @@ TEST(FileInfo, EditedTagsReadBackAndTheAudioStaysAsItWas)
 
     // Unchecking ID3v1 removes it; checking it again with its old texts puts it back.
     reloaded.HasV1 = false;
-    info.SaveTags(reloaded);
+    EXPECT_TRUE(info.SaveTags(reloaded));
     EXPECT_FALSE(reader.ReadID3v1());
     reloaded.HasV1 = true;
-    info.SaveTags(reloaded);
+    EXPECT_TRUE(info.SaveTags(reloaded));
     ASSERT_TRUE(reader.ReadID3v1());
     EXPECT_EQ(reader.V1Title(), "China Voice");
 
     // Without both tags the file is its audio again.
     reloaded.HasV1 = reloaded.HasV2 = false;
-    info.SaveTags(reloaded);
+    EXPECT_TRUE(info.SaveTags(reloaded));
     EXPECT_EQ(ReadBytes(file), audio);
+}
+
+// A tag that cannot be written is reported, and the file keeps every byte.
+TEST(FileInfo, AFailedTagWriteIsReportedAndLeavesTheFile)
+{
+    TempDir dir;
+    // An ID3v2 header that claims more than the file holds, in front of real frames.
+    const std::string bytes = std::string("ID3\3\0\0\0\0\x7F\x7F", 10) + Frames(5);
+    const std::string file = dir.Write("damaged.mp3", bytes);
+    TFileInfo info;
+    TFileTags tags;
+    ASSERT_TRUE(info.LoadTags(file, tags));
+    for (const bool keepV2 : {true, false}) {
+        tags.HasV2 = keepV2;
+        tags.V2.Title = "New";
+        EXPECT_FALSE(info.SaveTags(tags)) << keepV2;
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
 }
 
 TEST(FileInfo, AMissingFileLeavesTheFieldsAndCopiesGoBothWays)

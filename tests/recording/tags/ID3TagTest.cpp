@@ -383,7 +383,7 @@ TEST(ID3Tag, VersionOneTextsReadInTheEncodingTheirBytesFit)
     }
 }
 
-TEST(ID3v2, SizesBeyondTheFileAreClamped)
+TEST(ID3v2, SizesBeyondTheFileAreClampedWhenRead)
 {
     TempDir dir;
     // A tag header that claims 200 MB, and a frame that claims more than the tag.
@@ -394,10 +394,54 @@ TEST(ID3v2, SizesBeyondTheFileAreClamped)
     tag.SetFileName(file);
     ASSERT_TRUE(tag.ReadID3v2());
     EXPECT_EQ(tag.V2Title(), "Title");
-    tag.SetV2Artist("A");
-    ASSERT_TRUE(tag.WriteID3v2());
-    ASSERT_TRUE(tag.ReadID3v2());
-    EXPECT_EQ(tag.V2Artist(), "A");
+}
+
+// A tag whose size reaches past the file's end or into its ID3v1 tag does not say where the
+// audio begins: writing or deleting it is refused and every byte stays; the ID3v1 tag can still
+// be written. A size that ends right before the ID3v1 tag is sound.
+TEST(ID3v2, DamagedSizesNeverCostAudio)
+{
+    const auto header = [](uint32_t size) {
+        std::string h("ID3\3\0\0", 6);
+        for (int shift = 21; shift >= 0; shift -= 7) h += char((size >> shift) & 0x7F);
+        return h;
+    };
+    const std::string frame = "TIT2" + std::string("\0\0\0\6\0\0", 6) + std::string("\0Title", 6);
+    std::string v1 = "TAG" + std::string(125, '\0');
+    v1[127] = '\xFF';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"past the end", header(5000) + frame + Audio(2094), true},
+        {"past the end, before an ID3v1 tag", header(3000) + frame + Audio(2000) + v1, true},
+        {"into the ID3v1 tag", header(16 + 2000 + 10) + frame + Audio(2000) + v1, true},
+        {"up to the ID3v1 tag", header(16 + 2000) + frame + Audio(2000) + v1, false},
+        {"up to the end", header(16 + 2000) + frame + Audio(2000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.Write("a.mp3", c.bytes);
+        TID3Tag tag;
+        tag.SetFileName(file);
+        SetV2(tag, "New");
+        EXPECT_EQ(tag.WriteID3v2(), !c.damaged);
+        if (!c.damaged) continue;
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+        EXPECT_FALSE(tag.DeleteID3v2());
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+        tag.ReadID3v1();
+        tag.SetV1Title("One");
+        ASSERT_TRUE(tag.WriteID3v1());
+        const std::string after = ReadBytes(file);
+        const size_t kept =
+            c.bytes.size() - (c.bytes.compare(c.bytes.size() - 128, 3, "TAG") == 0 ? 128 : 0);
+        EXPECT_EQ(after.substr(0, kept), c.bytes.substr(0, kept));
+        EXPECT_EQ(after.size(), kept + 128);
+    }
 }
 
 TEST(ID3v2, WritingThroughALinkChangesItsTargetAndKeepsModeAndOwner)

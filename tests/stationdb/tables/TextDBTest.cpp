@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -278,6 +279,65 @@ TEST_F(TextTableTest, StaleOrMissingIndexIsRebuilt)
     ASSERT_TRUE(table.Active());
     EXPECT_EQ(IdiEntries(idi), (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {6, 2}}));
     EXPECT_EQ(table.ReadRecordByID(5), "5\ta");
+}
+
+// An index whose stamp, count and end still match its data file but whose inside is damaged
+// (a record offset past the data or going backwards, an entry naming no record) is built anew
+// before an edit uses it: the edit lands on the records the data file holds.
+TEST_F(TextTableTest, EditsOverADamagedIndexRebuildItFirst)
+{
+    const std::vector<std::string> lines = {"1\ta", "2\tbb", "3\tccc", "4\tdddd"};
+    struct Damage {
+        const char* what;
+        bool idp;     // else the .idi
+        size_t slot;  // an offset, or an entry's record number
+        int64_t value;
+    };
+    const Damage damages[] = {
+        {"offset past the data", true, 2, 100000},
+        {"offset going backwards", true, 2, 3},
+        {"a record shorter than its line end", true, 3, 26},
+        {"entry record INT_MAX", false, 1, INT32_MAX},
+        {"entry record 0", false, 2, 0},
+        {"entry record negative", false, 0, -7},
+    };
+    struct Edit {
+        const char* what;
+        std::function<bool(TTextTable&)> apply;
+        std::function<void(std::vector<std::string>&)> model;
+    };
+    const Edit edits[] = {
+        {"delete", [](TTextTable& t) { return t.DeleteRecord(2); },
+         [](auto& m) { m.erase(m.begin() + 1); }},
+        {"insert", [](TTextTable& t) { return t.InsertRecord(2, "9\tnew"); },
+         [](auto& m) { m.insert(m.begin() + 1, "9\tnew"); }},
+        {"modify", [](TTextTable& t) { return t.ModifyRecordByID(3, "3\tlonger text"); },
+         [](auto& m) { m[2] = "3\tlonger text"; }},
+        {"append", [](TTextTable& t) { return t.AppendRecord("8\tend"); },
+         [](auto& m) { m.push_back("8\tend"); }},
+    };
+    for (const Damage& d : damages) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(d.what) + ", " + e.what);
+            std::filesystem::remove(idp);
+            std::filesystem::remove(idi);
+            OpenOver(Join(lines));
+            ASSERT_EQ(table.RecordCount(), 4);
+            table.Close();
+            const std::string file = d.idp ? idp : idi;
+            std::string bytes = ReadBytes(file);
+            const size_t at = d.idp ? 4 * d.slot : 8 * d.slot + 4;
+            bytes.replace(at, 4, Int32(d.value));
+            WriteBytes(file, bytes);
+
+            table.Open();
+            ASSERT_TRUE(e.apply(table));
+            std::vector<std::string> model = lines;
+            e.model(model);
+            ASSERT_NO_FATAL_FAILURE(ExpectFilesMatch(model));
+            table.Close();
+        }
+    }
 }
 
 // An append writes in place behind a marker stamp naming the old end: a process killed before

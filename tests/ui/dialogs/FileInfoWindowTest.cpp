@@ -1,5 +1,6 @@
 // The file information window: opened on a file it shows the frame information and both tags;
-// an edit enables Modify, which writes the tags our reader then finds; its texts in Chinese.
+// an edit enables Modify, which writes the tags our reader then finds, or says it could not;
+// its texts in Chinese.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,7 +11,9 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "recording/ID3Tag.h"
 #include "ui/dialogs/DialogTesting.h"
@@ -136,4 +139,34 @@ TEST_F(FileInfoWindowTest, ShowsItsTextsInChinese)
     const auto size = std::filesystem::file_size(file);
     EXPECT_TRUE(Info().startsWith(QString("大小: %1 字节\n").arg(size))) << Info().toStdString();
     test::Screenshot(*FileInfoWindow(), "file-info-chs");
+}
+
+// Modify on a file whose tag cannot be written tells the user, keeps the edits to try again and
+// leaves every byte of the file.
+TEST_F(FileInfoWindowTest, ATagThatCannotBeWrittenIsReported)
+{
+    struct Boxes final : IMessageBoxes {
+        std::vector<std::string>* shown;
+        bool AskYesNo(const std::string&, QWidget*) override { return false; }
+        void ShowInfo(const std::string& text, QWidget*) override { shown->push_back(text); }
+    };
+    std::vector<std::string> shown;
+    auto boxes = std::make_unique<Boxes>();
+    boxes->shown = &shown;
+    auto previous = SetMessageBoxes(std::move(boxes));
+
+    ProgramFolder program;
+    // An ID3v2 header that claims more bytes than the file holds, in front of real frames.
+    const std::string bytes = std::string("ID3\3\0\0\x7F\x7F\x7F\x7F", 10) + Frames();
+    const std::string file = program.dir.Write("Music/damaged.mp3", bytes);
+    ShowFileInfo(file);
+    Child<QCheckBox>("chkID3v2")->setChecked(true);
+    Child<QLineEdit>("edtTitle2")->setText("New");
+    auto* modify = Child<QPushButton>("btnModify");
+    modify->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("damaged.mp3"), std::string::npos) << shown[0];
+    EXPECT_TRUE(modify->isEnabled());
+    EXPECT_EQ(test::ReadBytes(file), bytes);
+    SetMessageBoxes(std::move(previous));
 }

@@ -142,6 +142,16 @@ TEST(UrlFilesData, PayloadTable)
         {"a short shortcut name keeps what is left", Urls(File(shortName)), "http://a/", "a", none},
         {"a shortcut that cannot be read is a file", Urls(File(unreadable)), "", "", {unreadable}},
         {"blank text carries nothing", Text("   \n  "), "", "", none},
+        // An address with a line break inside is not whole: it is refused, not cut or kept.
+        {"moz-url with a CR inside", Moz("http://a.example/x\rinjected\nTitle"), "", "", none},
+        {"text with a CR inside its first line", Text("http://a.example/\rx"), "", "", none},
+        {"an HTML link with a line break inside", Html("<a href=\"http://e.example/\nx\">E</a>"),
+         "", "", none},
+        {"file: addresses without a full path name no file",
+         Urls({QUrl("file:one.mp3"), f2}),
+         "",
+         "",
+         {"/music/two.ogg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,9 @@ TEST(StrToRect, ParsesFourFieldsWithBlanksAndGaps)
         {"-3,-4,10,12", {-3, -4, 10, 12}},
         {"1,2,3", {1, 2, 3, 0}},
         {"1,,3,4", {1, 0, 3, 4}},
+        // Numbers at the integer limit are held to what any sum of coordinates can carry.
+        {"2147483647,-2147483648,2147483647,5",
+         {kSkinCoordLimit, -kSkinCoordLimit, kSkinCoordLimit, 5}},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToRect(c.text), c.rect) << "\"" << c.text << "\"";
 }

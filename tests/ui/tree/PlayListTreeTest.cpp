@@ -277,6 +277,8 @@ TEST(PlayListTree, NewUserGroupFileNameAndRootImages)
 {
     DataFolder d;
     d.Write("treeuser.dat", {"4/-1/-101/A=tree_user1.dat", "9/-1/-102/B=TREE_USER3.dat"});
+    d.Write("tree_user1.dat", {"4/-1/-101/A"});
+    d.Write("TREE_USER3.dat", {"9/-1/-102/B"});
     TPlayListTree tree(d.Options());
     tree.ReloadTree(-1, -1);
     EXPECT_EQ(tree.NewUserGroupFileName(), "tree_user2.dat");
@@ -326,6 +328,28 @@ TEST(PlayListTree, RecentGroupKeepsTheNewestHundredFirst)
     EXPECT_EQ(l.T().Caption(l.T().Child(r, 0)), "S119");
     EXPECT_EQ(l.T().Caption(l.T().Child(r, 99)), "S20");
     EXPECT_TRUE(l.tree.RecentChanged());
+}
+
+// Each change of the recently-played group is told, so that its owner can write it at once; the
+// write touches that group's file alone and only when it changed.
+TEST(PlayListTree, RecentlyPlayedIsWrittenOnItsOwnWhenItChanged)
+{
+    Loaded l;
+    int told = 0;
+    l.tree.OnRecentChanged = [&] { ++told; };
+    const Lines others = l.data.Read("tree_user1.dat");
+    l.T().SetSelected(l.Node("Pop 3"));
+    l.tree.SelectStation(0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(l.data.Read("recent.dat").size(), 3u);
+    l.tree.SaveRecent();
+    EXPECT_EQ(l.data.Read("recent.dat"),
+              (Lines{"4/-1/-97/Recent", "\t0/-1/3/Pop 3", "\t0/-1/20/Old 1", "\t0/-1/21/Old 2"}));
+    EXPECT_FALSE(l.tree.RecentChanged());
+    fs::remove(l.data.File("recent.dat"));
+    l.tree.SaveRecent();  // nothing changed since
+    EXPECT_FALSE(l.data.Exists("recent.dat"));
+    EXPECT_EQ(l.data.Read("tree_user1.dat"), others);
 }
 
 // Plays `caption`, then restarts from the files with only its group loaded, as the program

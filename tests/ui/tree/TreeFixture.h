@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 class DataFolder {
 public:
+    DataFolder() = default;
+    // base: where the folder is made (TempDir::MemoryBacked() where the disk is not the point).
+    explicit DataFolder(const fs::path& base) : dir_(base) {}
     std::string Path() const { return dir_.Path(); }
     std::string File(const std::string& name) const { return dir_.File(name); }
     bool Exists(const std::string& name) const { return fs::exists(File(name)); }
