@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QScreen>
 #include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace sorvel {
 
@@ -23,6 +27,18 @@ void OpenURL(const std::string& target)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     QApplication::restoreOverrideCursor();
+}
+
+void KeepWindowInWorkArea(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const int left = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int top = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    // move() places the frame's top-left corner.
+    if (left != frame.left() || top != frame.top()) window.move(left, top);
 }
 
 }  // namespace sorvel

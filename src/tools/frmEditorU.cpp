@@ -551,6 +551,9 @@ void TfrmEditor::btnMoreUrsClick()
         SetUrls(urls, 0);
         cbbStreamUrl_->setFocus();
     }
+    // The address memo makes the window taller: it stays within the work area.
+    if (layout()) layout()->activate();
+    KeepWindowInWorkArea(*this);
 }
 
 }  // namespace sorvel
