@@ -257,7 +257,8 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
         main.Logic().Settings().Options.EnabledHotkeys);
     // Combinations another program holds do not work here: the user is told which, once the
     // windows are up.
-    hotkeys->OnRefused = [window = QPointer<TfrmMain>(&main)](const std::vector<std::string>& rows) {
+    hotkeys->OnRefused = [window =
+                              QPointer<TfrmMain>(&main)](const std::vector<std::string>& rows) {
         std::string names;
         for (const std::string& row : rows) names += (names.empty() ? "" : ", ") + row;
         WriteLog("Hotkeys held by another program: " + names, true);
@@ -265,9 +266,9 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
             qApp,
             [window, names] {
                 if (window)
-                    ShowInfo("These hotkeys are held by another program and do not work: " +
-                                 names + ".",
-                             window);
+                    ShowInfo(
+                        "These hotkeys are held by another program and do not work: " + names + ".",
+                        window);
             },
             Qt::QueuedConnection);
     };

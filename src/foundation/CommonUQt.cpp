@@ -35,7 +35,8 @@ void KeepWindowInWorkArea(QWidget& window)
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QRect frame = window.frameGeometry();
-    const int left = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int left =
+        std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
     const int top = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
     // move() places the frame's top-left corner.
     if (left != frame.left() || top != frame.top()) window.move(left, top);

@@ -160,9 +160,8 @@ void ShowInfo(const std::string& text, QWidget* owner)
 void ShowSaveFailure(const std::string& where, const std::string& reason, QWidget* owner)
 {
     WriteLog(where + ": " + reason, true);
-    ShowInfo("Sorvel cannot save this change.\n\n" + reason +
-                 "\n\nThe program folder " + GetAppPath() +
-                 " may not be writable. The program goes on without saving.",
+    ShowInfo("Sorvel cannot save this change.\n\n" + reason + "\n\nThe program folder " +
+                 GetAppPath() + " may not be writable. The program goes on without saving.",
              owner);
 }
 

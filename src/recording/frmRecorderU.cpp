@@ -24,9 +24,9 @@
 
 #include "foundation/CommonUQt.h"
 #include "foundation/GlobalUnit.h"
-#include "foundation/LogU.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
 #include "platform/IniFile.h"
 
 namespace sorvel {

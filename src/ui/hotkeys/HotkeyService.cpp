@@ -79,7 +79,8 @@ void THotkeyService::RegisterHotkeys()
         if (h.Key <= 0) continue;
         h.Id = i + 1;
         // A combination another program holds stays unusable; the row keeps its id.
-        if (!keys_->Register(h.Id, h.Modifiers, h.Key)) refused.push_back(DefaultHotkeys[i].Caption);
+        if (!keys_->Register(h.Id, h.Modifiers, h.Key))
+            refused.push_back(DefaultHotkeys[i].Caption);
     }
     if (!refused.empty() && OnRefused) OnRefused(refused);
 }

@@ -106,8 +106,9 @@ TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& sc
     // Too wide: the right end, with the close button, stays on; too high: the title bar does.
     moved.Left = window.Width > a.Width ? a.Right() - window.Width
                                         : std::clamp(window.Left, a.Left, a.Right() - window.Width);
-    moved.Top = window.Height > a.Height ? a.Top
-                                         : std::clamp(window.Top, a.Top, a.Bottom() - window.Height);
+    moved.Top = window.Height > a.Height
+                    ? a.Top
+                    : std::clamp(window.Top, a.Top, a.Bottom() - window.Height);
     return moved;
 }
 

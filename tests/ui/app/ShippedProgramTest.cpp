@@ -13,8 +13,8 @@
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "stationdb/RadioTextDB.h"
-#include "ui/skin/Skin.h"
 #include "support/TempDir.h"
+#include "ui/skin/Skin.h"
 
 using namespace sorvel;
 namespace fs = std::filesystem;

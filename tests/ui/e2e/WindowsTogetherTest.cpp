@@ -135,7 +135,11 @@ TEST_F(WindowsTogetherTest, DropsOnThePlayListWindowReachItsOwnHandler)
     EXPECT_EQ(asked, package);
     EXPECT_EQ(list.List().Count(), 3) << "the package emptied the list";
 
-    // An address dropped on a station of the tree opens the station editor with the link.
+    // An address dropped on a station of the tree opens the station editor with the link; the
+    // open task editor follows the station it fell on.
+    Main().Logic().Services().Dialogs->OpenTasks();
+    auto* tasks = Main().findChild<TfrmTask*>("frmTask");
+    ASSERT_TRUE(tasks);
     list.SetTreeVisible(true);
     auto* tree = list.findChild<QTreeView*>("rtvRadio");
     const QModelIndex group = test::FindRow(*tree->model(), "Loopback");
@@ -153,7 +157,10 @@ TEST_F(WindowsTogetherTest, DropsOnThePlayListWindowReachItsOwnHandler)
     EXPECT_EQ(editor->edtStationName()->text(), "New FM");
     EXPECT_EQ(editor->cbbStreamUrl()->currentText(), "http://127.0.0.1:9/new.mp3");
     EXPECT_EQ(ctrl.Engine(), nullptr) << "the dropped address played";
+    EXPECT_EQ(tasks->Fields().Name, "Loopback FM");
+    EXPECT_EQ(tasks->Fields().ID, std::to_string(kStation));
     editor->close();
+    tasks->close();
 }
 
 // User.ini and plan.dat turned into folders: nothing can be written there, even by root.

@@ -3,8 +3,8 @@
 // the last station as soon as the windows are up. The time of day comes through the program's
 // clock seam, so a minute passes at once.
 #include <QApplication>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,8 +23,8 @@
 #include "platform/IniFile.h"
 #include "support/FakeClocks.h"
 #include "support/FakeSystemShutdown.h"
-#include "support/audio/SoundServer.h"
 #include "support/TempDir.h"
+#include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -178,8 +178,8 @@ TEST_F(ScheduleEndToEndTest, TimedRecordingFromTheTaskEditorWritesADatedMp3)
     std::string name;
     std::getline(log, name);
     if (!name.empty() && name.back() == '\r') name.pop_back();
-    EXPECT_TRUE(std::regex_match(
-        name, std::regex(R"(Loopback FM \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp3)")))
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(Loopback FM \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp3)")))
         << "RecLog.txt: " << name;
     ASSERT_TRUE(fs::is_regular_file(folder / name)) << name;
     EXPECT_GT(fs::file_size(folder / name), 1000u) << "an empty recording";
