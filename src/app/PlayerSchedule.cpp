@@ -40,11 +40,8 @@ public:
     {
         if (video_) video_->StopPlay();
     }
-    // A recording is named after what plays.
-    void StartRecording() override
-    {
-        main_.Logic().Services().Recorder->StartRecording(video_ ? video_->GetPlayingName() : "");
-    }
+    // The recorder names the file after what plays.
+    void StartRecording() override { main_.Logic().Services().Recorder->StartTimedRecording(); }
     void StopRecording() override { main_.Logic().Services().Recorder->StopRecording(); }
     void SpeakTime() override { main_.Logic().Services().TalkingClock->SpeakTime(); }
     void CheckForUpdates() override

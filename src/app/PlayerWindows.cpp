@@ -13,6 +13,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/clockset/ClockSetter.h"
@@ -227,11 +228,13 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
     });
 }
 
-// The recorder window records from the program's sound devices what the video window plays.
+// The recorder window records from the program's sound devices what the video window plays; the
+// main window shows while it records.
 void BindRecorder(TMainServices& services, TfrmMain& main, TMainPartners& p, IAudioDevices& audio)
 {
     services.Recorder = std::make_unique<TRecorderService>(
-        &main, audio, static_cast<TfrmSorvelVideo*>(p.VideoWindow.get()));
+        &main, audio, static_cast<TfrmSorvelVideo*>(p.VideoWindow.get()),
+        [&main](bool recording) { main.DrawStateIcon(recording ? 6 : 7); });
 }
 
 // Those that need the controller or the main window as well.
@@ -252,6 +255,23 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
     auto hotkeys = std::make_unique<THotkeyService>(
         CreateGlobalHotkeys(), std::make_unique<TMainHotkeyCommands>(main.Logic()),
         main.Logic().Settings().Options.EnabledHotkeys);
+    // Combinations another program holds do not work here: the user is told which, once the
+    // windows are up.
+    hotkeys->OnRefused = [window =
+                              QPointer<TfrmMain>(&main)](const std::vector<std::string>& rows) {
+        std::string names;
+        for (const std::string& row : rows) names += (names.empty() ? "" : ", ") + row;
+        WriteLog("Hotkeys held by another program: " + names, true);
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, names] {
+                if (window)
+                    ShowInfo(
+                        "These hotkeys are held by another program and do not work: " + names + ".",
+                        window);
+            },
+            Qt::QueuedConnection);
+    };
     auto* filter = new THotkeyKeyFilter(*hotkeys, {&main, p.PlayList.get()}, &main);
     qApp->installEventFilter(filter);
     services.Hotkeys = std::move(hotkeys);
@@ -307,8 +327,9 @@ void BindScheduler(TMainServices& services, TfrmMain& main, TMainPartners& p,
 }
 
 // Addresses, links and files dropped on the main window (links only) and on the playlist window
-// (copies and links); the tree and the list take drags of their own, so they hand drags from
-// elsewhere to their window's target. The video window makes its own.
+// (copies and links, to the playlist window's own handler); the tree and the list take drags of
+// their own, so they hand drags from elsewhere to their window's target. The video window makes
+// its own.
 void BindDropTargets(TMainServices& services, TfrmMain& main, TfrmPlayList& list)
 {
     auto listTarget = std::make_unique<TUrlFilesDropTarget>(&list, TDragTypes(dtCopy | dtLink));
@@ -328,9 +349,18 @@ void BindPlayListFrame(TfrmMain& main, TfrmPlayList& list)
     // The main window loaded its first skin before this window existed.
     list.SetSkinSource([&main] { return &main.Skin(); });
     list.ApplySkin();
-    list.OnFileInformation = [&main] {
-        const std::string file = main.Logic().Services().LocalList->GetListItem();
-        if (!file.empty()) ShowFileInfo(file);
+    // An open task editor takes the station chosen in the tree.
+    list.OnStationSelected = [&main](int id, const std::string& caption) {
+        auto* tasks = main.findChild<TfrmTask*>("frmTask", Qt::FindDirectChildrenOnly);
+        if (tasks && tasks->isVisible()) tasks->SetStation(id, QString::fromStdString(caption));
+    };
+    list.OnFileInformation = [](const std::string& file, bool open) {
+        if (open) return ShowFileInfo(file);
+        // Reloaded in place: the list keeps the keyboard while the user steps through it.
+        if (TfrmFileInfo* info = FileInfoWindow(); info && info->isVisible()) {
+            info->SetFileName(file);
+            info->btnUpdoClick();
+        }
     };
 }
 
@@ -345,6 +375,9 @@ void BindStationTools(TMainServices& services, TfrmMain& main, TfrmPlayList& lis
     list.SetStationToolMenu(tools.get());
     list.OnEditStation = [host = tools.get()](bool add) {
         host->RunToolCommand(add ? TStationToolCommand::AddRadio : TStationToolCommand::EditRadio);
+    };
+    list.OnDropStation = [host = tools.get()](const std::string& title, const std::string& url) {
+        host->NewStationFromLink(title, url);
     };
     services.StationTools = std::move(tools);
     services.Updates = std::make_unique<TUpdateService>(&main);

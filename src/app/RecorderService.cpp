@@ -12,7 +12,10 @@ namespace {
 
 class TVideoRecorderHost final : public IRecorderHost {
 public:
-    explicit TVideoRecorderHost(TfrmSorvelVideo* video) : video_(video) {}
+    TVideoRecorderHost(TfrmSorvelVideo* video, std::function<void(bool)> showState)
+        : video_(video), showState_(std::move(showState))
+    {
+    }
 
     std::string GetPlayingName() override
     {
@@ -22,14 +25,20 @@ public:
     {
         if (video_) video_->Controller().PlayUrl(fileName, {}, '0');
     }
-    // The main window draws its recording picture from IsRecording until its painting takes
-    // the state from here.
-    void ShowRecordState(bool) override {}
+    // Every start and stop, by the window, a hotkey or the scheduler, reaches the main window's
+    // record button and state.
+    void ShowRecordState(bool recording) override
+    {
+        if (showState_) showState_(recording);
+    }
     // No timed recording waits on the user's stop yet.
     void NotifyUserRecordStop() override {}
+    // The main window is going: nothing more is drawn on it.
+    void Detach() { showState_ = nullptr; }
 
 private:
     QPointer<TfrmSorvelVideo> video_;
+    std::function<void(bool)> showState_;
 };
 
 }  // namespace
@@ -49,14 +58,18 @@ std::string PreferredRecordDevice()
     }
 }
 
-TRecorderService::TRecorderService(QWidget* owner, IAudioDevices& audio, TfrmSorvelVideo* video)
-    : owner_(owner), audio_(audio), host_(std::make_unique<TVideoRecorderHost>(video))
+TRecorderService::TRecorderService(QWidget* owner, IAudioDevices& audio, TfrmSorvelVideo* video,
+                                   std::function<void(bool)> showRecordState)
+    : owner_(owner),
+      audio_(audio),
+      host_(std::make_unique<TVideoRecorderHost>(video, std::move(showRecordState)))
 {
     RepairInterruptedRecordings(IniFile(GetUserIniFileName()));
 }
 
 TRecorderService::~TRecorderService()
 {
+    static_cast<TVideoRecorderHost&>(*host_).Detach();
     delete window_.data();
 }
 
@@ -78,6 +91,11 @@ void TRecorderService::ShowRecorder()
 void TRecorderService::StartRecording(const std::string& title)
 {
     Window().StartRecording(title);
+}
+
+void TRecorderService::StartTimedRecording()
+{
+    Window().StartTimedRecording();
 }
 
 void TRecorderService::StopRecording()

@@ -3,6 +3,7 @@
 // owned by the main window, recording what the video window plays.
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "platform/audio/AudioDevices.h"
@@ -18,12 +19,15 @@ class TfrmSorvelVideo;
 
 class TRecorderService final : public IRecorderService {
 public:
-    // owner: the main window; video: where recordings are named from and played.
-    TRecorderService(QWidget* owner, IAudioDevices& audio, TfrmSorvelVideo* video);
+    // owner: the main window; video: where recordings are named from and played;
+    // showRecordState: the main window's recording faces, on or off.
+    TRecorderService(QWidget* owner, IAudioDevices& audio, TfrmSorvelVideo* video,
+                     std::function<void(bool)> showRecordState = {});
     ~TRecorderService() override;
 
     void ShowRecorder() override;
     void StartRecording(const std::string& title) override;
+    void StartTimedRecording() override;
     void StopRecording() override;
     bool IsRecording() const override;
     void PlayLastRecording() override;

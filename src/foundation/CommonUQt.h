@@ -2,6 +2,8 @@
 // The shell services over Qt.
 #include <string>
 
+class QWidget;
+
 #include "foundation/CommonU.h"
 
 namespace sorvel {
@@ -12,5 +14,8 @@ bool SelectFolder(const std::string& caption, const std::string& root, std::stri
 // Opens a web address, file or folder in the desktop's handler, with a busy cursor meanwhile.
 // False when no handler could be started for it.
 bool OpenURL(const std::string& target);
+// Moves a shown window so that its frame lies within the work area of its screen (a window
+// larger than the area keeps its top-left corner, with the title bar, on it).
+void KeepWindowInWorkArea(QWidget& window);
 
 }  // namespace sorvel

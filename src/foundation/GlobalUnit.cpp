@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "foundation/LogU.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
 
@@ -155,6 +156,14 @@ bool AskYesNo(const std::string& text, QWidget* owner)
 void ShowInfo(const std::string& text, QWidget* owner)
 {
     if (auto& boxes = InstalledBoxes()) boxes->ShowInfo(text, owner);
+}
+
+void ShowSaveFailure(const std::string& where, const std::string& reason, QWidget* owner)
+{
+    WriteLog(where + ": " + reason, true);
+    ShowInfo("Sorvel cannot save this change.\n\n" + reason + "\n\nThe program folder " +
+                 GetAppPath() + " may not be writable. The program goes on without saving.",
+             owner);
 }
 
 }  // namespace sorvel

@@ -70,5 +70,8 @@ public:
 std::unique_ptr<IMessageBoxes> SetMessageBoxes(std::unique_ptr<IMessageBoxes> boxes);
 bool AskYesNo(const std::string& text, QWidget* owner = nullptr);
 void ShowInfo(const std::string& text, QWidget* owner = nullptr);
+// A file the program could not write (reason: what the writer said): logged under where, and the
+// user told in one box; the program goes on with what it holds. Never from a destructor.
+void ShowSaveFailure(const std::string& where, const std::string& reason, QWidget* owner = nullptr);
 
 }  // namespace sorvel

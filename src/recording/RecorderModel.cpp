@@ -557,6 +557,13 @@ bool TRecorderModel::StartRecording(const std::string& title)
     return true;
 }
 
+void TRecorderModel::StartTimedRecording()
+{
+    if (!enabled_.start) return;
+    recFileText_.clear();
+    StartClick();
+}
+
 void TRecorderModel::SetRecordingControls(bool on)
 {
     enabled_.start = enabled_.path = enabled_.saveAs = enabled_.recFiles = enabled_.locate =

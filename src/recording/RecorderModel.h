@@ -148,6 +148,8 @@ public:
     // From the main window: false when there is no folder yet (it is set, nothing recorded, and
     // the window should be shown).
     bool StartRecording(const std::string& title);
+    // From the scheduler: records what plays, into the default folder when none is set.
+    void StartTimedRecording();
     void StartClick();
     // The Stop button: stops and tells the host.
     void StopClick();

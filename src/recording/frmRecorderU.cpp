@@ -26,6 +26,7 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
 #include "platform/IniFile.h"
 
 namespace sorvel {
@@ -81,8 +82,12 @@ TfrmRecorder::~TfrmRecorder()
 {
     model_->OnChanged = nullptr;
     model_->CloseDown();
-    IniFile ini(GetUserIniFileName());
-    model_->SaveSettings(ini);
+    try {
+        IniFile ini(GetUserIniFileName());
+        model_->SaveSettings(ini);
+    } catch (const std::exception& e) {
+        LogE("TfrmRecorder", e);
+    }
 }
 
 void TfrmRecorder::BuildWindow()
@@ -321,6 +326,7 @@ void TfrmRecorder::ShowRecorder()
 {
     show();
     if (isMinimized()) showNormal();
+    KeepWindowInWorkArea(*this);
     raise();
     activateWindow();
 }

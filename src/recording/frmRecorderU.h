@@ -33,6 +33,7 @@ public:
     // From the main window: records what plays, or shows the window when there is no recording
     // folder yet.
     void StartRecording(const std::string& title);
+    void StartTimedRecording() { model_->StartTimedRecording(); }
     void StopRecording() { model_->StopRecording(); }
     bool Recording() const { return model_->Recording(); }
     void btnPlayClick() { model_->PlayClick(); }

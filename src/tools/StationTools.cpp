@@ -107,14 +107,14 @@ void TStationToolsHost::StationSelected(int id)
         frmEditor_->EditUserStation(id);
 }
 
-void TStationToolsHost::nAddRadioClick(bool edit)
+bool TStationToolsHost::nAddRadioClick(bool edit)
 {
     TTreeCore& t = list_->Tree().Items();
-    if (t.Count() == 0) return;
+    if (t.Count() == 0) return false;
     if (!frmEditor_) {
         frmEditor_ = new TfrmEditor(list_->Editor(), engines_, dispatcher_, list_);
     } else if (!frmEditor_->CanClose()) {
-        return;  // busy checking a station
+        return false;  // busy checking a station
     }
     const NodeHandle s = t.Selected();
     const bool station = list_->Tree().IsStation(s);
@@ -122,7 +122,7 @@ void TStationToolsHost::nAddRadioClick(bool edit)
     if (!edit) {
         frmEditor_->NewStation(id);
     } else {
-        if (!station) return;
+        if (!station) return false;
         if (id <= UserStationIdBase)
             frmEditor_->ShowSystemStation(id);
         else
@@ -132,6 +132,14 @@ void TStationToolsHost::nAddRadioClick(bool edit)
     frmEditor_->raise();
     frmEditor_->activateWindow();
     if (!edit) frmEditor_->edtStationName()->setFocus();
+    return true;
+}
+
+void TStationToolsHost::NewStationFromLink(const std::string& title, const std::string& url)
+{
+    if (!nAddRadioClick(false)) return;
+    frmEditor_->edtStationName()->setText(QString::fromStdString(title));
+    frmEditor_->cbbStreamUrl()->setEditText(QString::fromStdString(url));
 }
 
 void TStationToolsHost::nTestRadioClick()

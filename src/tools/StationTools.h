@@ -28,6 +28,9 @@ public:
     void StopTools() override;
     void RunToolCommand(TStationToolCommand command) override;
     void StationSelected(int id) override;
+    // The editor for a new station beside the selected one, with a dropped link's title and
+    // address filled in.
+    void NewStationFromLink(const std::string& title, const std::string& url);
     // Every open and visible tool agrees to node going.
     bool CanDeleteNode(NodeHandle node) const;
 
@@ -40,7 +43,8 @@ public:
     TfrmEditor* frmEditor() const;
 
 private:
-    void nAddRadioClick(bool edit);
+    // True when the editor shows the station (or the new one).
+    bool nAddRadioClick(bool edit);
     void nTestRadioClick();
     void nTreeGeneratorClick();
     void nImportDataClick();

@@ -553,6 +553,9 @@ void TfrmEditor::btnMoreUrsClick()
         cbbStreamUrl_->setFocus();
         btnMoreUrs_->setText(Q(UIStr[93]));
     }
+    // The address memo makes the window taller: it stays within the work area.
+    if (layout()) layout()->activate();
+    KeepWindowInWorkArea(*this);
 }
 
 }  // namespace sorvel

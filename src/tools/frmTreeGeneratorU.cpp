@@ -106,13 +106,17 @@ void TfrmTreeGenerator::btnStartClick()
     request.SystemTable = GetSysDataFileName();
     request.UserTable = GetUserDataFileName();
     bool done = false;
+    std::string failure;
     try {
         done = logic_.Run(request);
     } catch (const std::exception& e) {
         LogE("TfrmTreeGenerator.btnStartClick", e);
+        failure = e.what();
     }
     SetRunning(false);
     QApplication::restoreOverrideCursor();
+    // The run ended at a record it could not take; the stations added so far stay.
+    if (!failure.empty()) ShowInfo(failure, this);
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         close();

@@ -206,9 +206,17 @@ TEST_F(ToolWindows, TheTreeMenuOpensTheToolsWithItsRules)
     Action(*list, "nExportData")->trigger();
     EXPECT_EQ(ReadBytes(file).substr(0, 13), "100001\tFirst\t");
     Action(*list, "nImportData")->trigger();
-    SetMessageBoxes(std::move(previous));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], UIStr[61]);
+
+    // A record whose id is not a number ends the tree generator's run, and the user is told.
+    WriteBytes(GetUserDataFileName(), "100001\tOne\r\nx12\tBad\r\n");
+    TfrmTreeGenerator gen(list->Tree());
+    gen.cbbTable()->setCurrentIndex(ttUser);
+    gen.btnStartClick();
+    SetMessageBoxes(std::move(previous));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[2].find("x12"), std::string::npos) << shown[2];
 }
 
 TEST_F(ToolWindows, TheUpdateDialogKeepsTenAddressesAndTakesDrops)

@@ -1177,7 +1177,7 @@ struct SkinSpec {
     Theme theme;
     MainLayout main;
     PlayListLayout playList;
-    int align;  // where the play-list window docks
+    int align;  // where the play-list window docks: beside the main window, where it first opens
 };
 
 void WriteLabel(Ini& ini, const char* section, const QRect& r, int align, int size, bool bold,
@@ -1299,7 +1299,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const std::string root = argv[1];
     const bool ok =
-        WriteSkin(root, {"default", Graphite(), DefaultMain(), DefaultPlayList(), 4}) &&
+        WriteSkin(root, {"default", Graphite(), DefaultMain(), DefaultPlayList(), 2}) &&
         WriteSkin(root, {"daylight", Daylight(), DaylightMain(), DaylightPlayList(), 2});
     if (!ok) std::fprintf(stderr, "could not write the skins under %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -14,6 +14,7 @@
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageUQt.h"
+#include "foundation/LogU.h"
 #include "ui/dialogs/UrlHistory.h"
 
 namespace sorvel {
@@ -98,7 +99,23 @@ TfrmOpenUrl::TfrmOpenUrl(QWidget* parent) : QDialog(parent)
 
 TfrmOpenUrl::~TfrmOpenUrl()
 {
-    SaveHistory();
+    if (saved_) return;
+    try {
+        SaveHistory();
+    } catch (const std::exception& e) {
+        LogE("TfrmOpenUrl", e);
+    }
+}
+
+void TfrmOpenUrl::done(int result)
+{
+    QDialog::done(result);
+    saved_ = true;
+    try {
+        SaveHistory();
+    } catch (const std::exception& e) {
+        ShowSaveFailure("TfrmOpenUrl", e.what(), parentWidget());
+    }
 }
 
 void TfrmOpenUrl::LoadHistory()

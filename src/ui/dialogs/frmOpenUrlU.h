@@ -31,8 +31,13 @@ public:
 
     void btnOkClick();
 
+protected:
+    // The history is saved as the dialog ends, where the user can be told it could not be.
+    void done(int result) override;
+
 private:
     QComboBox* cbbUrl_ = nullptr;
+    bool saved_ = false;
     std::vector<QRadioButton*> rgFormat_;
     std::vector<std::string> history_;
 };

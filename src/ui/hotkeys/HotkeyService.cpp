@@ -71,6 +71,7 @@ void THotkeyService::SaveHotkey(IniFile& ini, int row) const
 
 void THotkeyService::RegisterHotkeys()
 {
+    std::vector<std::string> refused;
     for (int i = 0; i < kHotkeyCount; ++i) {
         THotkey& h = Hotkeys[i];
         h.Id = 0;
@@ -78,8 +79,10 @@ void THotkeyService::RegisterHotkeys()
         if (h.Key <= 0) continue;
         h.Id = i + 1;
         // A combination another program holds stays unusable; the row keeps its id.
-        keys_->Register(h.Id, h.Modifiers, h.Key);
+        if (!keys_->Register(h.Id, h.Modifiers, h.Key))
+            refused.push_back(DefaultHotkeys[i].Caption);
     }
+    if (!refused.empty() && OnRefused) OnRefused(refused);
 }
 
 void THotkeyService::UnregisterHotkeys()

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/IniFile.h"
@@ -78,6 +80,10 @@ public:
     void RegisterHotkeys() override;
     void UnregisterHotkeys() override;
     void SetEnabledHotkeys(bool value);
+
+    // After registering: the captions of the rows whose combination the desktop refused (another
+    // program holds it); not called when every row was taken.
+    std::function<void(const std::vector<std::string>& captions)> OnRefused;
 
     // A registered combination was pressed.
     void WMHotKey(int modifiers, int key);

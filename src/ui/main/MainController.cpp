@@ -59,19 +59,21 @@ void TMainController::FormCreate()
 
     GlobalRegistry = std::make_unique<Registry>(Registry::DefaultStoreFile());
     partners_ = view_.MakePartners();
-    // Addresses and files dropped on the main or playlist window play like those dropped on the
-    // video window.
-    auto onDrop = [this](const TDroppedData& d) {
-        if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
-    };
-    // A station-data package dropped on the main window opens the manual data update with it.
-    services_.MainDropTarget->Register([this, onDrop](const TDroppedData& d) {
+    // Addresses and files dropped on the main window play like those dropped on the video
+    // window; a station-data package opens the manual data update with it.
+    services_.MainDropTarget->Register([this](const TDroppedData& d) {
         const std::string name = !d.URL.empty() ? d.URL : d.Files.empty() ? "" : d.Files.front();
-        if (LowerCase(ExtractFileExt(name)) != ".zip") return onDrop(d);
+        if (LowerCase(ExtractFileExt(name)) != ".zip") {
+            if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
+            return;
+        }
         if (const auto source = services_.Updates->AskSource(name))
             services_.Updates->StartJob(*source);
     });
-    services_.PlayListDropTarget->Register(onDrop);
+    // The playlist window's drops are its own: the list takes them where they fall.
+    services_.PlayListDropTarget->Register([this](const TDroppedData& d) {
+        if (partners_.PlayList) partners_.PlayList->DropData(d);
+    });
     LoadSettings();
 }
 

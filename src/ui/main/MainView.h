@@ -62,6 +62,8 @@ public:
     virtual void SetBounds(const TBounds& bounds) = 0;
     virtual bool IsShown() const = 0;
     virtual void SetShown(bool shown) = 0;
+    // Something dropped on the window (its own drop handler).
+    virtual void DropData(const TDroppedData& data) = 0;
 };
 
 // The windows made once the language is chosen; either may be missing.

@@ -22,6 +22,20 @@ bool Contains(const TBounds& area, const TBounds& r)
            r.Bottom() <= area.Bottom();
 }
 
+// The work area a window overlaps most, the primary one when it overlaps none.
+const TBounds& AreaOf(const TBounds& window, const std::vector<TBounds>& screens,
+                      const TBounds& primaryWorkArea)
+{
+    const TBounds* best = nullptr;
+    int bestOverlap = 0;
+    for (const auto& s : screens)
+        if (const int o = Overlap(s, window); o > bestOverlap) {
+            bestOverlap = o;
+            best = &s;
+        }
+    return best ? *best : primaryWorkArea;
+}
+
 TBounds ListFrame(const TBounds& list, const TFrameMargins& f)
 {
     return {list.Left, list.Top, list.Width + f.Left + f.Right, list.Height + f.Top + f.Bottom};
@@ -75,14 +89,7 @@ TBounds KeepTitleBarOnScreen(const TBounds& window, int titleHeight,
                            [&](const TBounds& s) { return Contains(s, r); });
     };
     if (onSomeScreen(leftEnd) && onSomeScreen(rightEnd)) return window;
-    const TBounds* best = nullptr;
-    int bestOverlap = 0;
-    for (const auto& s : screens)
-        if (const int o = Overlap(s, window); o > bestOverlap) {
-            bestOverlap = o;
-            best = &s;
-        }
-    const TBounds& a = best ? *best : primaryWorkArea;
+    const TBounds& a = AreaOf(window, screens, primaryWorkArea);
     TBounds moved = window;
     // Right edge first, then left: a window wider than the area keeps its close button on it.
     moved.Left = std::max(std::min(window.Left, a.Right() - window.Width), a.Left);
@@ -91,11 +98,28 @@ TBounds KeepTitleBarOnScreen(const TBounds& window, int titleHeight,
     return moved;
 }
 
+TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& screens,
+                           const TBounds& primaryWorkArea)
+{
+    const TBounds& a = AreaOf(window, screens, primaryWorkArea);
+    TBounds moved = window;
+    // Too wide: the right end, with the close button, stays on; too high: the title bar does.
+    moved.Left = window.Width > a.Width ? a.Right() - window.Width
+                                        : std::clamp(window.Left, a.Left, a.Right() - window.Width);
+    moved.Top = window.Height > a.Height
+                    ? a.Top
+                    : std::clamp(window.Top, a.Top, a.Bottom() - window.Height);
+    return moved;
+}
+
 TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in)
 {
     const TFrameMargins& f = in.Frame;
     const int listW = std::max(in.ListWidth, kMinListWidth);
     const int listH = std::max(in.ListHeight, kMinListHeight);
+    // A saved playlist keeps the size the user left it at; the skin's least size is the window's
+    // own to keep.
+    const bool savedSize = in.ListWidth > 0 && in.ListHeight > 0;
     TWindowPlaces p =
         DefaultWindowPlaces(in.WorkArea, in.MainWidth, in.MainHeight, listW, listH, f);
     // A place on a screen that is gone is no place: the window opens where a first start puts it.
@@ -107,21 +131,26 @@ TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in)
                            [&](const TBounds& s) { return Overlap(r, s) > 0; });
     };
     const bool savedMain = onAScreen(in.SavedMain, in.MainWidth, in.MainHeight);
+    const int savedW = savedSize ? in.ListWidth : listW, savedH = savedSize ? in.ListHeight : listH;
     const bool savedList =
-        onAScreen(in.SavedList, listW + f.Left + f.Right, listH + f.Top + f.Bottom);
+        onAScreen(in.SavedList, savedW + f.Left + f.Right, savedH + f.Top + f.Bottom);
     if (savedMain) {
         p.Main.Left = in.SavedMain->Left;
         p.Main.Top = in.SavedMain->Top;
     }
     if (savedList) {
-        p.List = {in.SavedList->Left, in.SavedList->Top, listW, listH};
+        p.List = {in.SavedList->Left, in.SavedList->Top, savedW, savedH};
     } else if (savedMain) {
         // Beside the main window where it was left, as wide as the defaults allow.
         p.List.Left = p.Main.Right();
         p.List.Top = p.Main.Top;
     }
-    p.Main = KeepTitleBarOnScreen(p.Main, f.Top, in.Screens, in.WorkArea);
-    p.List = ListOwn(KeepTitleBarOnScreen(ListFrame(p.List, f), f.Top, in.Screens, in.WorkArea), f);
+    // Each window wholly on the screen it is on, the playlist no higher than that screen.
+    p.Main = KeepInsideWorkArea(KeepTitleBarOnScreen(p.Main, f.Top, in.Screens, in.WorkArea),
+                                in.Screens, in.WorkArea);
+    TBounds list = KeepTitleBarOnScreen(ListFrame(p.List, f), f.Top, in.Screens, in.WorkArea);
+    list.Height = std::min(list.Height, AreaOf(list, in.Screens, in.WorkArea).Height);
+    p.List = ListOwn(KeepInsideWorkArea(list, in.Screens, in.WorkArea), f);
     return p;
 }
 

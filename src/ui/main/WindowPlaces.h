@@ -44,8 +44,14 @@ TWindowPlaces DefaultWindowPlaces(const TBounds& workArea, int mainWidth, int ma
 TBounds KeepTitleBarOnScreen(const TBounds& window, int titleHeight,
                              const std::vector<TBounds>& screens, const TBounds& primaryWorkArea);
 
-// Both windows: the saved places where there are some on a screen (a playlist without one goes
-// beside a saved main window), the defaults otherwise, each then kept on screen.
+// A window (outer bounds) moved wholly into the work area it overlaps most (the primary one when
+// none); one larger than the area keeps its top-right corner on it.
+TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& screens,
+                           const TBounds& primaryWorkArea);
+
+// Both windows: the saved places (and the playlist's saved size) where there are some on a screen
+// (a playlist without one goes beside a saved main window), the defaults otherwise, each then
+// kept wholly on its screen.
 TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in);
 
 }  // namespace sorvel

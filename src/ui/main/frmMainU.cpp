@@ -43,7 +43,6 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-constexpr int kVolumeStep = 10;
 constexpr int kEstimatedTitleBar = 32, kEstimatedBorder = 2;
 // The window's size while no skin at all could be loaded.
 constexpr int kPlainWidth = 400, kPlainHeight = 140;
@@ -112,6 +111,7 @@ public:
     }
     bool IsShown() const override { return w_.isVisible(); }
     void SetShown(bool shown) override { w_.setVisible(shown); }
+    void DropData(const TDroppedData& data) override { w_.dropUrlFilesDrop(data); }
 
 private:
     TfrmPlayList& w_;
@@ -636,6 +636,8 @@ void TfrmMain::mousePressEvent(QMouseEvent* event)
         if (b == mrAddVolume || b == mrDecVolume) {
             slblVolume_->SetCaption(UIFormat(26, {int64_t(volume_)}));
             ShowVolumeText(true);
+            // A click moves one step at once; held, the step repeats every 100 ms.
+            tmrDelayTimer();
             tmrDelay_->start();
         }
         UpdateRect(r[b]);
@@ -960,8 +962,10 @@ void TfrmMain::OpenFiles()
 void TfrmMain::nOpenDirClick()
 {
     TfrmPlayList* list = partners_.PlayList.get();
-    std::string folder;
-    if (!list || !SelectFolder(UIStr[28], {}, folder)) return;
+    if (!list) return;
+    // The dialog starts in the play list's last folder, which becomes the one chosen.
+    std::string& folder = list->List().LastFolder;
+    if (!SelectFolder(UIStr[28], {}, folder)) return;
     if (closing_ || !partners_.Video) return;
     list->SetTreeVisible(false);
     list->List().ClearList();
@@ -998,9 +1002,9 @@ void TfrmMain::tmrDelayTimer()
 {
     const int b = skin_.MainButtonIndex;
     if (buttonDown_ && b == mrAddVolume)
-        logic_.ChangeVolume(kVolumeStep);
+        logic_.nIncVolClick();
     else if (buttonDown_ && b == mrDecVolume)
-        logic_.ChangeVolume(-kVolumeStep);
+        logic_.nDecVolClick();
     else
         tmrDelay_->stop();
 }

@@ -29,10 +29,12 @@ void TBulletinLogic::tmrFadeTimer()
 {
     const TBounds work = view_.WorkArea();
     const int left = view_.Left(), top = view_.Top();
+    // The whole window, frame and all, rests on the work area's bottom edge (above a panel).
+    const int restingTop = work.Bottom() - height_ - view_.FrameExtraHeight();
     switch (phase_) {
         case TBulletinPhase::Wait:
             if (ShowMode == 1) {
-                view_.MoveTo(work.Right(), work.Bottom() - height_);  // just outside the right edge
+                view_.MoveTo(work.Right(), restingTop);  // just outside the right edge
                 phase_ = TBulletinPhase::SlideIn;
                 view_.StartTimer(kStepMs);
                 view_.ShowInactive();
@@ -50,12 +52,13 @@ void TBulletinLogic::tmrFadeTimer()
             }
             break;
         case TBulletinPhase::SlideIn:
+            // Shown, the frame is known: the top follows it.
             if (work.Right() - width_ >= left - kStepPixels) {
-                view_.MoveTo(work.Right() - width_, top);
+                view_.MoveTo(work.Right() - width_, restingTop);
                 phase_ = TBulletinPhase::Stay;
                 view_.StartTimer(ShowTime);
             } else {
-                view_.MoveTo(left - kStepPixels, top);
+                view_.MoveTo(left - kStepPixels, restingTop);
             }
             break;
         case TBulletinPhase::Stay:

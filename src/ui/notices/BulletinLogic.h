@@ -23,6 +23,8 @@ public:
     virtual int Left() const = 0;
     virtual int Top() const = 0;
     virtual void MoveTo(int left, int top) = 0;
+    // What the window's frame (title bar and borders) adds to its height; 0 while not known.
+    virtual int FrameExtraHeight() const { return 0; }
     virtual TBounds WorkArea() const = 0;
     virtual TBounds ScreenArea() const = 0;
     // The fade timer: on with an interval in milliseconds, or off.

@@ -41,6 +41,7 @@ private:
     int Left() const override { return x(); }
     int Top() const override { return y(); }
     void MoveTo(int left, int top) override { move(left, top); }
+    int FrameExtraHeight() const override { return frameGeometry().height() - height(); }
     TBounds WorkArea() const override;
     TBounds ScreenArea() const override;
     void StartTimer(int intervalMs) override { tmrFade_.start(intervalMs); }

@@ -267,8 +267,8 @@ TOptionsValues ReadOptions(const TOptionsPlaces& places)
     return v;
 }
 
-void ApplyOptions(const TOptionsValues& shown, const TOptionsValues& e,
-                  const TOptionsPlaces& places)
+std::string ApplyOptions(const TOptionsValues& shown, const TOptionsValues& e,
+                         const TOptionsPlaces& places)
 {
     const TMainSettings settingsBefore = *places.Settings;
     const TPlaybackOptions playbackBefore = *places.Playback;
@@ -319,21 +319,22 @@ void ApplyOptions(const TOptionsValues& shown, const TOptionsValues& e,
     Take(shown.MuteTalkClock, e.MuteTalkClock, o.MuteTalkClock);
     Take(shown.CloseToTray, e.CloseToTray, o.CloseToTray);
 
-    if (places.UserIni.empty()) return;
+    if (places.UserIni.empty()) return {};
+    // The options hold in the running program and are saved again at close.
     try {
         IniFile user(places.UserIni);
-        if (!SaveChangedSettings(user, settingsBefore, playbackBefore, *places.Settings, pb))
-            WriteLog("ApplyOptions: the options could not all be written to " + places.UserIni,
-                     true);
+        const bool saved =
+            SaveChangedSettings(user, settingsBefore, playbackBefore, *places.Settings, pb);
         if (THotkeyService* hk = places.Hotkeys)
             for (int i = 0; i < kHotkeyCount; ++i)
                 if (hk->Hotkeys[i].Modifiers != hotkeysBefore[i].Modifiers ||
                     hk->Hotkeys[i].Key != hotkeysBefore[i].Key)
                     hk->SaveHotkey(user, i);
+        if (!saved) return "Unable to write to " + places.UserIni + ".";
     } catch (const std::exception& ex) {
-        // The options hold in the running program and are saved again at close.
-        LogE("ApplyOptions", ex);
+        return ex.what();
     }
+    return {};
 }
 
 }  // namespace sorvel

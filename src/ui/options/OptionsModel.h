@@ -77,9 +77,11 @@ struct TOptionsPlaces {
 };
 
 TOptionsValues ReadOptions(const TOptionsPlaces& places);
-// Writes every value that differs between shown (what ReadOptions gave) and edited.
-void ApplyOptions(const TOptionsValues& shown, const TOptionsValues& edited,
-                  const TOptionsPlaces& places);
+// Writes every value that differs between shown (what ReadOptions gave) and edited. The
+// running program takes them whatever happens; the answer is why the settings file could not be
+// written ("" when it was).
+std::string ApplyOptions(const TOptionsValues& shown, const TOptionsValues& edited,
+                         const TOptionsPlaces& places);
 
 // The players' buffer times: Windows Media in milliseconds (1..60 seconds, 5 when the option is
 // off, 15 for a text that is not a number) and RealPlayer in seconds as text (0..300, 5 when off

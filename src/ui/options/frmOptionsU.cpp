@@ -473,7 +473,8 @@ void TfrmOptions::btnApplyClick()
 {
     btnApply_->setEnabled(false);
     const TOptionsValues edited = Values();
-    ApplyOptions(shown_, edited, places_);
+    if (const std::string failure = ApplyOptions(shown_, edited, places_); !failure.empty())
+        ShowSaveFailure("ApplyOptions", failure, this);
     if (edited.AutoTalkClock && CheckSoundFiles) CheckSoundFiles();
     if (OnApplied) OnApplied();
     // What was written is what the dialog now shows; a second Apply writes nothing again.

@@ -676,8 +676,11 @@ void TPlayListTree::RemoveFavorite(NodeHandle node)
 
 void TPlayListTree::OpenUpdateData(NodeHandle node, std::string source)
 {
+    if (node != NoNode && !Items().Exists(node)) return;
+    // Without the update node (only some languages' trees have one) the dialog still opens, for a
+    // package dropped on the window; a node whose job runs opens nothing.
     const NodeHandle target = node != NoNode ? node : FindRoot(UpdateDataNodeId);
-    if (!Items().Exists(target) || Contains(Items().Caption(target), UpdateMark)) return;
+    if (target != NoNode && Contains(Items().Caption(target), UpdateMark)) return;
     auto asked = updateStarter_->AskSource(source);
     if (!asked) return;  // cancelled
     source = *asked;

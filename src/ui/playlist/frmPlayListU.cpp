@@ -99,10 +99,14 @@ private:
 
 namespace {
 
-// What another program dropped: files as local paths, else the first address.
-TDroppedData DroppedDataOf(const QMimeData* mime)
+// What another program dropped: files as local paths, else the first address; the point where
+// it fell, in the coordinates of the view's viewport.
+TDroppedData DroppedDataOf(const QDropEvent& event)
 {
+    const QMimeData* mime = event.mimeData();
     TDroppedData data;
+    data.X = event.position().toPoint().x();
+    data.Y = event.position().toPoint().y();
     for (const QUrl& url : mime->urls()) {
         if (url.isLocalFile())
             data.Files.push_back(url.toLocalFile().toStdString());
@@ -140,7 +144,7 @@ protected:
     void dropEvent(QDropEvent* event) override
     {
         if (event->source() != this) {
-            if (OnDropData) OnDropData(DroppedDataOf(event->mimeData()));
+            if (OnDropData) OnDropData(DroppedDataOf(*event));
             event->acceptProposedAction();
             return;
         }
@@ -158,7 +162,7 @@ class TMusicListView final : public TMyListBox {
 public:
     using TMyListBox::TMyListBox;
     std::function<void(std::vector<int>, int)> OnMoveRows;
-    std::function<void(const TDroppedData&, int)> OnDropData;
+    std::function<void(const TDroppedData&)> OnDropData;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override
@@ -181,7 +185,7 @@ protected:
             for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
             if (row >= 0 && OnMoveRows) OnMoveRows(rows, row);
         } else if (OnDropData) {
-            OnDropData(DroppedDataOf(event->mimeData()), row);
+            OnDropData(DroppedDataOf(*event));
         }
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
@@ -277,7 +281,7 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
     setObjectName("frmPlayList");
     auto* treeView = new TRadioTreeWidget(this);
     treeView->OnDrop = [this](QDropEvent* e) { TreeDrop(e); };
-    treeView->OnDropData = [this](const TDroppedData& d) { DropOnList(d, -1); };
+    treeView->OnDropData = [this, treeView](TDroppedData d) { DropOnView(*treeView, d); };
     rtvRadio_ = treeView;
     rtvRadio_->setObjectName("rtvRadio");
     rtvRadio_->header()->hide();
@@ -313,7 +317,7 @@ TfrmPlayList::TfrmPlayList(std::unique_ptr<TPlayListTree> tree, QWidget* parent)
         list_->MoveRows(std::move(rows), to);
         lstMusic_->clearSelection();
     };
-    listView->OnDropData = [this](const TDroppedData& d, int row) { DropOnList(d, row); };
+    listView->OnDropData = [this, listView](TDroppedData d) { DropOnView(*listView, d); };
     lstMusic_ = listView;
     lstMusic_->setObjectName("lstMusic");
     lstMusic_->OnVertScroll = [this](int mn, int mx, int pos) {
@@ -773,10 +777,17 @@ void TfrmPlayList::BuildListMenu()
               [this] { nFindNextClick(); });
     AddAction(l, pmListMenu_, "nRename", "&Rename...", {QKeySequence(Qt::ALT | Qt::Key_C)},
               [this] { nRenameClick(); });
+    AddAction(l, pmListMenu_, "nFileInfomation_LB", "File &Information...",
+              {QKeySequence(Qt::ALT | Qt::Key_I)}, [this] { nFileInfomation_LBClick(); });
 
     connect(lstMusic_, &QListView::doubleClicked, this, [this] { nPlay_LBClick(); });
     connect(lstMusic_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { list_->SetFocusedRow(current.row()); });
+            [this](const QModelIndex& current) {
+                list_->SetFocusedRow(current.row());
+                // A shown file information window follows the focused entry.
+                if (OnFileInformation && current.isValid())
+                    OnFileInformation(list_->Entry(current.row()), false);
+            });
     connect(lstMusic_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // A right click on another row makes that row the one the commands act on.
         const QModelIndex i = lstMusic_->indexAt(at);
@@ -797,6 +808,7 @@ void TfrmPlayList::SelectionFollowers()
         if (frmSetChannel_ && frmSetChannel_->isVisible())
             frmSetChannel_->SetNewEdit(ChannelText(tree_->IdOf(s), tree_->Items().Caption(s)));
         if (toolMenu_) toolMenu_->StationSelected(tree_->IdOf(s));
+        if (OnStationSelected) OnStationSelected(tree_->IdOf(s), tree_->Items().Caption(s));
     } else if (frmGroup_ && frmGroup_->isVisible() && tree_->IsEditable(s)) {
         frmGroup_->SetInput(tree_->Items().Caption(s));
     }
@@ -933,6 +945,18 @@ void TfrmPlayList::nAddFolder_LBClick()
     list_->AddFiles({folder}, -1);
 }
 
+void TfrmPlayList::nFileInfomation_LBClick()
+{
+    if (list_->Count() == 0) return;
+    if (!OnFileInformation) {
+        WriteLog("The file information window is not available.", false);
+        return;
+    }
+    const int row = list_->FocusedRow();
+    OnFileInformation(row >= 0 && row < list_->Count() ? list_->Entry(row) : list_->GetListItem(),
+                      true);
+}
+
 void TfrmPlayList::nDelete_LBClick()
 {
     if (list_->Count() == 0) return;
@@ -976,6 +1000,30 @@ void TfrmPlayList::DropOnList(const TDroppedData& data, int row)
         list_->InsertAddress(data.URL, row);
     else
         list_->AddFiles(data.Files, row);
+}
+
+void TfrmPlayList::DropOnView(const QAbstractItemView& view, TDroppedData data)
+{
+    const QPoint at = view.viewport()->mapTo(this, QPoint(data.X, data.Y));
+    data.X = at.x();
+    data.Y = at.y();
+    dropUrlFilesDrop(data);
+}
+
+void TfrmPlayList::dropUrlFilesDrop(const TDroppedData& data)
+{
+    const bool placed = data.X >= 0 && data.Y >= 0;
+    const auto indexAt = [this, &data, placed](QAbstractItemView* view) {
+        return placed ? view->indexAt(view->viewport()->mapFrom(this, QPoint(data.X, data.Y)))
+                      : QModelIndex();
+    };
+    if (!tree_->IsTreeVisible()) return DropOnList(data, indexAt(lstMusic_).row());
+    const std::string ext = LowerCase(ExtractFileExt(data.URL));
+    if (data.URL.empty() || ext == ".zip") return DropOnList(data, -1);
+    // Dropped files are ignored over the tree; a link becomes a new station beside the one it
+    // fell on.
+    if (const QModelIndex i = indexAt(rtvRadio_); i.isValid()) rtvRadio_->setCurrentIndex(i);
+    if (OnDropStation) OnDropStation(data.Title, data.URL);
 }
 
 // ---- the skinned frame
@@ -1439,10 +1487,7 @@ void TfrmPlayList::RunCommand(TPlayListCommand command)
             nSetChannelClick();
             break;
         case C::FileInformation:
-            if (OnFileInformation)
-                OnFileInformation();
-            else
-                WriteLog("The file information window is not available.", false);
+            nFileInfomation_LBClick();
             break;
         case C::Close:
             close();

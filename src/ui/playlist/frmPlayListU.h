@@ -23,6 +23,7 @@
 #include "ui/seams/StationToolsSeam.h"
 #include "ui/video/VideoInterfaces.h"
 
+class QAbstractItemView;
 class QAction;
 class QDropEvent;
 class QListView;
@@ -65,6 +66,9 @@ public:
     void AddFile(const std::string& item, int position) { list_->AddFile(item, position); }
     // Something dropped on the playlist window, over row of the list (-1: below the rows).
     void DropOnList(const TDroppedData& data, int row);
+    // The window's drop handler: data's point (window coordinates, -1: none) picks the list's
+    // row, or over the tree the station a dropped address is based on.
+    void dropUrlFilesDrop(const TDroppedData& data);
 
     // ---- the skinned frame
     // The loaded skin, owned by the main window (null: none loaded yet, the window keeps the
@@ -76,7 +80,12 @@ public:
     void SetMainWindow(QWidget* main) { mainWindow_ = main; }
     // The windows of later parts the buttons open; unset, the log says they are missing.
     std::function<void(bool add)> OnEditStation;
-    std::function<void()> OnFileInformation;
+    // A new station from a dropped link, based on the selected station.
+    std::function<void(const std::string& title, const std::string& url)> OnDropStation;
+    // The file information window with file: opened (open), or else only reloaded when shown.
+    std::function<void(const std::string& file, bool open)> OnFileInformation;
+    // A station chosen in the tree, for the open windows that follow the selection.
+    std::function<void(int id, const std::string& caption)> OnStationSelected;
     // Places the nine buttons for the current size.
     void UpdateSkinLayout();
     // Places the scroll thumb's column for the current size and has the shown view report.
@@ -107,6 +116,8 @@ public:
     // The media files the user picks in the open dialog; none when cancelled.
     std::vector<std::string> AskMediaFiles();
     void nAddFolder_LBClick();
+    // The focused entry (else the current one) in the file information window.
+    void nFileInfomation_LBClick();
     void nDelete_LBClick();
     void nRenameClick();
 
@@ -188,6 +199,8 @@ private:
     void InOneUpdate(const std::function<void()>& change);
     bool RunFind(const TFindRequest& request);
     void TreeDrop(QDropEvent* event);
+    // A drop a view took itself, its point in the view's viewport.
+    void DropOnView(const QAbstractItemView& view, TDroppedData data);
     QAction* AddAction(QWidget* owner, QMenu* menu, const char* name, const char* text,
                        const QList<QKeySequence>& keys, std::function<void()> click);
     void rtvRadioDblClick(const QModelIndex& index);

@@ -54,6 +54,12 @@ void TPlanItem::Assign(const TPlanItem& source)
     EndTime = source.EndTime;
 }
 
+void TPlanItem::Edit(const TPlanItem& source)
+{
+    Assign(source);
+    if (!Running) StartedOn = -1;
+}
+
 bool TPlanItem::SameAs(const TPlanItem& other) const
 {
     return Action == other.Action && Volume == other.Volume && RadioName == other.RadioName &&

@@ -34,6 +34,9 @@ struct TPlanItem {
 
     // The seven stored fields.
     void Assign(const TPlanItem& source);
+    // The user's change in the task editor: the stored fields, and a plan that is not running
+    // runs at its new times even when it already ran today. A running plan keeps running.
+    void Edit(const TPlanItem& source);
     bool SameAs(const TPlanItem& other) const;
     int StartDay() const;
     int EndDay() const;

@@ -48,7 +48,9 @@ TTaskFields NewTaskFields(TDateTime now)
     TTaskFields f;
     f.StartDate = f.EndDate = DatePart(now);
     const DateTimeParts p = DecodeDateTime(now);
-    f.StartTime = f.EndTime = EncodeTime(p.hour, p.minute, p.second);
+    f.StartTime = EncodeTime(p.hour, p.minute, p.second);
+    // An hour later, within the same day: a plan whose end is its start would be refused.
+    f.EndTime = p.hour < 23 ? EncodeTime(p.hour + 1, p.minute, p.second) : EncodeTime(23, 59, 59);
     return f;
 }
 

@@ -27,8 +27,8 @@ struct TTaskFields {
     int StartWeek = 0, EndWeek = 4;  // 0 Monday .. 6 Sunday
 };
 
-// The fields a new editor starts with at now: play once, today from now until now, Monday to
-// Friday for a weekly plan.
+// The fields a new editor starts with at now: play once, today from now until an hour later (at
+// most the day's last second), Monday to Friday for a weekly plan.
 TTaskFields NewTaskFields(TDateTime now);
 
 // The row's texts after its order number: action, name, time type, start, end, volume.

@@ -20,7 +20,6 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
-#include "foundation/LogU.h"
 #include "platform/PascalStr.h"
 #include "ui/main/frmMainU.h"
 #include "ui/playlist/frmPlayListU.h"
@@ -179,6 +178,14 @@ TfrmTask::TfrmTask(TPlanList& plans, TStationMenuFiller stationMenu, QWidget* pa
     connect(btnSelect_, &QPushButton::clicked, this, &TfrmTask::btnSelectClick);
     connect(cbbFrequency_, &QComboBox::currentIndexChanged, this, &TfrmTask::cbbFrequencyChange);
     connect(lvPlan_, &QTreeWidget::itemSelectionChanged, this, &TfrmTask::lvPlanSelectItem);
+    // Modify and Delete act on the selected rows: with none they have nothing to act on.
+    connect(lvPlan_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const bool any = !lvPlan_->selectedItems().isEmpty();
+        btnModify_->setEnabled(any);
+        btnDelete_->setEnabled(any);
+    });
+    btnModify_->setEnabled(false);
+    btnDelete_->setEnabled(false);
     connect(pmMenu_, &QMenu::aboutToShow, this, &TfrmTask::pmMenuPopup);
     FillList();
 }
@@ -278,8 +285,7 @@ bool TfrmTask::CheckPlanOrSay(const TPlanItem& item, bool needStation)
 {
     switch (CheckPlan(item, needStation)) {
         case pcNoStation:
-            // This check's text was never translated.
-            ShowInfo("请输入电台名", this);
+            ShowInfo(UIStr[113], this);
             return false;
         case pcEndNotAfterStart: {
             std::string text = TLanguageFile::Current().Value("frmTask", "msgEndBeforeStart");
@@ -292,6 +298,16 @@ bool TfrmTask::CheckPlanOrSay(const TPlanItem& item, bool needStation)
     }
 }
 
+void TfrmTask::SavePlans(const char* where)
+{
+    try {
+        plans_.Save();
+    } catch (const std::exception& e) {
+        // The plans hold in the running program; the user learns they are not kept.
+        ShowSaveFailure(where, e.what(), this);
+    }
+}
+
 void TfrmTask::btnAppendClick()
 {
     auto item = std::make_unique<TPlanItem>();
@@ -299,11 +315,7 @@ void TfrmTask::btnAppendClick()
     if (!CheckPlanOrSay(*item, true)) return;
     TPlanItem& added = plans_.Add(std::move(item));
     AddRow(added);
-    try {
-        plans_.Save();
-    } catch (const std::exception& e) {
-        LogE("TfrmTask.btnAppendClick", e);
-    }
+    SavePlans("TfrmTask.btnAppendClick");
 }
 
 void TfrmTask::btnModifyClick()
@@ -319,13 +331,8 @@ void TfrmTask::btnModifyClick()
     ReadEditor(Fields(), edited);
     if (edited.SameAs(*item)) return;
     if (!CheckPlanOrSay(edited, false)) return;
-    // A plan that runs keeps running: Assign copies the stored fields only.
-    item->Assign(edited);
-    try {
-        plans_.Save();
-    } catch (const std::exception& e) {
-        LogE("TfrmTask.btnModifyClick", e);
-    }
+    item->Edit(edited);
+    SavePlans("TfrmTask.btnModifyClick");
     FillRow(*item, row);
 }
 
@@ -358,11 +365,7 @@ void TfrmTask::btnDeleteClick()
         }
     }
     lvPlan_->setUpdatesEnabled(true);
-    try {
-        plans_.Save();
-    } catch (const std::exception& e) {
-        LogE("TfrmTask.btnDeleteClick", e);
-    }
+    SavePlans("TfrmTask.btnDeleteClick");
 }
 
 void TfrmTask::btnSelectClick()

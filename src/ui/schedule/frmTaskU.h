@@ -49,6 +49,7 @@ private:
     void AddRow(TPlanItem& item);
     void FillRow(const TPlanItem& item, QTreeWidgetItem* row);
     bool CheckPlanOrSay(const TPlanItem& item, bool needStation);
+    void SavePlans(const char* where);
     void lvPlanSelectItem();
     TPlanItem* PlanOf(QTreeWidgetItem* row) const;
     TTaskTexts Texts() const;

@@ -11,6 +11,9 @@ public:
     // Records what plays (title "" names the file after it); the first time, when no recording
     // folder is set yet, only sets the folder and shows the window.
     virtual void StartRecording(const std::string& title) = 0;
+    // A timed start: named after what plays; without a folder yet it records into the default
+    // one, since nobody is there to choose.
+    virtual void StartTimedRecording() { StartRecording({}); }
     virtual void StopRecording() = 0;
     virtual bool IsRecording() const = 0;
     // Plays the chosen (by default the last) recording.

@@ -91,6 +91,7 @@ public:
     void SetBounds(const TBounds& b) override { bounds = b; }
     bool IsShown() const override { return shown; }
     void SetShown(bool on) override { shown = on; }
+    void DropData(const TDroppedData& d) override { log_.push_back("list drop " + d.URL); }
 
     int stations = 5;
     TBounds bounds;

@@ -14,6 +14,7 @@
 #include "platform/PascalStr.h"
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
+#include "ui/skin/Skin.h"
 
 using namespace sorvel;
 namespace fs = std::filesystem;
@@ -117,6 +118,40 @@ TEST(ShippedProgram, EveryStationOfTheTreesPlaysFromTheTable)
         table.Close();
         EXPECT_GE(ids.size(), 80u);
         EXPECT_GE(countries.size(), 15u);
+    }
+}
+
+// Every node of the shipped trees wears the skin's icon for what it is: the icon list's order is
+// the skin's, so an image number one off shows another group's picture.
+TEST(ShippedProgram, TreeNodesWearTheirOwnIcons)
+{
+    const std::map<int, std::string> rootIcon = {{FavoritesGroupId, "Pick_Icon"},
+                                                 {RecentGroupId, "Recently_Icon"},
+                                                 {ChannelGroupId, "TV_Icon"},
+                                                 {-12, "Genre_Icon"},
+                                                 {-13, "Country_Icon"}};
+    const auto iconOf = [](const std::string& line) {
+        const std::string node = line.substr(line.find_first_not_of('\t'));
+        const int image = StrToIntDef(node.substr(0, node.find('/')), -1);
+        return image >= 0 && image < static_cast<int>(TreeIconKeys.size())
+                   ? std::string(TreeIconKeys[image].Key)
+                   : std::string("none");
+    };
+    for (const char* lang : kLanguages) {
+        SCOPED_TRACE(lang);
+        const fs::path data = kShipped / "Data" / lang;
+        for (const auto& line : Lines(data / "treesys.dat")) {
+            const TreeNode root = ParseNode(line);
+            ASSERT_EQ(rootIcon.count(root.id), 1u) << line;
+            EXPECT_EQ(iconOf(line), rootIcon.at(root.id)) << line;
+            for (const auto& node : Lines(data / root.file)) {
+                const int id = ParseNode(node).id;
+                const std::string expected = id > 0     ? "Radio_Icon"
+                                             : id == -1 ? "SubGroup_Icon"
+                                                        : rootIcon.at(root.id);
+                EXPECT_EQ(iconOf(node), expected) << root.file << ": " << node;
+            }
+        }
     }
 }
 

@@ -134,7 +134,7 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     p = PlaceMainWindows(in);
     EXPECT_EQ(p.Main.Left, 0);
     EXPECT_EQ(p.List.Left + p.List.Width + 4, 1366) << "the close button back on";
-    EXPECT_EQ(p.List.Top, 281) << "a bottom hanging off is still reachable";
+    EXPECT_EQ(p.List.Top, 281) << "a place that fits stays";
 
     // Both saved on a screen that is gone: where a first start puts them.
     in.SavedMain = TBounds{3000, 100, 0, 0};
@@ -152,4 +152,19 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     EXPECT_EQ(p.Main.Left, 100);
     EXPECT_EQ(p.List.Top, 50);
     EXPECT_LE(p.List.Left + p.List.Width + 4, 1366);
+    // The saved size comes back as it was, below the first start's least height; a saved place
+    // whose bottom hangs below the work area (768 less a 40-pixel panel) is moved up into it.
+    in.SavedMain = TBounds{0, 300, 0, 0};
+    in.SavedList = TBounds{796, 300, 260, 192};
+    in.ListWidth = 260;
+    in.ListHeight = 192;
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.List, (TBounds{796, 300, 260, 192}));
+    in.SavedList = TBounds{796, 600, 260, 192};
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.List.Top + p.List.Height + 34, 728) << "its frame's bottom on the work area's";
+    in.ListHeight = 900;
+    p = PlaceMainWindows(in);
+    EXPECT_EQ(p.List.Top, 0);
+    EXPECT_EQ(p.List.Height + 34, 728) << "no higher than the work area";
 }

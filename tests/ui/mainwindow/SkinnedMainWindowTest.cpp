@@ -178,15 +178,18 @@ TEST_F(SkinnedMainWindowTest, VolumeThumbDragShowsTheVolumeWhileItLasts)
     EXPECT_TRUE(name->isVisible());
 }
 
-TEST_F(SkinnedMainWindowTest, HeldVolumeButtonRepeatsAndAClickChangesNothing)
+TEST_F(SkinnedMainWindowTest, VolumeButtonsMoveTheSkinsStepOnAClickAndRepeatWhileHeld)
 {
+    const int step = 100 / main->Skin().SkinStepNum;
+    ASSERT_GT(step, 0);
     const QPoint down = Centre(mrDecVolume);
     Press(down);
     Release(down);
-    EXPECT_EQ(rig.ctrl->Volume(), 100) << "a short click";
+    EXPECT_EQ(rig.ctrl->Volume(), 100 - step) << "a short click";
     Press(down);
-    EXPECT_TRUE(test::WaitFor([&] { return rig.ctrl->Volume() <= 80; }, 5000))
+    EXPECT_TRUE(test::WaitFor([&] { return rig.ctrl->Volume() <= 100 - 4 * step; }, 5000))
         << "holding the button repeats the step";
+    EXPECT_EQ((100 - rig.ctrl->Volume()) % step, 0) << "whole steps of the skin";
     Release(down);
     EXPECT_FALSE(main->findChild<QTimer*>("tmrDelay")->isActive())
         << "the repeat ends with the release";

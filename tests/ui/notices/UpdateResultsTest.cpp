@@ -547,6 +547,9 @@ public:
         left = l;
         top = t;
     }
+    // The window manager's frame, known once the window shows.
+    int frameExtra = 0;
+    int FrameExtraHeight() const override { return shown ? frameExtra : 0; }
     TBounds WorkArea() const override { return {0, 0, 1920, 1040}; }
     TBounds ScreenArea() const override { return {0, 0, 1920, 1080}; }
     void StartTimer(int ms) override
@@ -573,6 +576,7 @@ public:
 TEST(BulletinPhases, Mode1SlidesInStaysAndSlidesOut)
 {
     FakeBulletin view;
+    view.frameExtra = 40;
     TBulletinLogic logic(view);
     logic.ShowBulletin(1, "http://site/b.html", "400,300,10");
     EXPECT_EQ(view.width, 400);
@@ -588,6 +592,7 @@ TEST(BulletinPhases, Mode1SlidesInStaysAndSlidesOut)
     EXPECT_EQ(view.events[0], (std::pair<int, std::string>{3000, "shown at 1920,740"}));
     view.Run(logic, 3400);
     EXPECT_EQ(view.left, 1520) << "in place after 40 steps of 10 pixels";
+    EXPECT_EQ(view.top, 1040 - 300 - 40) << "its frame's bottom on the work area's, over no panel";
     EXPECT_EQ(logic.Phase(), TBulletinPhase::Stay);
     view.Run(logic, 13400);
     EXPECT_EQ(view.left, 1520) << "stays 10 seconds";

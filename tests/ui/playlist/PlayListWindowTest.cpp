@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -162,6 +164,31 @@ TEST_F(PlayListWindow, ListSideTakesDropsAndSteps)
     w->nPlay_LBClick();
     EXPECT_EQ(played, 1);
     EXPECT_EQ(w->List().GetListItem(), a);
+}
+
+// File Information (Alt+I) in the list's menu opens the focused entry, not the playing one; the
+// shown window then follows the focused row.
+TEST_F(PlayListWindow, FileInformationFollowsTheFocusedEntry)
+{
+    auto w = MakeWindow("eng");
+    const std::string a = dir.Write("m/a.mp3", "x"), b = dir.Write("m/b.mp3", "x");
+    w->SetTreeVisible(false);
+    w->List().AddFiles({a, b}, -1);
+    w->List().SelectListItem(0);  // a plays
+    std::vector<std::pair<std::string, bool>> asked;
+    w->OnFileInformation = [&](const std::string& file, bool open) {
+        asked.push_back({file, open});
+    };
+    w->lstMusic()->setCurrentIndex(w->lstMusic()->model()->index(1, 0));
+    QAction* info = nullptr;
+    for (QAction* a : w->pmListMenu()->actions())
+        if (a->objectName() == "nFileInfomation_LB") info = a;
+    ASSERT_TRUE(info) << "not in the list's menu";
+    EXPECT_EQ(info->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
+    info->trigger();
+    w->lstMusic()->setCurrentIndex(w->lstMusic()->model()->index(0, 0));
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<std::string, bool>>{{b, false}, {b, true}, {a, false}}));
 }
 
 // The channel labels over the window's tree: the service writes a page's captions and hints,

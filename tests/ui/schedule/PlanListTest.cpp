@@ -141,6 +141,53 @@ TEST_F(PlanRunTest, StartingAndStoppingActInOrder)
     EXPECT_FALSE(first.Running);
 }
 
+// A plan the user edits after it ran today runs at its new times; one edited while it runs keeps
+// running, and one moved to a time already past does not run again.
+TEST_F(PlanRunTest, EditedPlansRunAtTheirNewTimes)
+{
+    const TDateTime monday = 0;  // weekday offsets: Monday
+    struct Case {
+        const char* name;
+        uint8_t type;
+        TDateTime start, end;        // ran 10:00-11:00 today
+        TDateTime newStart, newEnd;  // edited at 11:30 to these
+        std::vector<int> startedAfterEdit;
+    };
+    const Case cases[] = {
+        {"once", ttOnce, At(kMonday, 10, 0), At(kMonday, 11, 0), At(kMonday, 12, 0),
+         At(kMonday, 13, 0), {1800}},
+        {"daily", ttDaily, EncodeTime(10, 0, 0), EncodeTime(11, 0, 0), EncodeTime(12, 0, 0),
+         EncodeTime(13, 0, 0), {1800}},
+        {"weekly", ttWeekly, monday + EncodeTime(10, 0, 0), monday + EncodeTime(11, 0, 0),
+         monday + EncodeTime(12, 0, 0), monday + EncodeTime(13, 0, 0), {1800}},
+        {"daily to a time already past", ttDaily, EncodeTime(10, 0, 0), EncodeTime(11, 0, 0),
+         EncodeTime(9, 0, 0), EncodeTime(11, 15, 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plans.Clear();
+        TPlanItem& plan = plans.Add(Plan(c.type, c.start, c.end));
+        RunAt(At(kMonday, 10, 0));
+        ASSERT_TRUE(plan.Running);
+        RunAt(At(kMonday, 11, 0));
+        ASSERT_FALSE(plan.Running);
+
+        TPlanItem edited = *Plan(c.type, c.newStart, c.newEnd);
+        plan.Edit(edited);
+        EXPECT_TRUE(plan.SameAs(edited));
+        EXPECT_EQ(Run(plan, At(kMonday, 11, 30), 3600).first, c.startedAfterEdit);
+    }
+
+    // Edited while it runs: it goes on to its new end, without a second start.
+    plans.Clear();
+    TPlanItem& running = plans.Add(Plan(ttDaily, EncodeTime(10, 0, 0), EncodeTime(11, 0, 0)));
+    RunAt(At(kMonday, 10, 0));
+    running.Edit(*Plan(ttDaily, EncodeTime(10, 0, 0), EncodeTime(10, 30, 0)));
+    const auto [started, stopped] = Run(running, At(kMonday, 10, 29, 59), 2);
+    EXPECT_EQ(started, std::vector<int>{});
+    EXPECT_EQ(stopped, std::vector<int>{1});
+}
+
 // A call-out that pumps messages runs further ticks, and the editor may delete plans meanwhile.
 class ReenteringActions final : public ISchedulerActions {
 public:

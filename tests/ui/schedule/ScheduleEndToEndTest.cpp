@@ -4,6 +4,7 @@
 // clock seam, so a minute passes at once.
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "app/PlayerProgram.h"
 #include "engines/PlayerU.h"
@@ -22,6 +24,7 @@
 #include "support/FakeClocks.h"
 #include "support/FakeSystemShutdown.h"
 #include "support/TempDir.h"
+#include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -31,6 +34,8 @@
 #include "ui/main/MainSettings.h"
 #include "ui/main/frmMainU.h"
 #include "ui/schedule/PlanListU.h"
+#include "ui/schedule/frmTaskU.h"
+#include "ui/skin/SkinLoader.h"
 #include "ui/video/VideoController.h"
 
 using namespace sorvel;
@@ -106,6 +111,79 @@ TEST_F(ScheduleEndToEndTest, PlanPlaysAStationFromItsStartToItsEnd)
     EXPECT_TRUE(ctrl.StoppedByUser()) << "a plan's end must not reconnect";
     main.close();
     EXPECT_EQ(powerOff.Calls, 0);
+}
+
+// The main window's record button as grabbed, against a face of the skin drawn in its place.
+bool ShowsFace(TfrmMain& main, const QImage& face)
+{
+    const QRect place = ToQRect(main.Skin().MainFormRects[mrRecord]);
+    QImage expected(place.size(), QImage::Format_RGB32);
+    QPainter paint(&expected);
+    paint.drawImage(expected.rect(), face);
+    paint.end();
+    const QImage shown = main.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    for (int y = 0; y < place.height(); ++y)
+        for (int x = 0; x < place.width(); ++x) differ += shown.pixel(x, y) != expected.pixel(x, y);
+    return differ <= place.width() * place.height() / 20;
+}
+
+// A new user's first timed recording, made in the task editor: the recorder window never opened
+// and no folder was chosen, so it records into the default one, names the MP3 after the station
+// and the time, and logs it; the main window shows the recording faces meanwhile.
+TEST_F(ScheduleEndToEndTest, TimedRecordingFromTheTaskEditorWritesADatedMp3)
+{
+    ASSERT_TRUE(test::SoundServerRunning()) << test::kNoSoundServer;
+    test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng"});
+    auto program = Start();
+    TfrmMain& main = program->Main();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const TSkinState& skin = main.Skin();
+    const QImage idle = skin.bmpSkinMain.copy(ToQRect(skin.MainFormRects[mrRecord]));
+    const QImage recordingFace = AddFacePiece(skin, skin.MainFormRects[mrRecordOn]);
+    ASSERT_FALSE(ShowsFace(main, recordingFace)) << "the skin's two faces look alike";
+
+    main.Logic().Services().Dialogs->OpenTasks();
+    auto* tasks = main.findChild<TfrmTask*>("frmTask");
+    ASSERT_TRUE(tasks);
+    const TDateTime start = clock.Now() + 60.0 / 86400, end = start + 120.0 / 86400;
+    TTaskFields f = tasks->Fields();
+    f.Action = paRecord;
+    f.Frequency = ttOnce;
+    f.StartDate = std::floor(start);
+    f.StartTime = start - std::floor(start);
+    f.EndDate = std::floor(end);
+    f.EndTime = end - std::floor(end);
+    tasks->ShowFields(f);
+    tasks->SetStation(kStation, "Loopback FM");
+    tasks->btnAppendClick();
+    ASSERT_EQ(PlanList().Count(), 1);
+    tasks->close();
+
+    IRecorderService& recorder = *main.Logic().Services().Recorder;
+    clock.Set(start);
+    ASSERT_TRUE(WaitForProgram([&] { return recorder.IsRecording(); })) << "nothing recorded";
+    ASSERT_TRUE(WaitForProgram([&] { return ShowsFace(main, recordingFace); }))
+        << "the main window does not show that it records";
+    main.grab().save(QStringLiteral(SORVEL_ARTIFACTS "main-window-recording.png"));
+    EXPECT_TRUE(WaitForProgram([&] { return Playing(*main.Video()); }));
+    QTest::qWait(1500);  // a second of sound reaches the file
+
+    clock.Set(end);
+    ASSERT_TRUE(WaitForProgram([&] { return !recorder.IsRecording(); }));
+    EXPECT_TRUE(WaitForProgram([&] { return ShowsFace(main, idle); }));
+
+    const fs::path folder = tmp.File("Record");
+    std::ifstream log(folder / "RecLog.txt", std::ios::binary);
+    std::string name;
+    std::getline(log, name);
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(Loopback FM \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.mp3)")))
+        << "RecLog.txt: " << name;
+    ASSERT_TRUE(fs::is_regular_file(folder / name)) << name;
+    EXPECT_GT(fs::file_size(folder / name), 1000u) << "an empty recording";
+    main.close();
 }
 
 TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)

@@ -55,6 +55,10 @@ TEST(TaskEditorRules, EditorFieldsToAPlanAndBack)
     TTaskFields f = NewTaskFields(EncodeDate(2026, 12, 12) + EncodeTime(21, 5, 7, 300));
     EXPECT_EQ(f.StartDate, EncodeDate(2026, 12, 12));
     EXPECT_EQ(WholeSeconds(f.StartTime), WholeSeconds(EncodeTime(21, 5, 7)));
+    EXPECT_EQ(WholeSeconds(f.EndTime), WholeSeconds(EncodeTime(22, 5, 7)));
+    EXPECT_EQ(WholeSeconds(NewTaskFields(EncodeDate(2026, 12, 12) + EncodeTime(23, 30, 0)).EndTime),
+              WholeSeconds(EncodeTime(23, 59, 59)))
+        << "the end stays within the day";
     EXPECT_EQ(f.StartWeek, 0);
     EXPECT_EQ(f.EndWeek, 4);
     f.ID = "100001";
@@ -233,7 +237,7 @@ TEST_F(TaskWindow, RefusesAPlanWithoutStationOrEndingBeforeItStarts)
     const TDateTime day = EncodeDate(2027, 1, 5);
     Append(ttOnce, day + EncodeTime(10, 0, 0), day + EncodeTime(11, 0, 0));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "请输入电台名");
+    EXPECT_EQ(messages[0], UIStr[113]) << "the English UI's own text";
     ChooseStation();
     Append(ttOnce, day + EncodeTime(10, 0, 0), day + EncodeTime(9, 0, 0));
     ASSERT_EQ(messages.size(), 2u);
@@ -280,6 +284,34 @@ TEST_F(TaskWindow, DeletingKeepsOrderNumbersAndRunningPlans)
     editor->findChild<QPushButton*>("btnModify")->click();
     EXPECT_FALSE(fs::exists(dir.File("plan.dat")));
     (void)stamp;
+}
+
+// A new user's first weekly plan with the editor's own times is taken; Modify and Delete wait for
+// a selected row; a plan.dat that cannot be written is said, and the plan stays in the list.
+TEST_F(TaskWindow, FirstWeeklyPlanWithTheDefaultTimesAndAFailedSave)
+{
+    Open("eng");
+    auto* modify = editor->findChild<QPushButton*>("btnModify");
+    auto* remove = editor->findChild<QPushButton*>("btnDelete");
+    EXPECT_FALSE(modify->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    ChooseStation();
+    TTaskFields f = editor->Fields();
+    f.Frequency = ttWeekly;
+    editor->ShowFields(f);
+    fs::create_directories(dir.File("plan.dat"));  // a program folder where it cannot be written
+    editor->findChild<QPushButton*>("btnAppend")->click();
+    ASSERT_EQ(plans->Count(), 1) << (messages.empty() ? "" : messages[0]);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(dir.File("plan.dat")), std::string::npos) << messages[0];
+    EXPECT_EQ(editor->List()->topLevelItemCount(), 1);
+
+    editor->List()->setCurrentItem(editor->List()->topLevelItem(0));
+    EXPECT_TRUE(modify->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    editor->List()->clearSelection();
+    EXPECT_FALSE(modify->isEnabled());
 }
 
 TEST_F(TaskWindow, AnAddedPlanRunsInTheScheduler)
