@@ -162,7 +162,9 @@ TEST_F(NoticeWindowsTest, APictureNoticeShowsAtOnceAndAClickOpensItsAddress)
     EXPECT_TRUE(bar->HasPicture());
     EXPECT_TRUE(bar->isVisible());
     const QImage shown = bar->grab().toImage();
-    EXPECT_EQ(QColor(shown.pixel(5, 5)).green(), QColor(banner.pixel(5, 5)).green());
+    // The picture went through JPEG, whose decoder may round a level apart on another
+    // processor: its colour is compared within a few levels.
+    EXPECT_NEAR(QColor(shown.pixel(5, 5)).green(), QColor(banner.pixel(5, 5)).green(), 4);
     SaveShot(mainWindow, "notice-picture");
     bar->OnClick();
     EXPECT_EQ(opened, std::vector<std::string>{"http://sponsor.example/"});

@@ -2,11 +2,15 @@
 // the shipped skins drawn with their controls into PNG files beside the test (for a look).
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "foundation/GlobalUnit.h"
 #include "platform/IniFile.h"
@@ -342,28 +346,141 @@ TEST(LoadDigitsSkin, ShowsTheReadOutOnlyWhereTheSkinPlacesIt)
     EXPECT_EQ(panel.CellWidth(), 10);  // a skin without a strip keeps the one it had
 }
 
-TEST(ShippedSkins, RegenerateByteIdentical)
+// Anti-aliased drawing may differ by a level between processors (the raster engine picks its
+// vector code at run time), so regenerated pictures are compared as pictures: the same size and
+// format, the mask colour (or, in icons, full transparency) exactly where the shipped picture has
+// it, since window regions are cut from it, and every other channel within one level.
+struct PictureDiff {
+    std::string fault;  // empty when the pictures agree
+    int largest = 0;    // the largest difference of one channel outside the mask
+};
+
+PictureDiff ComparePictures(const QImage& made, const QImage& shipped,
+                            const std::vector<QRgb>& masks)
+{
+    if (made.size() != shipped.size() || made.format() != shipped.format())
+        return {"size or format differs", 0};
+    const QImage a = made.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = shipped.convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = shipped.hasAlphaChannel();
+    auto cut = [&](QRgb p) {
+        return alpha ? qAlpha(p) == 0
+                     : std::find(masks.begin(), masks.end(), p | 0xff000000) != masks.end();
+    };
+    PictureDiff diff;
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (cut(p) != cut(q))
+                return {"mask differs at " + std::to_string(x) + "," + std::to_string(y), 0};
+            if (cut(q)) continue;
+            for (int shift : {0, 8, 16, 24})
+                diff.largest = std::max(diff.largest,
+                                        std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
+        }
+    }
+    if (diff.largest > 1) diff.fault = "a channel differs by " + std::to_string(diff.largest);
+    return diff;
+}
+
+// Every picture a file holds (an icon holds several sizes).
+std::vector<QImage> ReadPictures(const fs::path& file)
+{
+    QImageReader reader(QString::fromStdString(file.string()));
+    std::vector<QImage> pictures;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        QImage img;
+        if ((i > 0 && !reader.jumpToImage(i)) || !reader.read(&img)) break;
+        pictures.push_back(img);
+    }
+    return pictures;
+}
+
+TEST(ComparePictures, ToleratesOneLevelButNoMaskChange)
+{
+    const QRgb magenta = qRgb(255, 0, 255);
+    QImage shipped(8, 4, QImage::Format_RGB32);
+    shipped.fill(qRgb(100, 120, 140));
+    shipped.setPixel(0, 0, magenta);
+    QImage icon(4, 4, QImage::Format_ARGB32);
+    icon.fill(qRgba(10, 20, 30, 255));
+    icon.setPixel(0, 0, qRgba(0, 0, 0, 0));
+
+    struct Case {
+        const char* what;
+        QImage shipped;
+        std::function<void(QImage&)> plant;
+        bool agrees;
+        int largest;
+    };
+    const Case cases[] = {
+        {"unchanged", shipped, [](QImage&) {}, true, 0},
+        {"one level", shipped, [](QImage& i) { i.setPixel(3, 2, qRgb(101, 119, 140)); }, true, 1},
+        {"three levels", shipped, [](QImage& i) { i.setPixel(3, 2, qRgb(103, 120, 140)); }, false,
+         3},
+        {"mask pixel changed", shipped, [](QImage& i) { i.setPixel(0, 0, qRgb(254, 0, 255)); },
+         false, 0},
+        {"mask colour planted", shipped, [&](QImage& i) { i.setPixel(5, 1, magenta); }, false, 0},
+        {"other size", shipped, [](QImage& i) { i = i.copy(0, 0, 8, 3); }, false, 0},
+        {"icon alpha one level", icon, [](QImage& i) { i.setPixel(2, 2, qRgba(10, 20, 30, 254)); },
+         true, 1},
+        {"icon hole filled", icon, [](QImage& i) { i.setPixel(0, 0, qRgba(0, 0, 0, 1)); }, false,
+         0},
+    };
+    for (const Case& c : cases) {
+        QImage made = c.shipped.copy();
+        c.plant(made);
+        const PictureDiff d = ComparePictures(made, c.shipped, {magenta});
+        EXPECT_EQ(d.fault.empty(), c.agrees) << c.what << ": " << d.fault;
+        EXPECT_EQ(d.largest, c.largest) << c.what;
+    }
+}
+
+TEST(ShippedSkins, RegenerateAsShipped)
 {
     test::TempDir out;
     QProcess make;
     make.start(SORVEL_MAKE_SKINS, {QString::fromStdString(out.Path())});
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    int largest = 0;
+    std::string where = "nowhere";
     for (const char* skin : {"default", "daylight"}) {
         const fs::path shipped = fs::path(SORVEL_SHIPPED_SKINS) / skin;
+        const IniFile ini((shipped / "skin.ini").string());
+        std::vector<QRgb> masks;
+        for (const char* key : {"ColorMask_MainForm", "ColorMask_PlayListForm", "ColorMask_Add"}) {
+            const std::string value = ini.ReadString("Skin", key, "");
+            if (!value.empty()) masks.push_back(ToQColor(StrToColor(value)).rgb());
+        }
         size_t files = 0;
         for (const auto& entry : fs::directory_iterator(fs::path(out.Path()) / skin)) {
             ++files;
             const std::string name = entry.path().filename().string();
-            // Compared whole, never printed: these are pictures.
-            EXPECT_TRUE(test::ReadBytes(entry.path().string()) ==
-                        test::ReadBytes((shipped / name).string()))
-                << skin << "/" << name << " differs from the generator's output";
+            const std::string label = std::string(skin) + "/" + name;
+            if (entry.path().extension() == ".ini") {
+                EXPECT_TRUE(test::ReadBytes(entry.path().string()) ==
+                            test::ReadBytes((shipped / name).string()))
+                    << label << " differs from the generator's output";
+                continue;
+            }
+            const auto made = ReadPictures(entry.path()), kept = ReadPictures(shipped / name);
+            ASSERT_FALSE(kept.empty()) << label << " is not a picture";
+            ASSERT_EQ(made.size(), kept.size()) << label;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const PictureDiff d = ComparePictures(made[i], kept[i], masks);
+                EXPECT_TRUE(d.fault.empty()) << label << " #" << i << ": " << d.fault;
+                if (d.largest > largest) largest = d.largest, where = label;
+            }
         }
         EXPECT_EQ(files, static_cast<size_t>(std::distance(fs::directory_iterator(shipped),
                                                            fs::directory_iterator())))
             << skin;
     }
+    std::cout << "largest difference from the shipped pictures: " << largest << " level(s), in "
+              << where << "\n";
+    RecordProperty("LargestDifference", largest);
 }
 
 // The main window as a skin dresses it: the face, the labels and read-outs, a thumb and the
