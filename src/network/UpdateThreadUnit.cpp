@@ -60,10 +60,11 @@ bool IsFile(const std::string& name)
     return fs::is_regular_file(name, ec);
 }
 
+// At most the first 64 KiB of the file.
 std::string ReadSmallFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
-    std::string text(256, '\0');
+    std::string text(64 * 1024, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     return text;
