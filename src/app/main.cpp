@@ -9,6 +9,7 @@
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
+#include "network/StagedInstall.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         PostShowMessage(instance.SocketName());
         return 0;
     }
+    // An update install that a crash cut short is finished before any table opens.
+    RecoverInstalls(AppPath);
 
     // Before the application object: the page engine shares its GL contexts with the windows.
     InitWebHostProcess();

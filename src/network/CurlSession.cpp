@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "foundation/LogU.h"
+
 namespace sorvel {
 
 namespace {
@@ -114,6 +116,11 @@ void CurlSession::Disconnect()
     curl_multi_cleanup(multi_);
     multi_ = curl_multi_init();
     if (!multi_) throw EDownloadError("libcurl could not be initialised");
+}
+
+void LogTextTooLarge(const std::string& url, size_t maxBytes)
+{
+    WriteLog(url + " is larger than " + std::to_string(maxBytes) + " bytes; refused", true);
 }
 
 }  // namespace sorvel

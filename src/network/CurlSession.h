@@ -80,6 +80,9 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
+// Logs a text refused for passing its limit.
+void LogTextTooLarge(const std::string& url, size_t maxBytes);
+
 // A curl_slist owned for the length of one transfer.
 class CurlHeaderList {
 public:

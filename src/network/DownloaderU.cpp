@@ -237,21 +237,25 @@ uint8_t THttpDownloader::DownLoadM(const std::string& url, const std::string& fi
     return DownLoadToFile(url, fileName, force, true, "THttpDownloader.DownLoadM");
 }
 
-bool THttpDownloader::DownLoadText(const std::string& url, std::string& text, bool autoReferer)
+bool THttpDownloader::DownLoadText(const std::string& url, std::string& text, bool autoReferer,
+                                   size_t maxBytes)
 {
     text.clear();
     if (Stopped()) return false;
     TBusyScope busy(busyCount_);
     const std::string requestUrl = PrepareRequest(url, autoReferer);
     TResponse response;
+    bool tooLarge = false;
     const bool ok = Get(
         requestUrl, "THttpDownloader.DownLoad(" + requestUrl + ", TextList), Reset!!!",
-        [&text](std::string_view bytes) {
-            text.append(bytes);
-            return true;
+        [&](std::string_view bytes) {
+            tooLarge = bytes.size() > maxBytes - text.size();
+            if (!tooLarge) text.append(bytes);
+            return !tooLarge;
         },
         response);
-    if (!ok) text.clear();
+    if (tooLarge) LogTextTooLarge(requestUrl, maxBytes);
+    if (!ok) text = std::string();
     return ok;
 }
 

@@ -39,7 +39,9 @@ public:
     uint8_t DownLoad2(const std::string& url, const std::string& fileName, bool force);
     // As DownLoad2, with the body received into memory before the file is written.
     uint8_t DownLoadM(const std::string& url, const std::string& fileName, bool force);
-    bool DownLoadText(const std::string& url, std::string& text, bool autoReferer);
+    // A text past maxBytes (as decoded) is refused: false, logged, nothing kept.
+    bool DownLoadText(const std::string& url, std::string& text, bool autoReferer,
+                      size_t maxBytes = SIZE_MAX);
     void DownLoadText(const std::string& url, bool autoReferer, std::string& text);
 
     // Callable from any thread: ends a transfer in progress at once and refuses every later call.

@@ -46,10 +46,11 @@ uint8_t TDownloader::DownLoadM(const std::string& url, const std::string& fileNa
                          : Http().DownLoadM(url, fileName, force);
 }
 
-bool TDownloader::DownLoadText(const std::string& url, std::string& text, bool autoReferer)
+bool TDownloader::DownLoadText(const std::string& url, std::string& text, bool autoReferer,
+                               size_t maxBytes)
 {
-    return IsFtpUrl(url) ? Ftp().DownLoadText(url, text)
-                         : Http().DownLoadText(url, text, autoReferer);
+    return IsFtpUrl(url) ? Ftp().DownLoadText(url, text, maxBytes)
+                         : Http().DownLoadText(url, text, autoReferer, maxBytes);
 }
 
 void TDownloader::DownLoadText(const std::string& url, bool autoReferer, std::string& text)

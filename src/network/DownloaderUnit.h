@@ -24,7 +24,8 @@ public:
     uint8_t DownLoad2(const std::string& url, const std::string& fileName, bool force);
     uint8_t DownLoadM(const std::string& url, const std::string& fileName, bool force);
     // autoReferer reaches only the HTTP downloader.
-    bool DownLoadText(const std::string& url, std::string& text, bool autoReferer);
+    bool DownLoadText(const std::string& url, std::string& text, bool autoReferer,
+                      size_t maxBytes = SIZE_MAX);
     void DownLoadText(const std::string& url, bool autoReferer, std::string& text);
     // Callable from any thread: ends a transfer in progress and refuses every later call.
     void Stop();

@@ -298,7 +298,7 @@ uint8_t TFtpDownloader::DownLoadM(const std::string& url, const std::string& fil
     return DownLoadToFile(url, fileName, force, true, "TFtpDownloader.DownLoadM");
 }
 
-bool TFtpDownloader::DownLoadText(const std::string& url, std::string& text)
+bool TFtpDownloader::DownLoadText(const std::string& url, std::string& text, size_t maxBytes)
 {
     text.clear();
     if (Stopped()) return false;
@@ -306,13 +306,16 @@ bool TFtpDownloader::DownLoadText(const std::string& url, std::string& text)
     try {
         std::string data;
         int64_t fileTime = 0;
+        bool tooLarge = false;
         const uint8_t r = DownLoadFtp(
             url,
-            [&data](std::string_view bytes) {
-                data.append(bytes);
-                return true;
+            [&](std::string_view bytes) {
+                tooLarge = bytes.size() > maxBytes - data.size();
+                if (!tooLarge) data.append(bytes);
+                return !tooLarge;
             },
             fileTime, 0);
+        if (tooLarge) LogTextTooLarge(url, maxBytes);
         if (r != drDownloaded) return false;
         text = std::move(data);
         return true;

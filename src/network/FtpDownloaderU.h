@@ -37,7 +37,7 @@ public:
 
     uint8_t DownLoad2(const std::string& url, const std::string& fileName, bool force);
     uint8_t DownLoadM(const std::string& url, const std::string& fileName, bool force);
-    bool DownLoadText(const std::string& url, std::string& text);
+    bool DownLoadText(const std::string& url, std::string& text, size_t maxBytes = SIZE_MAX);
 
     // The core of the three: fileTime > 0 asks for the current test against localSize (-1: no
     // local copy, never current). Afterwards fileTime holds the remote time, 0 when unknown.

@@ -15,6 +15,7 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
+#include "network/StagedInstall.h"
 #include "platform/Exception.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
@@ -42,6 +43,8 @@ bool CopyOver(const std::string& source, const std::string& dest)
     if (!fs::is_regular_file(source, ec)) return false;
     fs::create_directories(fs::path(dest).parent_path(), ec);
     const std::string temp = dest + ".sorvel-new";
+    // A read-only copy left by an earlier attempt cannot be written over.
+    fs::remove(temp, ec);
     if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
         fs::remove(temp, ec);
         return false;
@@ -143,14 +146,23 @@ bool InstallProgramUpdate(bool mandatory, IHandOverWindow& window, const std::st
         ShowInfo(UIFormat(51, {version}), window.Owner());
     else if (!AskYesNo(UIFormat(140, {version}), window.Owner()))
         return false;
+    // A copy staged from an archive without Unix modes must still start.
+    MakeExecutable(staged);
     try {
         window.CloseDown();
     } catch (const std::exception& e) {
         LogE("InstallProgramUpdate", e);
     }
-    const bool started = StartProgram(staged, {std::to_string(getpid()), AddBackslash(appPath)});
+    if (!StartProgram(staged, {std::to_string(getpid()), AddBackslash(appPath)})) {
+        // Ending now would leave no player at all, and a staged copy left in place would be
+        // offered again at every start.
+        std::error_code ec;
+        fs::remove(staged, ec);
+        ShowInfo(UIStr[54], window.Owner());
+        return false;
+    }
     window.Terminate();
-    return started;
+    return true;
 }
 
 bool ApplyCopyList(const std::string& sourceFolder, const std::string& destFolder,

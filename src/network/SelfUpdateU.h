@@ -44,8 +44,9 @@ public:
 bool StartProgram(const std::string& file, const std::vector<std::string>& args);
 
 // Tells (mandatory) or asks, through the program's message boxes; then closes the window down,
-// starts the staged program with this process's id and appPath, and asks the application to end.
-// False when the user declined or the staged program could not be started.
+// starts the staged program with this process's id and appPath, and asks the application to end
+// once it has started. A staged program that cannot start is reported and removed, and this one
+// keeps running. False when the user declined or the staged program could not be started.
 bool InstallProgramUpdate(bool mandatory, IHandOverWindow& window, const std::string& appPath);
 
 // Applies sourceFolder + kind + ".txt": each line names an entry relative to both folders; a name

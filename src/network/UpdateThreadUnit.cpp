@@ -13,6 +13,8 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LogU.h"
 #include "foundation/des_my.h"
+#include "network/SelfUpdateU.h"
+#include "network/StagedInstall.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
@@ -25,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUpdateSection = "Update";
+// A manifest is a few kilobytes of INI text; anything far larger is not one.
+constexpr size_t kManifestLimit = 1 << 20;
 
 std::string DigestHex(const unsigned char* digest, unsigned length)
 {
@@ -54,6 +58,16 @@ bool IsFile(const std::string& name)
 {
     std::error_code ec;
     return fs::is_regular_file(name, ec);
+}
+
+// At most the first 64 KiB of the file.
+std::string ReadSmallFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::string text(64 * 1024, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
 }
 
 }  // namespace
@@ -213,7 +227,7 @@ bool TUpdateThread::FetchManifest()
         BaseUrl = site + language_ + "/";
         const std::string url = StartsText("ftp://", BaseUrl) ? BaseUrl + "index.htm" : BaseUrl;
         text.clear();
-        Status = Downloader.DownLoadText(url, text, false) ? usDone : usFailed;
+        Status = Downloader.DownLoadText(url, text, false, kManifestLimit) ? usDone : usFailed;
         if (Contains(text, "[bin]")) {
             found = true;
             break;
@@ -283,8 +297,8 @@ void TUpdateThread::UpdateData()
         std::lock_guard guard(*lock);
         Status = FetchArchive(url, archive, Manifest->ReadString("Data", "MD5", ""), false);
         if (Status != usFailed) {
-            if (!Terminated() && SaveTreeFirst() &&
-                context_->Hooks.Unzip.UnzipFile(archive, appPath_))
+            if (InstallArchive(archive, "Data", appPath_, nullptr,
+                               [this] { return SaveTreeFirst(); }))
                 userIni.WriteString(kUpdateSection, key, ver);
             else
                 Status = usFailed;
@@ -326,7 +340,6 @@ uint8_t TUpdateThread::UpdateProgramSection(const std::string& section)
     std::lock_guard guard(*lock);
     if (FetchArchive(url, archive, Manifest->ReadString(section, "MD5", ""), true) == usFailed)
         return usFailed;
-    if (Terminated()) return usFailed;
     const std::string stage = appPath_ + "temp/bin/";
     const std::string listFile = stage + section + ".txt";
     // A list left from an earlier staging must not be applied to what is staged now.
@@ -334,7 +347,9 @@ uint8_t TUpdateThread::UpdateProgramSection(const std::string& section)
     fs::remove(listFile, ec);
     fs::create_directories(stage, ec);
     std::vector<std::string> names;
-    if (!context_->Hooks.Unzip.UnzipFileList(archive, stage, names)) return usFailed;
+    if (!InstallArchive(archive, section, stage, &names, {})) return usFailed;
+    // Archives written without Unix modes would leave a program that cannot be started.
+    if (section == "bin") MakeExecutable(stage + kProgramFileName);
     std::string text;
     for (const auto& name : names) text += name + "\n";
     std::string error;
@@ -362,7 +377,7 @@ void TUpdateThread::UpdatePack(const std::string& section)
         std::lock_guard guard(*lock);
         Status = FetchArchive(url, archive, Manifest->ReadString(section, "MD5", ""), false);
         if (Status != usFailed) {
-            if (!Terminated() && context_->Hooks.Unzip.UnzipFile(archive, appPath_))
+            if (InstallArchive(archive, section, appPath_, nullptr, {}))
                 userIni.WriteString(kUpdateSection, section, ver);
             else
                 Status = usFailed;
@@ -395,19 +410,21 @@ void TUpdateThread::CheckNewVersion()
 void TUpdateThread::UpdateAds()
 {
     try {
-        int count = Manifest->ReadInteger("ad", "count", 0);
+        const int count = Manifest->ReadInteger("ad", "count", 0);
         if (count <= 0) return;
         // The count is the site's word; only numbered items that are really there are read.
-        int highest = 0;
+        std::vector<int> numbers;
         for (const auto& key : Manifest->ReadSection("ad"))
-            highest = std::max(highest, StrToIntDef(key, 0));
-        count = std::min(count, highest);
+            if (const int n = StrToIntDef(key, 0); n >= 1 && n <= count) numbers.push_back(n);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         // Two jobs never write the same cache file at once.
         const auto lock = context_->Locks.For(cachePath_);
         std::lock_guard guard(*lock);
         std::string list;
         int listed = 0;
-        for (int i = 1; i <= count && !Terminated(); ++i) {
+        for (const int i : numbers) {
+            if (Terminated()) break;
             const std::string item = Manifest->ReadString("ad", IntToStr(i), "");
             if (item.empty()) continue;
             if (!Contains(item, "|")) {
@@ -459,14 +476,10 @@ void TUpdateThread::InstallDataPackage()
     }
     if (status != usFailed && !Terminated()) {
         status = usFailed;
-        DeleteFolderTree(dataStage);
-        std::error_code ec;
-        fs::create_directories(dataStage, ec);
-        if (context_->Hooks.Unzip.UnzipFile(archive, dataStage) &&
-            FindExisting(dataStage, "treesys.dat") && SaveTreeFirst()) {
-            CopyFolderTree(dataStage, dataPath_);
+        if (StageArchive(context_->Hooks.Unzip, archive, dataStage) &&
+            FindExisting(dataStage, "treesys.dat") && SaveTreeFirst() &&
+            InstallStaged(dataStage, dataPath_))
             status = usDone;
-        }
     } else {
         status = usFailed;
     }
@@ -474,6 +487,43 @@ void TUpdateThread::InstallDataPackage()
     Status = status;
     FInfo = {};
     Report();
+}
+
+bool TUpdateThread::InstallArchive(const std::string& archive, const std::string& section,
+                                   const std::string& destDir, std::vector<std::string>* names,
+                                   const std::function<bool()>& beforeInstall)
+{
+    if (Terminated()) return false;
+    std::string archiveMD5;
+    FileMD5(archive, archiveMD5);
+    const std::string offer = Manifest->ReadString(section, "Ver", "") + "|" +
+                              Manifest->ReadString(section, "Url", "") + "|" +
+                              Manifest->ReadString(section, "MD5", "") + "|" + archiveMD5;
+    const std::string badMark = archive + ".bad";
+    if (IsFile(badMark) && ReadSmallFile(badMark) == offer) {
+        WriteLog("Update: " + archive + " failed before and is not unpacked again", true);
+        return false;
+    }
+    const std::string stage = ChangeFileExt(archive, ".stage/");
+    if (!StageArchive(context_->Hooks.Unzip, archive, stage, names)) {
+        std::string error;
+        WriteFileAtomic(badMark, offer, error);
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(badMark, ec);
+    const bool installed =
+        !Terminated() && (!beforeInstall || beforeInstall()) && InstallStaged(stage, destDir);
+    RemoveStage(stage);
+    return installed;
+}
+
+bool TUpdateThread::InstallStaged(const std::string& stage, const std::string& destDir)
+{
+    // Sets installed at the same time could interleave their generations in one folder.
+    const auto lock = context_->Locks.For("install");
+    std::lock_guard guard(*lock);
+    return InstallStagedSet(stage, destDir, JournalOfStage(stage));
 }
 
 void TUpdateThread::Report()

@@ -142,6 +142,14 @@ private:
     // any other is downloaded afresh and, when md5 is given or required, must match it.
     uint8_t FetchArchive(const std::string& url, const std::string& archive, const std::string& md5,
                          bool md5Required);
+    // Stages the archive of the manifest's section whole and, when every entry came out good and
+    // beforeInstall agrees, installs the set below destDir. An archive that failed is not
+    // unpacked again while the manifest offers the same one.
+    bool InstallArchive(const std::string& archive, const std::string& section,
+                        const std::string& destDir, std::vector<std::string>* names,
+                        const std::function<bool()>& beforeInstall);
+    // Installs a staged set; one set at a time.
+    bool InstallStaged(const std::string& stage, const std::string& destDir);
     // Saves the station tree on the main thread; false when that could not happen.
     bool SaveTreeFirst();
 

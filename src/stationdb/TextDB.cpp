@@ -359,8 +359,52 @@ bool TTextTable::LoadTrusted()
     // Without its stamp an .idp holds no offsets.
     state_.offsets.resize(state_.offsets.size() >= 3 ? state_.offsets.size() - 2 : 0);
     // A missing data file is reported by the read that needs it.
-    OpenData();
+    if (!OpenData()) return true;
+    // A shipped index must still describe the data file beside it: one generation's index read
+    // against another's data gives garbage for every record. Such an index is built again here,
+    // in memory, from the records themselves.
+    if (!DescribesData(state_)) state_ = IndexOfRecords();
     return true;
+}
+
+bool TTextTable::DescribesData(const TState& state) const
+{
+    const auto& offsets = state.offsets;
+    if (offsets.empty() || offsets.front() != 0 || offsets.back() != dataId_.size ||
+        state.entries.size() + 1 != offsets.size() ||
+        !std::is_sorted(offsets.begin(), offsets.end()))
+        return false;
+    const auto count = static_cast<int32_t>(state.entries.size());
+    return std::all_of(state.entries.begin(), state.entries.end(),
+                       [count](const TIndexEntry& e) { return e.RecNo >= 1 && e.RecNo <= count; });
+}
+
+TTextTable::TState TTextTable::IndexOfRecords() const
+{
+    // A stored record may hold enciphered bytes, CR LF among them, so a record ends only at a
+    // CR LF followed by the end or by the next record's id and TAB.
+    TState next;
+    if (dataId_.size <= 0 || dataId_.size > INT32_MAX) return next;
+    std::string data(static_cast<size_t>(dataId_.size), '\0');
+    if (!PRead(data_, data.data(), dataId_.size, 0)) return next;
+    auto startsRecord = [&data](size_t at) {
+        size_t digits = at;
+        while (digits < data.size() && data[digits] >= '0' && data[digits] <= '9') ++digits;
+        return at == data.size() || (digits > at && digits < data.size() && data[digits] == '\t');
+    };
+    next.offsets.push_back(0);
+    size_t start = 0;
+    for (size_t at = data.find("\r\n"); at != std::string::npos; at = data.find("\r\n", at + 1)) {
+        if (!startsRecord(at + 2)) continue;
+        next.entries.push_back({IDOfLine(data.substr(start, at - start)),
+                                static_cast<int32_t>(next.entries.size() + 1)});
+        next.offsets.push_back(static_cast<int32_t>(at + 2));
+        start = at + 2;
+    }
+    if (start != data.size()) return TState{};
+    std::stable_sort(next.entries.begin(), next.entries.end(),
+                     [](const TIndexEntry& a, const TIndexEntry& b) { return a.ID < b.ID; });
+    return next;
 }
 
 bool TTextTable::LoadChecked()

@@ -140,6 +140,10 @@ private:
     bool Load();
     bool LoadTrusted();
     bool LoadChecked();
+    // Whether a trusted index fits the open data file.
+    bool DescribesData(const TState& state) const;
+    // The index of the open data file, found from its records; empty when they cannot be told.
+    TState IndexOfRecords() const;
     void Unload();
     bool OpenData();
     int StoredCount() const;

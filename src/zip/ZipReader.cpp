@@ -243,6 +243,7 @@ void TZipReader::ClearArchive()
     stream_.reset();
     FreeLists();
     endCentral_.Clear();
+    junkBytes_ = 0;
     dirDate_ = FileDate{};
     merge_ = false;
     numParts_ = 1;
@@ -334,6 +335,7 @@ void TZipReader::ReadCentralDirectory()
     dirDate_ = StreamDate();
     FreeLists();
     merge_ = false;
+    junkBytes_ = 0;
     TStream* stream = stream_.get();
     std::unique_ptr<TLFNFileStream> zfc;
 
@@ -380,7 +382,8 @@ void TZipReader::ReadCentralDirectory()
                 SwapDisk(static_cast<int>(endCentral_.CentralStartDisk()) + 1);
                 stream = stream_.get();
             }
-            const uint64_t offset = zfc ? 0 : endCentral_.CentralOffset();
+            uint64_t offset = zfc ? 0 : endCentral_.CentralOffset();
+            if (!zfc && partMode_ == 0) offset += (junkBytes_ = LeadingJunk(stream));
             stream->Seek(static_cast<int64_t>(std::min<uint64_t>(offset, INT64_MAX / 2)),
                          soFromBeginning);
         }
@@ -430,6 +433,7 @@ void TZipReader::ReadCentralDirectory()
             stream->Seek(skip, soFromCurrent);
             continue;
         }
+        if (junkBytes_ > 0) record->SetRelativeOffset(record->RelativeOffset() + junkBytes_);
         TZipHeaderInfo* added = record.get();
         try {
             entries_->Add(record.get());
@@ -466,6 +470,39 @@ void TZipReader::ReadCentralDirectory()
     // directory ran on), whatever part the end record sits on.
     if (zfc) partNow_ = 0;
     Sort(sortMode_);
+}
+
+uint64_t TZipReader::LeadingJunk(TStream* stream) const
+{
+    // Bytes put in front of an archive (a loader stub) move every record without changing the
+    // offsets stored: the directory then ends where the end record begins, not where it says.
+    if (endCentral_.HasZip64) return 0;
+    const auto sigAt = [stream](uint64_t at) {
+        unsigned char sig[4];
+        stream->Seek(static_cast<int64_t>(at), soFromBeginning);
+        return stream->Read(sig, 4) == 4 && GetLE32(sig) == CentralFileHeaderSig;
+    };
+    const int64_t actual = endCentral_.EndPosition - 22 - endCentral_.CentralSize32;
+    const uint64_t stated = endCentral_.CentralOffset32;
+    if (actual <= 0 || static_cast<uint64_t>(actual) <= stated || sigAt(stated)) return 0;
+    return sigAt(static_cast<uint64_t>(actual)) ? static_cast<uint64_t>(actual) - stated : 0;
+}
+
+bool TZipReader::Overlapping() const
+{
+    // Entries whose data run over another entry's header are made to unpack one kernel again
+    // and again; no tool writes them.
+    std::vector<std::pair<uint64_t, uint64_t>> spans;  // header start, least end
+    for (int i = 0; i < EntryCount(); ++i) {
+        const TZipHeaderInfo* e = entries_->Get(i);
+        spans.emplace_back(
+            e->RelativeOffset(),
+            e->RelativeOffset() + 30 + std::min<uint64_t>(e->CompressedSize(), UINT64_MAX / 4));
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i - 1].second > spans[i].first) return true;
+    return false;
 }
 
 bool TZipReader::ScanLocalHeaders()
@@ -733,6 +770,8 @@ int TZipReader::UnZipEntries()
         }
     } end{*this, keepOpen, savedSort, resorted};
 
+    if (partMode_ == 0 && !merge_ && Overlapping())
+        throw EBadZipFile("Overlapping entries: the archive is damaged");
     inBlock_.assign(32768, 0);
     window_.assign(32768, 0);
     if (!destDir_.empty() && !DirExists(destDir_)) ForceDirs(destDir_);
@@ -917,6 +956,12 @@ void TZipReader::UnZipEntry(int index)
     }
     if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR) && !ReplaceReadOnly) {
         Skip(srCreateError, fullName, index);
+        return;
+    }
+    // An entry that says it is larger than the run may still write is refused before anything
+    // is written.
+    if (declaredSize_ > MaxTotalBytes - runWritten_) {
+        if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, index);
         return;
     }
     if ((exists && S_ISDIR(st.st_mode)) || !target.Create()) {

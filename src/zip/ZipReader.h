@@ -186,6 +186,10 @@ private:
     void CloseArchive();
     void ReadCentralDirectory();
     bool ScanLocalHeaders();
+    // How far the records lie behind where the end record places them; 0 when they are in place.
+    uint64_t LeadingJunk(TStream* stream) const;
+    // True when an entry's data reach into another entry's header.
+    bool Overlapping() const;
     void FreeLists();
     FileDate StreamDate() const;
     void SwapDisk(int part);
@@ -229,6 +233,7 @@ private:
     FileDate dirDate_;
     int partNow_ = 0, numParts_ = 1, partMode_ = 0;
     bool merge_ = false;
+    uint64_t junkBytes_ = 0;
     int directoryReads_ = 0;
 
     // One run.

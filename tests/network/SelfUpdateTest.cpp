@@ -151,30 +151,51 @@ TEST(IsNewProgramReady, ComparesTheStagedFileVersion)
 
 TEST(SelfUpdate, TheStagedProgramReplacesTheInstalledOneAndStartsIt)
 {
-    TempDir root;
-    const std::string install = root.File("install/");
-    CopyProgram(STUB_OLD, install + "Sorvel");
-    CopyProgram(STUB_NEW, install + "temp/bin/Sorvel");
-    root.Write("install/temp/bin/plugins/codec.so", "codec");
-    root.Write("install/temp/bin/bin.txt", "Sorvel\nplugins/\nplugins/codec.so\n");
-    ASSERT_EQ(GetFileVersionStr(install + "Sorvel"), "1.0.0.0");
+    // Staged with its modes, or from an archive that carries none.
+    for (const auto mode : {fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TempDir root;
+        const std::string install = root.File("install/");
+        CopyProgram(STUB_OLD, install + "Sorvel");
+        CopyProgram(STUB_NEW, install + "temp/bin/Sorvel");
+        fs::permissions(install + "temp/bin/Sorvel", mode);
+        root.Write("install/temp/bin/plugins/codec.so", "codec");
+        root.Write("install/temp/bin/bin.txt", "Sorvel\nplugins/\nplugins/codec.so\n");
+        ASSERT_EQ(GetFileVersionStr(install + "Sorvel"), "1.0.0.0");
 
-    // The installed program hands over and then does not end by itself.
-    const pid_t old = Spawn({install + "Sorvel", "handover"});
-    ASSERT_GT(old, 0);
-    const int status = WaitChild(old, std::chrono::seconds(20));
-    ASSERT_NE(status, -1) << "the old program was not ended";
-    EXPECT_TRUE(WIFSIGNALED(status));
+        // The installed program hands over and then does not end by itself.
+        const pid_t old = Spawn({install + "Sorvel", "handover"});
+        ASSERT_GT(old, 0);
+        const int status = WaitChild(old, std::chrono::seconds(20));
+        ASSERT_NE(status, -1) << "the old program was not ended";
+        EXPECT_TRUE(WIFSIGNALED(status));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadBytes(install + "started.txt").empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadBytes(install + "started.txt"), "started 9.0.0.0\n");
-    EXPECT_EQ(GetFileVersionStr(install + "Sorvel"), "9.0.0.0");
-    EXPECT_TRUE(IsExecutable(install + "Sorvel"));
-    EXPECT_EQ(ReadBytes(install + "plugins/codec.so"), "codec");
-    EXPECT_EQ(Entries(root.Path()), (std::set<std::string>{"install"}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadBytes(install + "started.txt").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(ReadBytes(install + "started.txt"), "started 9.0.0.0\n");
+        EXPECT_EQ(GetFileVersionStr(install + "Sorvel"), "9.0.0.0");
+        EXPECT_TRUE(IsExecutable(install + "Sorvel"));
+        EXPECT_EQ(ReadBytes(install + "plugins/codec.so"), "codec");
+        EXPECT_EQ(Entries(root.Path()), (std::set<std::string>{"install"}));
+    }
+}
+
+TEST(SelfUpdate, AStagedCopyThatCannotStartLeavesThisProgramRunningAndIsRemoved)
+{
+    struct Window final : IHandOverWindow {
+        int closed = 0, ended = 0;
+        void CloseDown() override { ++closed; }
+        void Terminate() override { ++ended; }
+    } window;
+    TempDir app;
+    app.Write("temp/bin/Sorvel", "no program at all");
+    EXPECT_FALSE(InstallProgramUpdate(true, window, app.Path()));
+    EXPECT_EQ(window.ended, 0);
+    // Nothing is offered again at the next start.
+    EXPECT_FALSE(fs::exists(StagedProgramFileName(app.Path())));
+    EXPECT_FALSE(IsNewProgramReady(app.Path(), STUB_OLD));
 }
 
 }  // namespace

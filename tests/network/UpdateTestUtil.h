@@ -1,8 +1,10 @@
 #pragma once
 // The update tests' fixture: a program folder in a temporary folder, a loopback site, a threads
-// manager whose jobs unpack with Info-ZIP unzip, and the reports collected as they come.
+// manager whose jobs unpack with the program's own routines (counted), and the reports collected
+// as they come.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -67,7 +69,16 @@ protected:
     TUpdateHooks Hooks(const std::vector<std::string>& sites)
     {
         TUpdateHooks hooks;
-        hooks.Unzip = DefaultUnzipRoutines();
+        const TUnzipRoutines unzip = DefaultUnzipRoutines();
+        hooks.Unzip.UnzipFile = [this, unzip](const std::string& zip, const std::string& dest) {
+            ++unzipRuns;
+            return unzip.UnzipFile(zip, dest);
+        };
+        hooks.Unzip.UnzipFileList = [this, unzip](const std::string& zip, const std::string& dest,
+                                                  std::vector<std::string>& list) {
+            ++unzipRuns;
+            return unzip.UnzipFileList(zip, dest, list);
+        };
         for (const auto& s : sites) hooks.Sites.push_back(EncryptTextHex(s));
         hooks.ProgramFile = ProgramFileName();
         hooks.SaveStationTree = [this] {
@@ -126,6 +137,7 @@ protected:
     TempDir app;
     std::vector<TReport> reports;
     int treeSaves = 0;
+    std::atomic<int> unzipRuns{0};
     std::string tableAtTreeSave;
 
 private:

@@ -1,12 +1,16 @@
 // The update jobs against loopback sites: finding the manifest, station data, program files,
 // packs, notices and station-data packages, and what a stopped or cut download leaves behind.
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/Funs.h"
 #include "network/DownloadFiles.h"
 #include "network/NetTestUtil.h"
 #include "network/UpdateTestUtil.h"
 #include "support/net/LoopbackFtpServer.h"
+#include "zip/ZipTestUtil.h"
 
 namespace sorvel::test {
 namespace {
@@ -155,6 +159,138 @@ TEST_F(UpdateJobs, ADownloadCutHalfWayLeavesTheInstalledTableAsItWas)
     EXPECT_EQ(treeSaves, 0);
 }
 
+// The entries an update may carry, made as a given tool would make them.
+ZipEntrySpec Entry(const std::string& name, const std::string& data, uint8_t host = 3,
+                   uint32_t attributes = 0100644u << 16)
+{
+    ZipEntrySpec e;
+    e.name = name;
+    e.data = data;
+    e.host = host;
+    e.attributes = attributes;
+    return e;
+}
+
+TEST_F(UpdateJobs, AnArchiveWithOneBadEntryInstallsNothingAndIsNotUnpackedAgain)
+{
+    app.Write("Data/eng/data.idp", "old index");
+    app.Write("Data/eng/treesys.dat", "old tree");
+    const auto before = FilesBelow(app.File("Data"));
+    ZipEntrySpec badCrc = Entry("Data/eng/data.idp", "new index");
+    badCrc.packed = "new indeX";
+    ZipEntrySpec bomb = Entry("Data/eng/data.idi", std::string(4 << 20, '\0'));
+    bomb.method = 8;
+    bomb.declaredSize = 1000;
+    struct Case {
+        const char* name;
+        ZipEntrySpec bad;
+    };
+    const Case cases[] = {
+        {"a name reaching up", Entry("../escaped.dat", "x")},
+        {"an absolute name", Entry(app.File("absolute.dat"), "x")},
+        {"a bad CRC", badCrc},
+        {"a bomb", bomb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(app.File("temp"));
+        reports.clear();
+        const std::string zip = BuildZip(std::vector<ZipEntrySpec>{
+            Entry("Data/eng/data.dat", "new table"), c.bad, Entry("Data/eng/treesys.dat", "new")});
+        ServeManifest(DataManifest(zip));
+        Serve("data.zip", zip);
+        Manager({Good()});
+        unzipRuns = 0;
+        for (int run = 0; run < 2; ++run) ASSERT_TRUE(RunJob(umData, run == 1));
+
+        // The second check (forced, too) finds the same archive and does not unpack it again.
+        EXPECT_EQ(unzipRuns, 1);
+        ASSERT_EQ(reports.size(), 2u);
+        for (const auto& r : reports) EXPECT_EQ(r.status, usFailed);
+        EXPECT_EQ(FilesBelow(app.File("Data")), before);
+        EXPECT_EQ(Installed("data_eng"), "");
+        EXPECT_EQ(treeSaves, 0);
+        EXPECT_FALSE(fs::exists(app.File("escaped.dat")));
+        EXPECT_FALSE(fs::exists(app.File("absolute.dat")));
+    }
+
+    // Another archive in the manifest is tried, and installs whole.
+    const std::string good = ZipBytes(kDataEntries);
+    ServeManifest(DataManifest(good, "2026.3"));
+    Serve("data.zip", good);
+    ASSERT_TRUE(RunJob(umData, false));
+    EXPECT_EQ(reports.back().status, usDone);
+    EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")), "new table");
+    EXPECT_EQ(Installed("data_eng"), "2026.3");
+}
+
+TEST_F(UpdateJobs, ReadOnlyEntriesDoNotBlockTheNextUpdate)
+{
+    struct Case {
+        const char* name;
+        uint8_t host;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"Unix 0444", 3, 0100444u << 16},
+        {"DOS read-only", 0, 0x21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* ver : {"1", "2"}) {
+            reports.clear();
+            const std::string zip = BuildZip(std::vector<ZipEntrySpec>{Entry(
+                "Data/eng/data.dat", std::string("table ") + c.name + ver, c.host, c.attributes)});
+            ServeManifest(DataManifest(zip, ver));
+            Serve("data.zip", zip);
+            Manager({Good()});
+            ASSERT_TRUE(RunJob(umData, true));
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].status, usDone) << ver;
+            EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")),
+                      std::string("table ") + c.name + ver);
+            EXPECT_EQ(Installed("data_eng"), ver);
+        }
+    }
+}
+
+TEST_F(UpdateJobs, NoticeCountsAreBoundByTheItemsPresent)
+{
+    ServeManifest(
+        "[bin]\n[ad]\ncount=2147483647\n1=http://example.invalid/a\n"
+        "2147483647=http://example.invalid/b\n");
+    Manager({Good()});
+    ASSERT_TRUE(RunJob(umNotices, false));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].info.Info, 2);
+    EXPECT_EQ(reports[0].info.Url, "Uhttp://example.invalid/a\tUhttp://example.invalid/b\t");
+}
+
+// The peak resident size of this process, in bytes.
+int64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST_F(UpdateJobs, AnOversizedManifestIsRefusedWithoutHoldingIt)
+{
+    // Compressed on the wire, as a hostile site would serve it: 20 MiB as a few kilobytes.
+    const std::string packed =
+        Deflate("[bin]\nVer=1\n[Info]\nUrl=news.htm\nVer=99\n" + std::string(20 << 20, ';'), 31);
+    http.SetHandler("/good/eng/", [packed](HttpExchange& ex) {
+        ex.Write("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                 std::to_string(packed.size()) + "\r\nConnection: close\r\n\r\n" + packed);
+    });
+    Manager({Good()});
+    const int64_t before = PeakResident();
+    ASSERT_TRUE(RunJob(umNotices, false));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_LT(PeakResident() - before, int64_t(50) << 20);
+}
+
 TEST_F(UpdateJobs, OneJobAtATimePerArchive)
 {
     const std::string zip = ZipBytes(kDataEntries);
@@ -181,7 +317,9 @@ TEST_F(UpdateJobs, OneJobAtATimePerArchive)
 TEST_F(UpdateJobs, ProgramFilesAreStagedOnlyWhenEveryArchiveMatches)
 {
     const std::string dll = ZipBytes({{"lib/", ""}, {"lib/codec.so", "codec"}});
-    const std::string bin = ZipBytes({{"Sorvel", "program"}});
+    // Made as a Windows tool makes it: no Unix modes at all.
+    const std::string bin =
+        BuildZip(std::vector<ZipEntrySpec>{Entry("Sorvel", "program", 0, 0x20)});
     struct Case {
         const char* name;
         std::string dllMD5, binMD5, binBytes;
@@ -218,6 +356,7 @@ TEST_F(UpdateJobs, ProgramFilesAreStagedOnlyWhenEveryArchiveMatches)
             EXPECT_EQ(ReadBytes(app.File("temp/bin/bin.txt")), "Sorvel\n");
             EXPECT_EQ(ReadBytes(app.File("temp/bin/dll.txt")), "lib/\nlib/codec.so\n");
             EXPECT_EQ(ReadBytes(app.File("temp/bin/lib/codec.so")), "codec");
+            EXPECT_EQ(access(app.File("temp/bin/Sorvel").c_str(), X_OK), 0);
         } else {
             EXPECT_NE(ReadBytes(app.File("temp/bin/bin.txt")), "Sorvel\n");
         }

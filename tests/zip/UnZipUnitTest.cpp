@@ -35,6 +35,14 @@ TEST(UnzipFile, EveryKindOfArchiveGivesTheSameFiles)
         EXPECT_TRUE(UnzipFile(Fixture(name), dir.Path())) << name;
         EXPECT_EQ(FilesBelow(dir.Path()), expected) << name;
     }
+    // Bytes put in front of an archive whose offsets were not moved, as a loader stub is.
+    for (const char* name : {"deflated.zip", "descriptor.zip"}) {
+        TempDir dir;
+        const std::string junk =
+            dir.Write("junk.zip", std::string(1000, 'J') + test::ReadBytes(Fixture(name)));
+        EXPECT_TRUE(UnzipFile(junk, dir.Path() + "out")) << name;
+        EXPECT_EQ(FilesBelow(dir.Path() + "out"), expected) << name;
+    }
 }
 
 TEST(UnzipFile, MissingOrBrokenArchivesGiveFalse)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "zip/UnZipUnit.h"
 #include "zip/ZipLib.h"
@@ -191,6 +192,109 @@ TEST(ZipReaderExtract, OutputPastTheRunLimitIsDamagedAndLeavesNothing)
     EXPECT_EQ(r.ExtractFiles(), 1);
     EXPECT_EQ(rec.badCRCs, std::vector<int>{1});
     EXPECT_EQ(FilesBelow(dir.Path() + "out").size(), 1u);
+}
+
+// Bytes this process has handed to write() so far.
+int64_t BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("wchar:", 0) == 0) return std::stoll(line.substr(6));
+    return 0;
+}
+
+// Entries whose data overlap: each local header is followed by a stored block quoting the next
+// header, and the last by one deflated kernel, so every entry unpacks the headers after its own
+// and then the whole kernel again.
+std::string OverlappingBomb(int entries, const std::string& kernelOutput)
+{
+    using test::PutLE;
+    const std::string kernel = test::Deflate(kernelOutput);
+    auto name = [](int i) { return "f" + std::to_string(100 + i); };
+    const size_t headerSize = 30 + name(0).size(), quoteSize = 5;
+    const size_t end = (entries - 1) * (headerSize + quoteSize) + headerSize + kernel.size();
+    // Each header holds its entry's CRC and sizes, and is part of the entries before it: made
+    // from the last one back.
+    std::vector<std::string> headers(entries);
+    std::string quoted;  // the headers after the current one
+    for (int i = entries - 1; i >= 0; --i) {
+        const std::string output = quoted + kernelOutput;
+        std::string& h = headers[i];
+        PutLE(h, 0x04034B50, 4);
+        PutLE(h, 20, 2);
+        PutLE(h, 0, 2);
+        PutLE(h, 8, 2);
+        PutLE(h, ZipEntrySpec{}.dosTime, 4);
+        PutLE(h, crc32(0, reinterpret_cast<const Bytef*>(output.data()), output.size()), 4);
+        PutLE(h, end - (i * (headerSize + quoteSize) + headerSize), 4);
+        PutLE(h, output.size(), 4);
+        PutLE(h, name(i).size(), 2);
+        PutLE(h, 0, 2);
+        h += name(i);
+        quoted = h + quoted;
+    }
+    std::string body, central;
+    for (int i = 0; i < entries; ++i) {
+        const size_t offset = body.size();
+        body += headers[i];
+        if (i + 1 < entries) {
+            body += '\0';  // a stored block, not the last, quoting the next header
+            PutLE(body, headerSize, 2);
+            PutLE(body, ~headerSize & 0xFFFF, 2);
+        }
+        PutLE(central, 0x02014B50, 4);
+        PutLE(central, (3u << 8) | 20, 2);
+        central += headers[i].substr(4, 26);  // the local header's fields from its version on
+        PutLE(central, 0, 6);
+        PutLE(central, 0100644u << 16, 4);
+        PutLE(central, offset, 4);
+        central += name(i);
+    }
+    body += kernel;
+    std::string out = body + central;
+    PutLE(out, 0x06054B50, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, entries, 2);
+    PutLE(out, entries, 2);
+    PutLE(out, central.size(), 4);
+    PutLE(out, body.size(), 4);
+    PutLE(out, 0, 2);
+    return out;
+}
+
+TEST(ZipReaderExtract, BombsAreRefusedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"overlapping entries", OverlappingBomb(12, std::string(4 << 20, '\0'))},
+        {"an entry declaring 2 GiB", BuildZip({{.name = "big",
+                                                .data = std::string(8 << 20, '\0'),
+                                                .method = 8,
+                                                .declaredSize = int64_t(2) << 30}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dir.Write(std::string(c.name) + ".zip", c.bytes);
+        const std::string out = dir.Path() + c.name;
+        fs::create_directories(out);
+        const int64_t before = BytesWritten();
+        EXPECT_FALSE(UnzipFile(archive, out));
+        EXPECT_LT(BytesWritten() - before, 1 << 20);
+        EXPECT_TRUE(FilesBelow(out).empty());
+    }
+    // Info-ZIP unzip sees the same bomb in it.
+    std::string said;
+    if (FILE* p =
+            ::popen(("unzip -t '" + dir.Path() + "overlapping entries.zip' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(said.find("overlapped components"), std::string::npos) << said;
 }
 
 TEST(ZipReaderExtract, TraversalCorpusWritesNothingOutsideTheFolder)

@@ -48,10 +48,11 @@ struct ZipEntrySpec {
     uint32_t dosTime = (41u << 25) | (6u << 21) | (15u << 16) | (12u << 11) | (30u << 5) | 10u;
 };
 
-inline std::string Deflate(const std::string& data)
+// Raw deflate; windowBits 31 gives the gzip format.
+inline std::string Deflate(const std::string& data, int windowBits = -15)
 {
     z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&zs, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&zs, data.size()), '\0');
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     zs.avail_in = static_cast<uInt>(data.size());

@@ -84,15 +84,15 @@ TEST(StationLine, SplitsAndJoinsValueLists)
 }
 
 // A shipped table whose cipher bytes hold line ends, TAB and NUL is read only through its index.
-TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
+// Station lines whose enciphered rest contains each awkward byte; one holds CR LF.
+std::vector<std::string> AwkwardLines(const std::string& prefix)
 {
-    // Pick station lines whose enciphered rest contains each awkward byte; one holds CR LF.
     const std::string awkward[] = {std::string("\r\n"), "\n", "\r", "\t", std::string(1, '\0')};
     std::vector<std::string> lines;
     for (const std::string& bytes : awkward) {
         for (int n = 0;; ++n) {
             const std::string line =
-                StationLine(static_cast<int>(lines.size()) * 7 + 3, "Station " + std::to_string(n),
+                StationLine(static_cast<int>(lines.size()) * 7 + 3, prefix + std::to_string(n),
                             "http://stream" + std::to_string(n) + ".example/live");
             if (StoredStationRecord(line, true).find(bytes, line.find('\t') + 1) !=
                 std::string::npos) {
@@ -101,33 +101,56 @@ TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
             }
         }
     }
-    TempDir dir;
-    const std::string data = dir.File("data.dat");
-    ASSERT_TRUE(WriteStationTable(data, lines, true));
-    const std::string files =
-        ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi"));
-    ShiftWriteTime(data, 60);  // must not make the table rewrite or re-index anything
-
-    TRadioTable t;
-    t.SetTableName(data);
-    t.SetEncry(true);
-    t.Open();
-    ASSERT_TRUE(t.Active());
-    EXPECT_EQ(t.RecordCount(), static_cast<int>(lines.size()));
-    TRadioTable plain;
-    for (const std::string& line : lines) {
-        plain.ParseStationLine(line);
-        t.ReadStationByID(std::stoi(plain.VID));
-        EXPECT_EQ(Fields(t), Fields(plain)) << line;
-    }
-    t.ReadStationByID(4);
-    EXPECT_EQ(Fields(t), std::vector<std::string>(15));
-    t.Close();
-    EXPECT_EQ(ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi")),
-              files);
+    return lines;
 }
 
-// A damaged shipped index must not make a read take the room its offsets claim.
+// Read through the shipped index, and through index files of another generation beside the
+// data file (an install cut short by an older version), which are indexed again from the
+// records in memory, CR LF inside enciphered records and all. No file is ever changed.
+TEST(SystemTable, ReadsEnciphersWithRawBytesThroughShippedIndex)
+{
+    const std::vector<std::string> lines = AwkwardLines("Station ");
+    for (const bool otherGeneration : {false, true}) {
+        SCOPED_TRACE(otherGeneration ? "index of another generation" : "shipped index");
+        TempDir dir;
+        const std::string data = dir.File("data.dat");
+        ASSERT_TRUE(WriteStationTable(data, lines, true));
+        if (otherGeneration) {
+            std::filesystem::create_directory(dir.File("old"));
+            ASSERT_TRUE(WriteStationTable(dir.File("old/data.dat"),
+                                          {StationLine(3, "Old A", "u"), StationLine(10, "B", "v")},
+                                          true));
+            for (const char* ext : {".idp", ".idi"})
+                std::filesystem::rename(dir.File(std::string("old/data") + ext),
+                                        dir.File(std::string("data") + ext));
+        }
+        const std::string files =
+            ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi"));
+        ShiftWriteTime(data, 60);  // must not make the table rewrite or re-index anything
+
+        TRadioTable t;
+        t.SetTableName(data);
+        t.SetEncry(true);
+        t.Open();
+        ASSERT_TRUE(t.Active());
+        EXPECT_EQ(t.RecordCount(), static_cast<int>(lines.size()));
+        TRadioTable plain;
+        for (const std::string& line : lines) {
+            plain.ParseStationLine(line);
+            t.ReadStationByID(std::stoi(plain.VID));
+            EXPECT_EQ(Fields(t), Fields(plain)) << line;
+        }
+        t.ReadStationByID(4);
+        EXPECT_EQ(Fields(t), std::vector<std::string>(15));
+        t.Close();
+        EXPECT_EQ(
+            ReadBytes(data) + ReadBytes(dir.File("data.idp")) + ReadBytes(dir.File("data.idi")),
+            files);
+    }
+}
+
+// A damaged shipped index must not make a read take the room its offsets claim: it no longer
+// describes the data file, so the records are indexed from the file itself.
 TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
 {
     TempDir dir;
@@ -144,7 +167,7 @@ TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
     t.Open();
     ASSERT_TRUE(t.Active());
     t.ReadStationByID(9);
-    EXPECT_EQ(Fields(t), std::vector<std::string>(15));
+    EXPECT_EQ(t.VRadioName, "B");
     t.ReadStationByID(7);
     EXPECT_EQ(t.VRadioName, "A");
 }

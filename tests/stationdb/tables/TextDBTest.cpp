@@ -424,13 +424,16 @@ TEST_F(TextTableTest, TrustedIndexIsNeverRecreated)
     EXPECT_EQ(ReadBytes(idp), idpBytes);
     EXPECT_FALSE(std::filesystem::exists(idi));
 
-    // Both gone: empty index files, and a table of no records rather than a negative count.
+    // Both gone: empty index files, which do not describe the data file, so its records are
+    // indexed from the file itself, in memory only.
     std::filesystem::remove(idp);
     table.Open();
     ASSERT_TRUE(table.Active());
-    EXPECT_EQ(table.RecordCount(), 0);
-    EXPECT_EQ(table.RecNoOfID(5), -1);
-    EXPECT_EQ(table.ReadRecordByID(5), "");
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.RecNoOfID(5), 1);
+    EXPECT_EQ(table.ReadRecordByID(5), "5\ta");
+    EXPECT_EQ(ReadBytes(idp), "");
+    EXPECT_EQ(ReadBytes(idi), "");
 }
 
 TEST_F(TextTableTest, FailedNormalisationFailsTheCheck)

@@ -1,0 +1,169 @@
+// Installing a staged set: a kill at any moment leaves the old set or the new one once the next
+// start has recovered, and the next start clears what interrupted work left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "network/StagedInstall.h"
+#include "network/UpdateTestUtil.h"
+#include "stationdb/RadioTextDB.h"
+#include "support/stationdb/StationTableBuilder.h"
+
+namespace sorvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Station lines of one generation: ids 1..count, each name telling the generation.
+std::vector<std::string> StationLines(const std::string& generation, int count)
+{
+    std::vector<std::string> lines;
+    for (int id = 1; id <= count; ++id)
+        lines.push_back(std::to_string(id) + "\t" + generation + " " + std::to_string(id) +
+                        "\tPop\tLand\t\tCity\tEnglish\t2\t\t128\t\t\thttp://x/\t\thttp://" +
+                        generation + ".example/" + std::to_string(id));
+    return lines;
+}
+
+// What a later start reads from the system table: the generation of every station found, and
+// how many there were.
+std::pair<std::set<std::string>, int> ReadGenerations(int maxId)
+{
+    std::set<std::string> generations;
+    int found = 0;
+    TRadioTable table;
+    for (int id = 1; id <= maxId; ++id) {
+        table.SelectTableForId(id);
+        table.Open();
+        table.ReadStationByID(id);
+        if (table.VID.empty()) continue;
+        ++found;
+        const std::string generation = table.VRadioName.substr(0, table.VRadioName.find(' '));
+        const bool whole =
+            table.VRadioName == generation + " " + std::to_string(id) &&
+            table.VStreamURL == "http://" + generation + ".example/" + std::to_string(id);
+        generations.insert(whole ? generation : "torn");
+    }
+    return {generations, found};
+}
+
+// Names below folder that interrupted work leaves behind.
+std::vector<std::string> Leftovers(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".sorvel-new") != std::string::npos ||
+            name.find(".part") != std::string::npos || name.ends_with(".jnl") ||
+            name.ends_with(".stage"))
+            found.push_back(e.path().string());
+    }
+    return found;
+}
+
+// The update tests' program folder, without a site: these install from local archives.
+using StagedInstall = UpdateFixture;
+
+TEST_F(StagedInstall, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne)
+{
+    constexpr int kOld = 40, kNew = 55;
+    // The new generation as the site ships it: table, both index files, a tree.
+    TempDir site;
+    fs::create_directories(site.File("Data/eng"));
+    ASSERT_TRUE(WriteStationTable(site.File("Data/eng/data.dat"), StationLines("new", kNew), true));
+    site.Write("Data/eng/treesys.dat", "new tree");
+    const std::string archive = site.File("data_eng.zip");
+    BuildZip(archive, {{"Data/eng/data.dat", ReadBytes(site.File("Data/eng/data.dat"))},
+                       {"Data/eng/data.idp", ReadBytes(site.File("Data/eng/data.idp"))},
+                       {"Data/eng/data.idi", ReadBytes(site.File("Data/eng/data.idi"))},
+                       {"Data/eng/treesys.dat", "new tree"}});
+    const std::string stage = app.File("temp/data_eng.stage/");
+
+    // The steps: journal, four files placed, journal complete, four renames, journal gone. A
+    // moment past the last lets the install finish; the moments come in a seeded order.
+    constexpr int kSteps = 1 + 4 + 1 + 4 + 1, kComplete = 1 + 4 + 1;
+    std::vector<int> moments;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k <= kSteps + 1; ++k) moments.push_back(k);
+    std::shuffle(moments.begin(), moments.end(), std::mt19937(20261213));
+    ASSERT_GE(moments.size(), 30u);
+
+    std::set<std::string> seen;
+    for (const int killAt : moments) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        fs::remove_all(app.File("Data"));
+        fs::remove_all(app.File("temp"));
+        fs::create_directories(app.File("Data/eng"));
+        ASSERT_TRUE(
+            WriteStationTable(app.File("Data/eng/data.dat"), StationLines("old", kOld), true));
+        // A partial entry that an older version left in the data folder.
+        app.Write("Data/eng/.data.dat.part123456-7", "half");
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int step = 0;
+            const auto stepDone = [&] {
+                if (++step == killAt) raise(SIGKILL);
+            };
+            if (killAt == 0) raise(SIGKILL);  // while still unpacking, as far as Data is concerned
+            const bool ok = StageArchive(DefaultUnzipRoutines(), archive, stage) &&
+                            InstallStagedSet(stage, app.Path(), JournalOfStage(stage), stepDone);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0);
+
+        RecoverInstalls(app.Path());
+        const auto [generations, found] = ReadGenerations(kNew);
+        ASSERT_EQ(generations.size(), 1u);
+        const std::string generation = *generations.begin();
+        seen.insert(generation);
+        EXPECT_EQ(found, generation == "new" ? kNew : kOld);
+        // Once the set was complete on disk, the next start finishes it.
+        EXPECT_EQ(generation, killAt >= kComplete || WIFEXITED(status) ? "new" : "old");
+        EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
+}
+
+TEST_F(StagedInstall, ASetThatCannotBePlacedLeavesTheFolderAsItWas)
+{
+    app.Write("dest/a.dat", "old a");
+    app.Write("dest/b.dat", "old b");
+    app.Write("stage/a.dat", "new a");
+    app.Write("stage/b.dat/inner", "new b");  // b.dat is a file in dest: cannot be placed
+    EXPECT_FALSE(InstallStagedSet(app.File("stage/"), app.File("dest/"), app.File("j.jnl")));
+    EXPECT_EQ(ReadBytes(app.File("dest/a.dat")), "old a");
+    EXPECT_EQ(ReadBytes(app.File("dest/b.dat")), "old b");
+    EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+}
+
+TEST_F(StagedInstall, StagedFilesStayReplaceableAndBadArchivesStageNothing)
+{
+    // Read-only as an archive made on either system may say.
+    const std::string archive = app.File("ro.zip");
+    app.Write("src/locked.dat", "locked");
+    fs::permissions(app.File("src/locked.dat"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(RunCommand({"zip", "-q", "-X", archive, "locked.dat"}, app.File("src")), 0);
+    const std::string stage = app.File("temp/ro.stage/");
+    ASSERT_TRUE(StageArchive(DefaultUnzipRoutines(), archive, stage));
+    EXPECT_TRUE((fs::status(stage + "locked.dat").permissions() & fs::perms::owner_write) !=
+                fs::perms::none);
+
+    // A failed unpacking leaves no stage behind.
+    app.Write("bad.zip", "not an archive");
+    EXPECT_FALSE(StageArchive(DefaultUnzipRoutines(), app.File("bad.zip"), stage));
+    EXPECT_FALSE(fs::exists(stage));
+}
+
+}  // namespace
+}  // namespace sorvel::test
