@@ -71,9 +71,9 @@ bool IsMediaContentType(const std::string& contentType)
     const std::string type = LowerCase(Trim(contentType.substr(0, contentType.find(';'))));
     if (type.starts_with("audio/") || type.starts_with("video/")) return true;
     // Ogg and the play lists the players read, under the application types servers give them.
-    for (const char* other : {"application/ogg", "application/x-ogg", "application/x-mpegurl",
-                              "application/vnd.apple.mpegurl", "application/pls+xml",
-                              "application/x-scpls"})
+    for (const char* other :
+         {"application/ogg", "application/x-ogg", "application/x-mpegurl",
+          "application/vnd.apple.mpegurl", "application/pls+xml", "application/x-scpls"})
         if (type == other) return true;
     return false;
 }
@@ -144,8 +144,7 @@ TWebHost& TWebPlayer::EnsureBrowser()
     // never the program: the next open starts a new one.
     QObject::connect(browser_->Page(), &QWebEnginePage::renderProcessTerminated, this,
                      [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                         if (status == QWebEnginePage::NormalTerminationStatus || !open_ ||
-                             direct_)
+                         if (status == QWebEnginePage::NormalTerminationStatus || !open_ || direct_)
                              return;
                          opening_ = false;
                          ReleaseObjects();
@@ -219,9 +218,8 @@ void TWebPlayer::ProbeAddress(const std::string& address)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, address] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400)) return;
-        const std::string type = reply->header(QNetworkRequest::ContentTypeHeader)
-                                     .toString()
-                                     .toStdString();
+        const std::string type =
+            reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
         ProbeAnswered(address, status.toInt() < 300 && IsMediaContentType(type), false);
     });
     QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
@@ -313,10 +311,10 @@ void TWebPlayer::FindMediaObject()
     QPointer<TWebPlayer> self(this);
     const unsigned generation = generation_;
     EnsureBrowser().Page()->runJavaScript(MediaObjectsScript(), QWebEngineScript::ApplicationWorld,
-                                    [self, generation](const QVariant& result) {
-                                        if (!self || self->generation_ != generation) return;
-                                        self->TakeMediaObject(ParseMediaObjects(result));
-                                    });
+                                          [self, generation](const QVariant& result) {
+                                              if (!self || self->generation_ != generation) return;
+                                              self->TakeMediaObject(ParseMediaObjects(result));
+                                          });
 }
 
 void TWebPlayer::TakeMediaObject(const std::vector<WebMediaObjectInfo>& objects)

@@ -407,9 +407,9 @@ TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
         EXPECT_EQ(player->DirectPlayer()->URL, url);
         EXPECT_TRUE(player->IsPlaying()) << c.path;
         const auto children = player->findChildren<QObject*>();
-        EXPECT_TRUE(std::none_of(children.begin(), children.end(),
-                                 [](QObject* o) { return dynamic_cast<TWebHost*>(o); }))
-            << c.path;
+        EXPECT_TRUE(std::none_of(children.begin(), children.end(), [](QObject* o) {
+            return dynamic_cast<TWebHost*>(o);
+        })) << c.path;
         player->Stop();
         EXPECT_EQ(player->DirectPlayer(), nullptr);
     }
