@@ -1,15 +1,16 @@
 // How long a listener waits for sound from a radio server's mount (an address without an
 // extension, answering audio/ogg): opened as the automatic kind makes it (the web-page engine,
-// which finds media rather than a page) and opened as Windows Media. Timed from the open to the
-// playing report; the runs alternate, each on a fresh engine, and the medians and their ratio are
-// printed. Everything runs on this host against a loopback server; sound goes to no device.
-// BENCH_ROUNDS sets the number of rounds (9).
+// which finds media rather than a page) and opened as Windows Media. Timed as the player does
+// it, from making the engine to its playing report; the runs alternate, and the medians and their
+// ratio are printed. Everything runs on this host against a loopback server; sound goes to no
+// device. BENCH_ROUNDS sets the number of rounds (9).
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +32,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Milliseconds from Open to psPlaying; -1 when it never played.
-double TimeToPlay(TPlayer& player, const std::string& url)
+// Milliseconds from making the engine to psPlaying; -1 when it never played.
+double TimeToPlay(const std::function<std::unique_ptr<TPlayer>()>& make, const std::string& url)
 {
-    bool playing = false;
-    player.OnStateChange = [&](TPlayer*, int state) { playing = playing || state == psPlaying; };
     const auto start = Clock::now();
-    player.Open(url);
+    std::unique_ptr<TPlayer> player = make();
+    bool playing = false;
+    player->OnStateChange = [&](TPlayer*, int state) { playing = playing || state == psPlaying; };
+    player->Open(url);
     const bool ok = test::WaitFor([&] { return playing; }, 15000);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    player.OnStateChange = nullptr;
-    player.Stop();
+    player->OnStateChange = nullptr;
+    player->Stop();
     return ok ? ms : -1;
 }
 
@@ -79,18 +81,18 @@ int main(int argc, char** argv)
     const WmpControlOptions options = test::NullOutputOptions();
     std::vector<double> direct, automatic;
     for (int i = 0; i < rounds; ++i) {
-        {
-            TWMPlayer player(&host, dispatcher, options);
-            direct.push_back(TimeToPlay(player, url));
-        }
-        {
-            WebPlayerOptions web;
-            web.wmp = options;
-            TWebPlayer player(&host, dispatcher, web);
-            player.Kind = '6';
-            player.SetPage(url);
-            automatic.push_back(TimeToPlay(player, url));
-        }
+        direct.push_back(TimeToPlay(
+            [&] { return std::make_unique<TWMPlayer>(&host, dispatcher, options); }, url));
+        automatic.push_back(TimeToPlay(
+            [&] {
+                WebPlayerOptions web;
+                web.wmp = options;
+                auto player = std::make_unique<TWebPlayer>(&host, dispatcher, web);
+                player->Kind = '6';
+                player->SetPage(url);
+                return player;
+            },
+            url));
         std::printf("round %d: windows media %.0f ms, automatic %.0f ms\n", i + 1, direct.back(),
                     automatic.back());
     }
