@@ -17,10 +17,9 @@ build: deps $(RELEASE)/build.ninja
 	@bash scripts/layout-program $(RELEASE)/src/app/Sorvel $(PROGRAM)
 
 # $(error) rather than a failing shell line: make then prints the one line and nothing more.
-# The page engine's sandbox refuses to start as root; only then is it switched off.
 run: build
 	$(if $(DISPLAY),,$(error Sorvel needs an X11 desktop (XWayland on a Wayland one): DISPLAY is not set))
-	@$(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1 )$(PROGRAM)/Sorvel
+	@$(PROGRAM)/Sorvel
 
 $(ASAN)/build.ninja: | deps
 	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Asan >/dev/null

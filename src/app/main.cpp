@@ -1,5 +1,7 @@
 // Sorvel: program start. A staged copy finishing an update ends at once; a second copy asks the
 // running one to show its main window and ends; the first copy runs the player.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
     // An update install that a crash cut short is finished before any table opens.
     RecoverInstalls(AppPath);
 
+    // The page engine's sandbox refuses to run as root and would end the whole program the first
+    // time a page opens; as root it runs without it. A setting the user made stays.
+    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     // Before the application object: the page engine shares its GL contexts with the windows.
     InitWebHostProcess();
     Application app(argc, argv);

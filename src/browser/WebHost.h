@@ -18,11 +18,6 @@ struct TDialogBoxes {
     // confirm is refused, prompt cancelled, file choosers return nothing, permissions and
     // log-ins are refused.
     bool DisableAll = false;
-    // Our page engine's own dialogs carry the program's caption and icon already; kept for the
-    // callers that set them.
-    bool ReplaceCaption = true;
-    bool ReplaceIcon = true;
-    std::string NewCaption;
 };
 
 class TDisableErrors {
@@ -36,17 +31,6 @@ public:
 
 private:
     bool fpExceptions_ = true;
-};
-
-struct TProxySettings {
-    std::string Address, UserName, Password, UserAgent, Bypass;
-    int Port = 80;
-    bool AutoLoadProxy = false;
-};
-
-struct TVisualEffects {
-    int TextSize = 2;
-    bool DisableSounds = false;
 };
 
 struct TMargins {
@@ -70,8 +54,6 @@ public:
 
     TDialogBoxes DialogBoxes;
     TDisableErrors DisableErrors;
-    TProxySettings ProxySettings;
-    TVisualEffects VisualEffects;
     TPrintOptions PrintOptions;
 
     const std::string& UserAgent() const { return userAgent_; }

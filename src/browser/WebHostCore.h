@@ -109,7 +109,6 @@ enum class TIEPopupMenuItem {
     rcsOpenNWindow,
     rcsOpenLink
 };
-enum class TScriptErrorAction { eaContinue, eaCancel, eaAskUser };
 
 using TDownloadControlOptions = std::set<TDownloadControlOption>;
 using TUserInterfaceOptions = std::set<TUserInterfaceOption>;
@@ -136,8 +135,6 @@ public:
 
     TIEPopupMenus DisabledPopupMenus;
     TIEPopupMenuItems DisabledPopupMenuItems;
-    // Script errors never reach the user; the action only says whether the page goes on.
-    TScriptErrorAction ScriptErrorAction = TScriptErrorAction::eaContinue;
 
     QWebEnginePage* Page() const;
     QWebEngineProfile* Profile() const;

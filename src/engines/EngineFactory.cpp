@@ -31,6 +31,7 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
         case '6': {
             WebPlayerOptions web;
             web.wmp = options_;
+            web.pageTimeoutMs = PageOpenBoundMs;
             auto engine = std::make_unique<TWebPlayer>(&host_, dispatcher_, std::move(web));
             engine->Kind = kind;
             return engine;

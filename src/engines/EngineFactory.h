@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engines/StreamUrlParserUnit.h"
 #include "platform/Dispatch.h"
 #include "platform/media/WmpControl.h"
 
@@ -41,6 +42,9 @@ public:
                         TFlashPackRequest* flashPack = nullptr);
     std::unique_ptr<TPlayer> CreateEngine(char kind) override;
     void SetPage(TPlayer& engine, const std::string& pageUrl, char kind) override;
+
+    // How long a web-page engine's open may take to play (ms); tests shorten it.
+    int PageOpenBoundMs = kPageFetchMs;
 
 private:
     QWidget& host_;

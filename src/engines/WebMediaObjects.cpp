@@ -82,6 +82,11 @@ public:
     {
         control_->hide();
         control_->OnBuffering = [this](int, int percentage) { buffered_ = percentage; };
+        // The control tells a failure by this event only: its play state falls back to stopped
+        // without a change being raised.
+        control_->OnErrorMessage = [this](const std::string&) {
+            if (OnError) OnError();
+        };
     }
     ~TRealAudioObject() override { delete control_.data(); }
 

@@ -4,6 +4,7 @@
 // object's members behind a small interface.
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
     virtual int GetBandwidthAverage() = 0;
     virtual int GetBufferingTimeElapsed() = 0;
     virtual int GetBufferingTimeRemaining() = 0;
+
+    // Raised once for each clip that fails; its play state then stays stopped.
+    std::function<void()> OnError;
 };
 
 // The RealPlayer object of a page: the program's RealPlayer control, made as a hidden child of

@@ -2,7 +2,9 @@
 // The engine of kinds '4', '5' and '6': a stream played inside a web page, either one of the
 // program's page templates with the address put in, or a page address of its own. A Windows
 // Media or RealPlayer object in the page is taken over: its address plays through the program's
-// player control, polled ten times a second for the states it reports.
+// player control, polled ten times a second for the states it reports. A page address that
+// answers with media rather than a page plays through the Windows Media engine instead, and the
+// page engine is then never started.
 #include <QTimer>
 
 #include <functional>
@@ -14,6 +16,9 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "engines/WebMediaObjects.h"
 #include "platform/media/WmpControl.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace sorvel {
 
@@ -28,9 +33,14 @@ struct WebPlayerOptions {
     std::function<std::unique_ptr<IRealAudio>(QWidget* frame)> makeRealAudio;
     // Where svfl<kind>.dat are found; "" the program's Script folder.
     std::string scriptFolder;
-    // A page that has not loaded by then ends the open with psError, so failover moves on.
+    // An open whose page has not loaded, or whose media has not reached playing, by then ends
+    // in psError, so failover moves on.
     int pageTimeoutMs = kPageFetchMs;
 };
+
+// Whether an answer of this Content-Type is media (a stream, a file or a play list) rather than a
+// page; parameters after ";" and case do not count.
+bool IsMediaContentType(const std::string& contentType);
 
 class TWebPlayer : public TPlayer {
 public:
@@ -43,9 +53,12 @@ public:
     char Kind = '6';   // '4', '5' or '6': the template
     void SetPage(const std::string& value) { Page = value; }
 
-    TWebHost* Browser() const { return browser_.get(); }
+    // The page engine, started here on first use.
+    TWebHost* Browser();
     WmpControl* WmpObject() const { return wmpObject_.get(); }
     IRealAudio* RealObject() const { return realObject_.get(); }
+    // The Windows Media engine playing a page address that answered with media; else null.
+    TPlayer* DirectPlayer() const { return direct_.get(); }
 
     // The template of Kind unscrambled; "" when its file is missing.
     std::string ReadTemplate();
@@ -63,20 +76,30 @@ public:
     void Open(const std::string& url) override;
     int GetBitRate() override;
     int GetBufferingProgress() override;
-    int GetVideoHeight() override { return 0; }
-    int GetVideoWidth() override { return 0; }
-    bool GetFullScreen() override { return false; }
-    void SetFullScreen(bool) override {}
-    bool IsPlaying() override { return false; }
+    int GetVideoHeight() override;
+    int GetVideoWidth() override;
+    bool GetFullScreen() override;
+    void SetFullScreen(bool value) override;
+    bool IsPlaying() override;
     void Play() override;
     void Pause() override;
     void Stop() override;
     void Next() override;
     void Previous() override;
     bool IsReady() override { return true; }
-    bool HasVideo() override { return false; }
+    bool HasVideo() override;
+    void RefreshVideo() override;
 
 private:
+    TWebHost& EnsureBrowser();
+    void LoadPage();
+    void ProbeAddress(const std::string& address);
+    void ProbeAnswered(const std::string& address, bool media, bool failed);
+    void EndProbe();
+    void PlayDirect(const std::string& address);
+    void Report(int state);
+    void ObjectFailed();
+    void EndOpen();
     void DocumentComplete();
     void NavigateError();
     void TakeMediaObject(const std::vector<WebMediaObjectInfo>& objects);
@@ -90,15 +113,21 @@ private:
 
     IDispatcher& dispatch_;
     WebPlayerOptions options_;
-    std::unique_ptr<TWebHost> browser_;  // a child of the frame
+    WmpControlOptions directOptions_;    // the Windows Media engine's, picture included
+    std::unique_ptr<TWebHost> browser_;  // a child of the frame; made on first use
     std::unique_ptr<QTimer> PollTimer;
-    QTimer pageTimer_;
+    QTimer openTimer_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<QNetworkReply> probe_;  // asks what a page address answers with
     std::unique_ptr<WmpControl> wmpObject_;
     std::unique_ptr<IRealAudio> realObject_;
+    std::unique_ptr<TPlayer> direct_;
     int LastObjectState = 0;
     int LastPosition = 0;
-    bool opening_ = false;     // an open's page has not loaded yet
-    unsigned generation_ = 0;  // bumped by every open and stop; late page answers are dropped
+    bool opening_ = false;       // an open's page has not loaded yet
+    bool open_ = false;          // opened and not stopped since
+    bool objectFailed_ = false;  // the page's object reported its failure: it is not played again
+    unsigned generation_ = 0;    // bumped by every open and stop; late page answers are dropped
 };
 
 }  // namespace sorvel

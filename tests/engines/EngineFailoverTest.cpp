@@ -1,8 +1,10 @@
 // The playback controller over the real engines (libmpv with null outputs): a station whose
-// Flash and RealPlayer addresses fail plays its Windows Media one. The factory here makes each
-// kind as the program's must.
+// Flash and RealPlayer addresses fail plays its Windows Media one; one whose web page plays
+// nothing moves on to its stream. The factory here makes each kind as the program's must.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -22,6 +25,7 @@
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
+using sorvel::test::HttpRoute;
 using sorvel::test::LoopbackHttpServer;
 
 namespace {
@@ -44,6 +48,7 @@ public:
     {
         factory_.SetPage(engine, url, kind);
     }
+    void Bound(int ms) { factory_.PageOpenBoundMs = ms; }
 
     std::string made;
 
@@ -82,6 +87,41 @@ private:
     bool on_ = false;
 };
 
+class RecordingSounds final : public NullVideoSounds {
+public:
+    std::vector<std::string> played;
+    void PlaySoundFile(const std::string& file, bool) override { played.push_back(file); }
+};
+
+// The controller of the video window over the program's engines and one station in memory.
+struct FailoverRig {
+    QtDispatcher dispatcher;
+    QWidget host;
+    int packJobs = 0;
+    TFlashPackRequest pack{[this] { ++packJobs; }};
+    RecordingEngineFactory engines{host, dispatcher, pack};
+    OneStationStore store;
+    SteadyClock clock;
+    ManualTimer timer;
+    NullVideoDisplay display;
+    RecordingSounds sounds;
+    NullPlayListServices playList;
+    NullLocalPlayList localList;
+    NullOpenUrlDialog openUrl;
+    TVideoController ctrl{{store, engines, dispatcher, clock, timer, display, sounds, playList,
+                           localList, openUrl, [](const std::string&) { return std::string(); }}};
+
+    // Its addresses' kinds come from the addresses.
+    explicit FailoverRig(const std::string& urls)
+    {
+        store.station.VID = std::to_string(kStation);
+        store.station.VRadioName = "Several Kinds";
+        store.station.VFormat = "0";
+        store.station.VStreamURL = urls;
+    }
+    ~FailoverRig() { ctrl.StopPlay(); }
+};
+
 }  // namespace
 
 TEST(EngineFailover, FlashAndRealAddressesThatFailGiveWayToTheWindowsMediaOne)
@@ -99,34 +139,45 @@ TEST(EngineFailover, FlashAndRealAddressesThatFailGiveWayToTheWindowsMediaOne)
     }
     const std::string live = server.Url("/live.wma");
 
-    QtDispatcher dispatcher;
-    QWidget host;
-    int packJobs = 0;
-    TFlashPackRequest pack([&] { ++packJobs; });
-    RecordingEngineFactory engines(host, dispatcher, pack);
-    OneStationStore store;
-    store.station.VID = std::to_string(kStation);
-    store.station.VRadioName = "Three Kinds";
-    store.station.VFormat = "0";  // each address's kind comes from the address
-    store.station.VStreamURL = refusedRtmp + "||pnm://127.0.0.1/old.ra||" + live;
-    SteadyClock clock;
-    ManualTimer timer;
-    NullVideoDisplay display;
-    NullVideoSounds sounds;
-    NullPlayListServices playList;
-    NullLocalPlayList localList;
-    NullOpenUrlDialog openUrl;
-    TVideoController ctrl({store, engines, dispatcher, clock, timer, display, sounds, playList,
-                           localList, openUrl, [](const std::string&) { return std::string(); }});
-
-    ctrl.PlayStation(kStation);
-    ASSERT_TRUE(test::WaitFor([&] { return ctrl.HasPlayed(); }, 20000))
-        << "engines made: " << engines.made;
-    EXPECT_EQ(engines.made, "312");
-    EXPECT_EQ(ctrl.EngineKind(), '2');
-    EXPECT_TRUE(ctrl.IsPlaying());
-    EXPECT_EQ(packJobs, 0);
+    FailoverRig rig(refusedRtmp + "||pnm://127.0.0.1/old.ra||" + live);
+    rig.ctrl.PlayStation(kStation);
+    ASSERT_TRUE(test::WaitFor([&] { return rig.ctrl.HasPlayed(); }, 20000))
+        << "engines made: " << rig.engines.made;
+    EXPECT_EQ(rig.engines.made, "312");
+    EXPECT_EQ(rig.ctrl.EngineKind(), '2');
+    EXPECT_TRUE(rig.ctrl.IsPlaying());
+    EXPECT_EQ(rig.packJobs, 0);
     // The address that played comes first in the stored station now.
-    EXPECT_EQ(store.station.VStreamURL.rfind(live, 0), 0u) << store.station.VStreamURL;
-    ctrl.StopPlay();
+    EXPECT_EQ(rig.store.station.VStreamURL.rfind(live, 0), 0u) << rig.store.station.VStreamURL;
+}
+
+TEST(EngineFailover, PageWithoutMediaGivesWayToAnOggAddressOfTheSameKind)
+{
+    test::TempDir dir;
+    SetAppPathForTesting(dir.Path());
+    const std::string ogg = test::MakeOgg(dir.Path(), 4, false);
+    ASSERT_FALSE(ogg.empty());
+    LoopbackHttpServer server;
+    HttpRoute page;
+    page.body = "<html><body>the player of this page is its own</body></html>";
+    page.contentType = "text/html";
+    server.SetRoute("/radio.html", page);
+    HttpRoute stream;
+    stream.body = ogg;
+    stream.contentType = "application/ogg";
+    server.SetRoute("/live.ogg", stream);
+    const std::string live = server.Url("/live.ogg");
+
+    // Both addresses go to the page engine by the address rules.
+    FailoverRig rig(server.Url("/radio.html") + "||" + live);
+    rig.engines.Bound(1500);
+    const auto start = std::chrono::steady_clock::now();
+    rig.ctrl.PlayStation(kStation);
+    ASSERT_TRUE(test::WaitFor([&] { return rig.ctrl.HasPlayed(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(rig.engines.made, "6");
+    EXPECT_EQ(rig.ctrl.CurrentKind(), '6');
+    EXPECT_TRUE(rig.ctrl.IsPlaying());
+    EXPECT_EQ(std::count(rig.sounds.played.begin(), rig.sounds.played.end(), "error.wav"), 1);
+    EXPECT_EQ(rig.store.station.VStreamURL.rfind(live, 0), 0u) << rig.store.station.VStreamURL;
 }

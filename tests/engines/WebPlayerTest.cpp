@@ -7,13 +7,17 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <memory>
 
 #include "browser/WebHost.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
+#include "support/media/WavTone.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 
@@ -99,12 +103,18 @@ struct WebPlayerTest : testing::Test {
         frame.resize(320, 240);
         frame.show();
     }
-    void Make(char kind, const std::string& scriptFolder, int pageTimeoutMs = 15000)
+    // realObject: the program's own RealPlayer object rather than the fake.
+    void Make(char kind, const std::string& scriptFolder, int pageTimeoutMs = 15000,
+              bool realObject = false)
     {
         WebPlayerOptions options;
         options.wmp.ao = "null";
+        options.wmp.vo = "null";
         options.wmp.netSettings = [] { return MpvNetSettings{}; };
-        options.makeRealAudio = [this](QWidget*) { return std::make_unique<FakeRealAudio>(real); };
+        if (!realObject)
+            options.makeRealAudio = [this](QWidget*) {
+                return std::make_unique<FakeRealAudio>(real);
+            };
         options.scriptFolder = scriptFolder;
         options.pageTimeoutMs = pageTimeoutMs;
         player = std::make_unique<TWebPlayer>(&frame, dispatcher, std::move(options));
@@ -120,11 +130,21 @@ struct WebPlayerTest : testing::Test {
     {
         return WaitFor([&] { return std::count(states.begin(), states.end(), state) > 0; }, ms);
     }
-    bool Requested(const std::string& path) const
+    int Requests(const std::string& path) const
     {
-        for (const auto& r : server.Requests())
-            if (r.target == path) return true;
-        return false;
+        int n = 0;
+        for (const auto& r : server.Requests()) n += r.target == path;
+        return n;
+    }
+    bool Requested(const std::string& path) const { return Requests(path) > 0; }
+    // Lets late reports arrive before checking that none came.
+    void Settle(int ms = 500)
+    {
+        WaitFor([] { return false; }, ms);
+    }
+    int Count(int state) const
+    {
+        return static_cast<int>(std::count(states.begin(), states.end(), state));
     }
     void TearDown() override
     {
@@ -189,6 +209,29 @@ TEST(WebPlayerRules, MediaObjectsAreKnownByClassIdAndAddress)
     WebMediaObjectInfo bare{kWmpClass, "", {}};
     EXPECT_EQ(MediaObjectAddress(bare), "");
     EXPECT_TRUE(MediaObjectAutoStart(bare));
+}
+
+TEST(WebPlayerRules, MediaAnswersAreToldFromPages)
+{
+    struct Case {
+        const char* type;
+        bool media;
+    };
+    const Case cases[] = {
+        {"audio/mpeg", true},
+        {"Audio/OGG; charset=binary", true},
+        {"video/ogg", true},
+        {"application/ogg", true},
+        {"audio/x-scpls", true},
+        {"audio/x-mpegurl", true},
+        {"application/vnd.apple.mpegurl", true},
+        {"video/x-ms-asf", true},
+        {"text/html; charset=utf-8", false},
+        {"application/xhtml+xml", false},
+        {"application/octet-stream", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsMediaContentType(c.type), c.media) << c.type;
 }
 
 TEST_F(WebPlayerTest, ShippedWindowsMediaTemplatePlaysTheStream)
@@ -271,10 +314,11 @@ TEST_F(WebPlayerTest, FreedWhileItsPageLoadsItReportsNothing)
 TEST_F(WebPlayerTest, TemplatesWithoutPlaceholderReportIt)
 {
     WriteTemplate('5', "<html><body>no address here</body></html>");
+    server.SetRoute("/page.html", Html("<html><body>a page</body></html>"));
     for (const char kind : {'5', '6'}) {  // without one, and with no file at all
         states.clear();
         Make(kind, scripts.Path());
-        player->Open(server.Url("/live"));
+        player->Open(server.Url("/page.html"));
         EXPECT_TRUE(Reached(psNoUrlInTemplate, 3000)) << kind;
     }
 }
@@ -310,20 +354,97 @@ TEST_F(WebPlayerTest, PageAddressIsOpenedWithoutTemplate)
     EXPECT_EQ(player->WmpObject()->URL(), server.Url("/live"));
 }
 
-TEST_F(WebPlayerTest, PageThatNeverLoadsOrFailsEndsInError)
+TEST_F(WebPlayerTest, OpenThatNeverPlaysEndsInError)
 {
     HttpRoute stalled = Html("<html><body>never sent</body></html>");
     stalled.stallAfterHeaders = true;
     server.SetRoute("/stalled.html", stalled);
     server.SetRoute("/gone.html", Html("<html>gone</html>", 404));
-    for (const char* path : {"/stalled.html", "/gone.html"}) {
+    server.SetRoute("/plain.html", Html("<html><body>no player here</body></html>"));
+    // A file that would play: a page from the network may still not name it.
+    const std::string tone = scripts.Write("tone.wav", test::WavFile(8000, 3000));
+    server.SetRoute("/file.html", Html(ObjectPage(kWmpClass, "file://" + tone, true)));
+    for (const char* path : {"/stalled.html", "/gone.html", "/plain.html", "/file.html"}) {
         states.clear();
         Make('6', scripts.Path(), 1500);
         player->SetPage(server.Url(path));
         player->Open("http://127.0.0.1:9/stream");
         EXPECT_TRUE(Reached(psError, 8000)) << path;
-        EXPECT_EQ(states.size(), 1u) << path;
+        Settle();
+        EXPECT_EQ(states, std::vector<int>{psError}) << path;
+        EXPECT_EQ(player->WmpObject(), nullptr) << path;
     }
+}
+
+TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
+{
+    test::TempDir media;
+    const std::string ogg = test::MakeOgg(media.Path(), 4, false);
+    const std::string ogv = test::MakeOgg(media.Path(), 4, true);
+    ASSERT_FALSE(ogg.empty() || ogv.empty());
+    struct Case {
+        const char* path;
+        const std::string& body;
+        const char* type;
+    };
+    const Case cases[] = {{"/mount", ogg, "audio/ogg"},  // a radio server's mount
+                          {"/live.ogg", ogg, "application/ogg"},
+                          {"/video.ogv", ogv, "video/ogg"}};
+    for (const Case& c : cases) {
+        HttpRoute route;
+        route.body = c.body;
+        route.contentType = c.type;
+        server.SetRoute(c.path, route);
+        states.clear();
+        Make('6', scripts.Path());
+        // What an unrecognised address of the automatic kind becomes.
+        const std::string url = server.Url(c.path);
+        player->SetPage(url);
+        player->Open(url);
+        EXPECT_TRUE(Reached(psPlaying)) << c.path;
+        EXPECT_EQ(Count(psError), 0) << c.path;
+        ASSERT_NE(player->DirectPlayer(), nullptr) << c.path;
+        EXPECT_EQ(player->DirectPlayer()->URL, url);
+        EXPECT_TRUE(player->IsPlaying()) << c.path;
+        const auto children = player->findChildren<QObject*>();
+        EXPECT_TRUE(std::none_of(children.begin(), children.end(), [](QObject* o) {
+            return dynamic_cast<TWebHost*>(o);
+        })) << c.path;
+        player->Stop();
+        EXPECT_EQ(player->DirectPlayer(), nullptr);
+    }
+}
+
+TEST_F(WebPlayerTest, RealPlayerObjectThatFailsReportsOnceAndIsNotPlayedAgain)
+{
+    for (const bool autoStart : {false, true}) {
+        WriteTemplate('4', ObjectPage(kRealClass, "%URL%", autoStart));
+        states.clear();
+        server.ClearRequests();
+        Make('4', scripts.Path(), 15000, true);
+        player->Open(server.Url("/missing.ra"));
+        EXPECT_TRUE(Reached(psError)) << autoStart;
+        Settle(1500);  // fifteen ticks of the poll
+        EXPECT_EQ(Count(psError), 1) << autoStart;
+        EXPECT_LE(Requests("/missing.ra"), 2) << autoStart;
+    }
+}
+
+TEST_F(WebPlayerTest, PageEngineProcessThatDiesFailsTheOpenOnly)
+{
+    server.SetRoute("/station.html", Html(ObjectPage(kWmpClass, "/live", true)));
+    Make('6', scripts.Path());
+    player->SetPage(server.Url("/station.html"));
+    player->Open("http://127.0.0.1:9/stream");
+    ASSERT_TRUE(Reached(psPlaying));
+    const qint64 pid = player->Browser()->Page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(Reached(psError));
+    // The next open starts the page engine's process again.
+    states.clear();
+    player->Open("http://127.0.0.1:9/stream");
+    EXPECT_TRUE(Reached(psPlaying));
 }
 
 }  // namespace

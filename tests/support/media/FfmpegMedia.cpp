@@ -31,6 +31,17 @@ std::string MakeFlv(const std::string& folder, double seconds, bool live)
     return ReadBytes(folder + name);
 }
 
+std::string MakeOgg(const std::string& folder, double seconds, bool video)
+{
+    const std::string d = std::to_string(seconds);
+    const std::string name = video ? "file.ogv" : "file.ogg";
+    std::string args = "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + d;
+    if (video) args += " -f lavfi -i color=c=blue:s=64x48:r=10:d=" + d + " -c:v libtheora";
+    args += " -c:a libvorbis -shortest -f ogg " + name;
+    if (!RunFfmpeg(folder, args)) return {};
+    return ReadBytes(folder + name);
+}
+
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds)
 {
     const std::string dir = folder + "hls/";

@@ -21,6 +21,9 @@ bool RunFfmpeg(const std::string& folder, const std::string& args);
 // seconds of a 440 Hz tone and a 64x48 picture in FLV; live: written to a pipe, so the header
 // names no length. Empty when ffmpeg failed.
 std::string MakeFlv(const std::string& folder, double seconds, bool live);
+// seconds of a 440 Hz tone in Ogg: Vorbis, with video also a 64x48 Theora picture. Empty when
+// ffmpeg failed.
+std::string MakeOgg(const std::string& folder, double seconds, bool video);
 // An HLS list "list.m3u8" of one-second segments of a tone, ended; the list first.
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds);
 
