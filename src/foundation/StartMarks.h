@@ -1,0 +1,9 @@
+#pragma once
+// Timing marks of the program's start, for profiling it: with SORVEL_START_MARKS set in the
+// environment, each mark writes one line to stderr with the time since the process started;
+// without it a mark costs one test of a flag.
+namespace sorvel {
+
+void StartMark(const char* what);
+
+}  // namespace sorvel
