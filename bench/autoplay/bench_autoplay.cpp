@@ -1,12 +1,14 @@
 // How long a listener waits for sound: from process start to the moment the sound server sees a
 // new playback stream (a PulseAudio sink input). Sorvel starts with AutoPlay on a loopback
 // station; `mpv --no-video URL` plays the same stream. The runs alternate, each process is ended
-// before the next starts, and the medians and their ratio are printed.
+// before the next starts, and the medians and their ratio are printed. Then the resident memory
+// of each, three seconds after start: Sorvel idle (nothing played) and playing, mpv playing.
 //
-// Everything runs on this host: a private pulseaudio daemon with a null sink, a private Xvfb
-// display, and the loopback station server; the environment of this process points there, and
-// the players inherit it. BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each
-// run.
+// Everything runs on this host: a private pulseaudio daemon with a null sink, a bare private Xvfb
+// display (no window manager), no session bus, and the loopback station server; the environment
+// of this process points there, and the players inherit it. The bench build's update sites are
+// closed loopback ports (Makefile), so the program's first update check stays on this host too.
+// BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each run.
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <signal.h>
@@ -43,9 +45,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStation = 100001;
-// Sorvel's first update check comes about 2 seconds after start; every run ends before, so the
-// bench never leaves this host.
-constexpr auto kRunLimit = std::chrono::milliseconds(1800);
+constexpr auto kRunLimit = std::chrono::milliseconds(5000);
+// When the resident memory is read, counted from process start.
+constexpr auto kSettled = std::chrono::seconds(3);
 
 pid_t Spawn(const std::vector<std::string>& argv, bool quiet)
 {
@@ -168,6 +170,32 @@ std::optional<double> TimeRun(SinkInputWatch& watch, const std::vector<std::stri
     return std::chrono::duration<double, std::milli>(*added - start).count();
 }
 
+// The resident set of a process in MB; 0 when it has gone.
+double ResidentMB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// The resident set kSettled after start; when sound is asked for, only after it came.
+double SettledResidentMB(SinkInputWatch& watch, const std::vector<std::string>& argv, bool sound)
+{
+    watch.Reset();
+    const auto start = Clock::now();
+    const pid_t pid = Spawn(argv, true);
+    if (pid <= 0) return 0;
+    double mb = 0;
+    if (!sound || watch.WaitForNew(start + kRunLimit)) {
+        std::this_thread::sleep_until(start + kSettled);
+        mb = ResidentMB(pid);
+    }
+    End(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return mb;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -212,6 +240,8 @@ int main()
     setenv("PULSE_COOKIE", (run / "pulse-cookie").c_str(), 1);
     setenv("HOME", tmp.c_str(), 1);  // no user configuration of either player
     unsetenv("PULSE_SERVER");
+    // No session bus: nothing the first sound needs may wait for one.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("PULSE_SINK");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
@@ -245,9 +275,13 @@ int main()
                 !AppendTestStation(kStation, "Loopback FM", url)) {
                 std::fprintf(stderr, "bench_autoplay: cannot lay out the program folder\n");
             } else {
-                std::ofstream(program / "User.ini", std::ios::binary)
-                    << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << kStation
-                    << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
+                const auto writeSettings = [&](bool autoPlay) {
+                    std::ofstream(program / "User.ini", std::ios::binary)
+                        << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << kStation
+                        << "\r\n[Options]\r\nAutoPlay=" << (autoPlay ? 1 : 0)
+                        << "\r\nEnableSound=0\r\n";
+                };
+                writeSettings(true);
                 const std::vector<std::string> sorvel{(program / "Sorvel").string()};
                 const std::vector<std::string> mpv{"mpv", "--no-video", url};
                 // One unmeasured run each: the first start of a program reads its files from disk.
@@ -274,12 +308,30 @@ int main()
                                  static_cast<long long>(kRunLimit.count()), failed);
                 } else {
                     const double a = Median(ours), b = Median(theirs);
-                    std::printf("start to first sound, median of %zu/%zu runs:\n", ours.size(),
-                                theirs.size());
+                    std::printf(
+                        "start to first sound (bare X server, no session bus), median "
+                        "of %zu/%zu runs:\n",
+                        ours.size(), theirs.size());
                     std::printf("  Sorvel (AutoPlay)  %7.1f ms\n", a);
                     std::printf("  mpv --no-video     %7.1f ms\n", b);
-                    std::printf("  ratio              %7.2f (target <= 1.10)\n", a / b);
+                    std::printf("  goal: start to first sound, Sorvel/mpv  %.2f (<= 1.10)\n",
+                                a / b);
                     if (failed) std::printf("  runs without sound: %d\n", failed);
+
+                    const double playing = SettledResidentMB(watch, sorvel, true);
+                    const double mpvPlaying = SettledResidentMB(watch, mpv, true);
+                    writeSettings(false);
+                    const double idle = SettledResidentMB(watch, sorvel, false);
+                    std::printf("resident memory %lld s after start:\n",
+                                static_cast<long long>(kSettled.count()));
+                    std::printf("  Sorvel idle        %7.1f MB\n", idle);
+                    std::printf("  Sorvel playing     %7.1f MB\n", playing);
+                    std::printf("  mpv playing        %7.1f MB\n", mpvPlaying);
+                    if (mpvPlaying > 0)
+                        std::printf(
+                            "  goal: idle memory, Sorvel idle/mpv playing  %.2f (<= 1.20)"
+                            "\n",
+                            idle / mpvPlaying);
                     result = 0;
                 }
             }

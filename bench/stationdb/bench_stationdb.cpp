@@ -124,11 +124,14 @@ int main()
         return 1;
     }
 
-    Report("ReadStationByID, system table (deciphered)",
-           MedianMicros(5000, [&] { sysTable.ReadStationByID(1 + rng() % kRecords); }));
-    Report("ReadStationByID, user table", MedianMicros(5000, [&] {
-               t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords);
-           }));
+    const double sysRead =
+        MedianMicros(5000, [&] { sysTable.ReadStationByID(1 + rng() % kRecords); });
+    const double userRead =
+        MedianMicros(5000, [&] { t.ReadStationByID(UserStationIdBase + 1 + rng() % kRecords); });
+    Report("ReadStationByID, system table (deciphered)", sysRead);
+    Report("ReadStationByID, user table", userRead);
+    std::printf("  goal: ReadStationByID, system table  %.1f us (<= 5)\n", sysRead);
+    std::printf("  goal: ReadStationByID, user table    %.1f us (<= 2)\n", userRead);
     // The station store opens a table for each station it reads.
     for (auto* table : {&sysTable, &t}) {
         const int base = table == &t ? UserStationIdBase : 0;

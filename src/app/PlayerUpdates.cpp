@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include "browser/PageModule.h"
 #include "foundation/CommonUQt.h"
 #include "foundation/Funs.h"
 #include "foundation/GlobalUnit.h"
@@ -12,8 +13,8 @@
 #include "network/SelfUpdateU.h"
 #include "network/ThreadsManagerU.h"
 #include "platform/DateTime.h"
+#include "ui/notices/PageView.h"
 #include "ui/notices/UpdateResultsService.h"
-#include "ui/notices/WebHostPageView.h"
 #include "ui/notices/frmBulletinU.h"
 
 namespace sorvel {
@@ -31,6 +32,15 @@ public:
 private:
     TfrmMain& main_;
 };
+
+// Page displays over the page module, which is loaded when the first page is shown.
+TPageViewMaker ModulePages(bool noticePane)
+{
+    return [noticePane](QWidget* parent) -> std::unique_ptr<IPageView> {
+        IPageModule* pages = PageModule();
+        return pages ? pages->CreatePageView(parent, noticePane) : nullptr;
+    };
+}
 
 class TProgramUpdateUI final : public IUpdateResultsUI {
 public:
@@ -111,11 +121,11 @@ private:
 void BindUpdateResults(TfrmMain& main, TfrmPlayList& list)
 {
     // The info bar lies on the main window's face where the skin puts it.
-    auto* infoBar = new TInfoBar(NoticePanePages(), &main);
+    auto* infoBar = new TInfoBar(ModulePages(true), &main);
     main.SetInfoBar(infoBar);
 
     TUpdateResultsService::Services s;
-    s.ui = std::make_unique<TProgramUpdateUI>(main, list, BulletinPages());
+    s.ui = std::make_unique<TProgramUpdateUI>(main, list, ModulePages(false));
     s.infoBar = infoBar;
     s.openUrl = [](const std::string& url) { OpenURL(url); };
     // Memory freed while a page loaded goes back to the system.

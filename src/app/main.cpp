@@ -11,6 +11,7 @@
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
+#include "foundation/StartMarks.h"
 #include "network/StagedInstall.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv)
 {
     using namespace sorvel;
+    StartMark("main");
     InitAppPath();
     if (FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc))) return 0;
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     InitWebHostProcess();
     Application app(argc, argv);
     Application::setApplicationName("Sorvel");
+    StartMark("application object made");
     int result = 0;
     {
         LogindShutdown powerOff;
@@ -57,6 +60,7 @@ int main(int argc, char** argv)
         options.shutdown = &powerOff;
         options.updateSites = DefaultUpdateHooks().Sites;
         TPlayerProgram program(std::move(options));
+        StartMark("windows made, event loop starts");
         result = app.exec();
     }
     // Players being shut down on their own threads finish before the process ends.

@@ -1,10 +1,10 @@
 #include "engines/EngineFactory.h"
 
+#include "browser/PageModule.h"
 #include "engines/FlvPlayerU.h"
 #include "engines/NullPlayerU.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
-#include "engines/WebPlayerU.h"
 
 namespace sorvel {
 
@@ -28,14 +28,12 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
         }
         case '4':
         case '5':
-        case '6': {
-            WebPlayerOptions web;
-            web.wmp = options_;
-            web.pageTimeoutMs = PageOpenBoundMs;
-            auto engine = std::make_unique<TWebPlayer>(&host_, dispatcher_, std::move(web));
-            engine->Kind = kind;
-            return engine;
-        }
+        case '6':
+            // The page engine is loaded now, the first time a page is needed; without it the
+            // kind fails over at once.
+            if (IPageModule* pages = PageModule())
+                return pages->CreateWebPlayer(host_, dispatcher_, options_, PageOpenBoundMs, kind);
+            return std::make_unique<TNullPlayer>(&host_, dispatcher_, false);
         default:
             return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
     }
@@ -43,10 +41,8 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
 
 void TVideoEngineFactory::SetPage(TPlayer& engine, const std::string& pageUrl, char kind)
 {
-    if (auto* web = dynamic_cast<TWebPlayer*>(&engine)) {
-        web->Kind = kind;  // which page template plays the stream
-        web->SetPage(pageUrl);
-    }
+    // Only an engine the page module made takes a page, so the module is never loaded here.
+    if (IPageModule* pages = LoadedPageModule()) pages->SetPage(engine, pageUrl, kind);
 }
 
 TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options,

@@ -265,10 +265,12 @@ void StoreBlock(uint64_t v, char* out)
     for (int b = 7; b >= 0; --b, v >>= 8) out[b] = static_cast<char>(v & 0xFFu);
 }
 
-std::string Blocks(const std::string& data, const TRoundKeys& keys, uint32_t outputAddition)
+// Every complete block of data deciphered into out, which keeps its capacity between calls.
+void BlocksInto(std::string_view data, const TRoundKeys& keys, uint32_t outputAddition,
+                std::string& out)
 {
     const size_t blocks = data.size() / 8;
-    std::string out(blocks * 8, '\0');
+    out.resize(blocks * 8);
     size_t i = 0;
     for (; i + 4 <= blocks; i += 4) {
         uint64_t four[4];
@@ -278,13 +280,19 @@ std::string Blocks(const std::string& data, const TRoundKeys& keys, uint32_t out
     }
     for (; i < blocks; ++i)
         StoreBlock(Block(LoadBlock(data.data() + 8 * i), keys, outputAddition), out.data() + 8 * i);
+}
+
+std::string Blocks(std::string_view data, const TRoundKeys& keys, uint32_t outputAddition)
+{
+    std::string out;
+    BlocksInto(data, keys, outputAddition, out);
     return out;
 }
 
 // Every complete block of data deciphered into plain, trailing zero bytes removed.
-void Decipher(const std::string& data, const TRoundKeys& keys, TRounds rounds, std::string& plain)
+void Decipher(std::string_view data, const TRoundKeys& keys, TRounds rounds, std::string& plain)
 {
-    plain = Blocks(data, keys, rounds == TRounds::Own ? kOwnOutputAddition : 0);
+    BlocksInto(data, keys, rounds == TRounds::Own ? kOwnOutputAddition : 0, plain);
     const size_t end = plain.find_last_not_of('\0');
     plain.resize(end == std::string::npos ? 0 : end + 1);
 }
@@ -333,7 +341,7 @@ void DecryStr(const std::string& cipher, const std::string& key, std::string& pl
     des::DecryStrWith(cipher, key, plain, des::TRounds::Own);
 }
 
-void DecryptText(const std::string& cipher, std::string& plain)
+void DecryptText(std::string_view cipher, std::string& plain)
 {
     des::Decipher(cipher, des::kStoredDecipherKeys, des::TRounds::Own, plain);
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sorvel {
 
@@ -16,8 +17,9 @@ namespace sorvel {
 // 8-byte block is deciphered on its own (a short last block is ignored); trailing zero bytes of
 // the result are removed.
 void DecryStr(const std::string& cipher, const std::string& key, std::string& plain);
-// DecryStr with the stored key.
-void DecryptText(const std::string& cipher, std::string& plain);
+// DecryStr with the stored key; plain keeps its capacity, so a reader that deciphers one text
+// after another allocates only for a longer one.
+void DecryptText(std::string_view cipher, std::string& plain);
 std::string DecryptText(const std::string& cipher);
 
 namespace des {

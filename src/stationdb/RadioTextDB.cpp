@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "foundation/GlobalUnit.h"
@@ -14,21 +15,21 @@ namespace sorvel {
 namespace {
 
 // The text before the first TAB, removed with the TAB; without a TAB the whole rest.
-std::string CutFirstField(std::string& rest)
+std::string_view CutFirstField(std::string_view& rest)
 {
     const size_t tab = rest.find('\t');
-    std::string field = rest.substr(0, tab);
-    rest.erase(0, tab == std::string::npos ? std::string::npos : tab + 1);
+    const std::string_view field = rest.substr(0, tab);
+    rest.remove_prefix(tab == std::string_view::npos ? rest.size() : tab + 1);
     return field;
 }
 
 // The text after the last TAB, removed with the TAB; without a TAB the whole rest.
-std::string CutLastField(std::string& rest)
+std::string_view CutLastField(std::string_view& rest)
 {
     const size_t tab = rest.rfind('\t');
-    if (tab == std::string::npos) return std::exchange(rest, std::string());
-    std::string field = rest.substr(tab + 1);
-    rest.erase(tab);
+    if (tab == std::string_view::npos) return std::exchange(rest, std::string_view());
+    const std::string_view field = rest.substr(tab + 1);
+    rest.remove_suffix(rest.size() - tab);
     return field;
 }
 
@@ -37,7 +38,7 @@ struct TStationColumns {
     std::string ID, Name, Urls;
 };
 
-TStationColumns SplitColumns(std::string rest)
+TStationColumns SplitColumns(std::string_view rest)
 {
     TStationColumns c;
     c.ID = CutFirstField(rest);
@@ -97,16 +98,24 @@ void TRadioTable::ParseStationLine(const std::string& line)
 {
     // A plain line that is not UTF-8 comes from an older version; it is decoded for the fields
     // only, and the table keeps its bytes.
-    std::string rest =
-        encry_ || IsValidUtf8(line) ? line : DecodeText(line, CodePageOfTable(TableName()));
-    VID = CutFirstField(rest);
-    if (encry_) rest = DecryptText(rest);
-    VRadioName = CutFirstField(rest);
-    VStreamURL = CutLastField(rest);
-    VSchedule = CutLastField(rest);
+    std::string decoded;
+    std::string_view rest = line;
+    if (!encry_ && !IsValidUtf8(line)) {
+        decoded = DecodeText(line, CodePageOfTable(TableName()));
+        rest = decoded;
+    }
+    // Each field is copied once, from the line (or its plain text) into the field's own string.
+    VID.assign(CutFirstField(rest));
+    if (encry_) {
+        DecryptText(rest, plain_);
+        rest = plain_;
+    }
+    VRadioName.assign(CutFirstField(rest));
+    VStreamURL.assign(CutLastField(rest));
+    VSchedule.assign(CutLastField(rest));
     for (std::string* f : {&VGenre, &VCountry, &VState, &VCity, &VLanguage, &VFormat, &VValidity,
                            &VSpeed, &VFrequency, &VProxy, &VHomepage})
-        *f = CutFirstField(rest);
+        f->assign(CutFirstField(rest));
 }
 
 std::string TRadioTable::ComposeStationLine() const

@@ -76,6 +76,7 @@ private:
     int FindNext(const std::string& text, int startLine, TFindColumn column);
 
     bool encry_ = false;
+    std::string plain_;  // the deciphered part of the last system line, kept for its capacity
 };
 
 }  // namespace sorvel

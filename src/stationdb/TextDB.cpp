@@ -1,6 +1,7 @@
 #include "stationdb/TextDB.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,6 +328,7 @@ bool TTextTable::PrepareIndexFiles()
 
 void TTextTable::Unload()
 {
+    CloseFolderWatch();
     if (data_ >= 0) ::close(data_);
     data_ = -1;
     loaded_ = false;
@@ -567,7 +569,41 @@ int TTextTable::GetRecordCount()
 std::string TTextTable::ReadRecord(int n)
 {
     lastReadTable_.clear();
-    return CheckIndex() ? ReadAt(n) : std::string();
+    return ReadyToRead() ? ReadAt(n) : std::string();
+}
+
+bool TTextTable::ReadyToRead()
+{
+    // Whatever changes the table's files on disk (an edit in place, a new time, a file renamed
+    // over one of them) leaves an event on the folder's watch before it returns; while there is
+    // none, the index that passed the last check still belongs to the data file.
+    char events[4096];
+    if (watchedCheckPassed_ && loaded_ && folderWatch_ >= 0 &&
+        ::read(folderWatch_, events, sizeof events) < 0 && errno == EAGAIN)
+        return true;
+    watchedCheckPassed_ = false;
+    // Armed (and emptied) before the check, so a change during it is seen by the next read.
+    if (folderWatch_ < 0) folderWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (folderWatch_ >= 0) {
+        const std::string folder = tableName_.substr(0, tableName_.find_last_of('/') + 1);
+        constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
+                                      IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF;
+        if (::inotify_add_watch(folderWatch_, folder.empty() ? "." : folder.c_str(), kChanges) < 0)
+            CloseFolderWatch();
+        else
+            while (::read(folderWatch_, events, sizeof events) > 0) {
+            }
+    }
+    watchedCheckPassed_ = CheckIndex();
+    return watchedCheckPassed_;
+}
+
+void TTextTable::CloseFolderWatch()
+{
+    if (folderWatch_ >= 0) ::close(folderWatch_);
+    folderWatch_ = -1;
+    watchedCheckPassed_ = false;
 }
 
 std::string TTextTable::ReadAt(int n)
@@ -589,7 +625,7 @@ std::string TTextTable::ReadAt(int n)
 std::string TTextTable::ReadRecordByID(int id)
 {
     lastReadTable_.clear();
-    return CheckIndex() ? ReadAt(FindRecNo(id)) : std::string();
+    return ReadyToRead() ? ReadAt(FindRecNo(id)) : std::string();
 }
 
 int TTextTable::RecNoOfID(int id)

@@ -6,8 +6,9 @@
 //               then the data file's last-write time as a FILETIME (8 bytes, low half first);
 //   <name>.idi  N entries {int32 ID, int32 RecNo}, sorted by ID.
 // All little-endian, no header. The index is held in memory once checked and the data file kept
-// open, so a read is a stat and one pread; a file replaced on disk is noticed at the next
-// operation.
+// open; a file replaced on disk is noticed at the next operation. A read asks the file system
+// about the files only when something in the table's folder changed since the last check (an
+// inotify watch tells, without a path look-up), so it is one pread otherwise.
 //
 // An edit never tears the table, whenever the process dies. A record that keeps its length is
 // overwritten in place after its old text was saved in a synced journal (<name>.jnl); opening
@@ -149,6 +150,10 @@ private:
     int StoredCount() const;
     // Without the check: record n's text, the record number of id (-1 when absent).
     std::string ReadAt(int n);
+    // CheckIndex for a read: passes at once while the table's folder stayed quiet since the last
+    // check that passed.
+    bool ReadyToRead();
+    void CloseFolderWatch();
     int FindRecNo(int id) const;
     // offset[n-1]; -1 when n <= 0 or n > N + 1.
     int64_t GetOffset(int n) const;
@@ -187,6 +192,8 @@ private:
     TState state_;
     bool loaded_ = false;
     int data_ = -1;
+    int folderWatch_ = -1;  // inotify on the data file's folder; -1: every read checks
+    bool watchedCheckPassed_ = false;
     int dataErrno_ = 0;  // why the data file could not be opened
     TFileId dataId_, idpId_, idiId_;
     bool active_ = false;

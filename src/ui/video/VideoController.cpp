@@ -10,6 +10,7 @@
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/Funs.h"
 #include "foundation/LogU.h"
+#include "foundation/StartMarks.h"
 #include "platform/PascalStr.h"
 #include "stationdb/RadioTextDB.h"
 
@@ -340,6 +341,7 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
     // Reports queued before this marker belong to earlier attempts (an old stream's stop, a late
     // error); those the engine queues from Open on belong to this one.
     s_.dispatcher.Post(lifetime_.Token(), [this, attempt] { liveAttempt_ = attempt; });
+    StartMark("engine opens the stream");
     engine_->Open(resolved.StreamUrl);
 }
 
@@ -352,6 +354,7 @@ void TVideoController::ReplaceEngineFor(char kind)
     engine_ = s_.engines.CreateEngine(kind);
     engineKind_ = kind;
     engine_->OnStateChange = [this](TPlayer*, int state) {
+        if (state == psPlaying) StartMark("engine plays");
         if (liveAttempt_ == attempt_) EngineStateChange(state);
     };
 }

@@ -1,0 +1,112 @@
+// The page engine is loaded the first time a page is needed: a session that starts, plays a
+// station and closes never maps its libraries, and a web-page station still plays afterwards.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/PlayerProgram.h"
+#include "engines/PlayerU.h"
+#include "foundation/GlobalUnit.h"
+#include "stationdb/RadioTextDB.h"
+#include "support/TempDir.h"
+#include "support/media/NullOutputs.h"
+#include "support/net/LoopbackHttpServer.h"
+#include "ui/e2e/ProgramFolder.h"
+#include "ui/main/frmMainU.h"
+#include "ui/video/VideoController.h"
+
+using namespace sorvel;
+using sorvel::test::WaitForProgram;
+
+namespace {
+
+constexpr int kStation = 100001;
+constexpr int kPageStation = 100002;
+
+// The libraries of this process whose path holds `part`.
+bool Mapped(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+bool PageEngineMapped()
+{
+    return Mapped("libQt6WebEngine") || Mapped("sorvel-pages");
+}
+
+// A station of kind 6: its address is put into the program's page template for that kind,
+// here a page whose Windows Media object plays it.
+void AddPageStation(const test::TempDir& tmp, const std::string& url)
+{
+    const std::string page =
+        "<html><body><object classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\">"
+        "<param name=\"URL\" value=\"%URL%\"></object></body></html>";
+    std::string scrambled = page;
+    const std::string key = "vatu";  // the key the templates are scrambled with
+    for (size_t i = 0; i < scrambled.size(); ++i) scrambled[i] ^= key[i % key.size()];
+    tmp.Write("Script/svfl6.dat", scrambled);
+
+    TRadioTable table;
+    table.SelectTableForId(kPageStation);
+    table.ClearFields();
+    table.VID = std::to_string(kPageStation);
+    table.VRadioName = "Page FM";
+    table.VFormat = "6";
+    table.VStreamURL = url;
+    table.Open();
+    ASSERT_TRUE(table.AppendStation());
+    table.Close();
+}
+
+bool Playing(TVideoController& ctrl, int station)
+{
+    return ctrl.CurrentStation == station && ctrl.Engine() && ctrl.Engine()->State == psPlaying;
+}
+
+std::unique_ptr<TPlayerProgram> StartProgram()
+{
+    TPlayerOptions options;
+    options.engineOptions = test::NullOutputOptions();
+    options.exitOnSignals = false;
+    return std::make_unique<TPlayerProgram>(std::move(options));
+}
+
+TEST(PageEngineOnFirstUse, PlaysWithoutItUntilAPageStationNeedsIt)
+{
+    test::TempDir tmp;
+    test::LoopbackHttpServer server;
+    test::MakeLoopbackProgram(tmp, server, kStation);
+    AddPageStation(tmp, server.Url("/live"));
+    // The last station played starts by itself, as at every start.
+    test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[Player]",
+                                            "CurPlayID=" + std::to_string(kStation), "[Options]",
+                                            "AutoPlay=1", "EnableSound=0"});
+
+    auto program = StartProgram();
+    TVideoController* ctrl = program->Main().Video();
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(*ctrl, kStation); }))
+        << "the station never started by itself";
+    EXPECT_FALSE(PageEngineMapped()) << "the page engine was loaded by a start that plays";
+    program->Main().close();
+    program.reset();
+    EXPECT_FALSE(PageEngineMapped()) << "the page engine was loaded by closing the program";
+
+    program = StartProgram();
+    ctrl = program->Main().Video();
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(*ctrl, kStation); }));
+    ctrl->PlayStation(kPageStation);
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(*ctrl, kPageStation); }, 30000))
+        << "the web-page station never played";
+    EXPECT_TRUE(Mapped("sorvel-pages"));
+    program->Main().close();
+    program.reset();
+}
+
+}  // namespace
