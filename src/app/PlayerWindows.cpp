@@ -16,6 +16,7 @@
 #include "foundation/LogU.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
+#include "platform/Format.h"
 #include "platform/clockset/ClockSetter.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "tools/StationTools.h"
@@ -265,10 +266,12 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
         QMetaObject::invokeMethod(
             qApp,
             [window, names] {
-                if (window)
-                    ShowInfo(
-                        "These hotkeys are held by another program and do not work: " + names + ".",
-                        window);
+                if (!window) return;
+                const char* english =
+                    "These hotkeys are held by another program and do not work: %s.";
+                const std::string text =
+                    FormText(window, "msgHotkeysHeld", english).toStdString();
+                ShowInfo(FormatUI(text, {names}, english), window);
             },
             Qt::QueuedConnection);
     };

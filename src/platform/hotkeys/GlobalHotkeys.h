@@ -16,6 +16,8 @@ public:
     virtual bool Register(int id, int modifiers, int vk) = 0;
     // Harmless for an id never registered or refused.
     virtual void Unregister(int id) = 0;
+    // False where no key can be taken at all (no X server): then a refusal names no other program.
+    virtual bool Available() const { return true; }
     // A registered combination was pressed; on the main thread.
     std::function<void(int modifiers, int vk)> OnHotkey;
 };
@@ -24,6 +26,7 @@ class NullGlobalHotkeys final : public IGlobalHotkeys {
 public:
     bool Register(int, int, int) override { return false; }
     void Unregister(int) override {}
+    bool Available() const override { return false; }
 };
 
 // The X11 service on a connection of its own to $DISPLAY, or the refusing one when no X server

@@ -18,6 +18,7 @@
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageUQt.h"
+#include "platform/Format.h"
 #include "platform/PascalStr.h"
 
 namespace sorvel {
@@ -337,9 +338,9 @@ void TfrmFileInfo::btnModifyClick()
 {
     if (!info_.SaveTags(Tags())) {
         // The edits stay in the window, so the user may try again.
-        ShowInfo("The tags of \"" + info_.FileName() +
-                     "\" could not be saved; the file was left as it was.",
-                 this);
+        const char* english = "The tags of \"%s\" could not be saved; the file was left as it was.";
+        const std::string text = FormText(this, "msgTagsNotSaved", english).toStdString();
+        ShowInfo(FormatUI(text, {info_.FileName()}, english), this);
         return;
     }
     btnModify_->setEnabled(false);

@@ -82,7 +82,7 @@ void THotkeyService::RegisterHotkeys()
         if (!keys_->Register(h.Id, h.Modifiers, h.Key))
             refused.push_back(DefaultHotkeys[i].Caption);
     }
-    if (!refused.empty() && OnRefused) OnRefused(refused);
+    if (!refused.empty() && OnRefused && keys_->Available()) OnRefused(refused);
 }
 
 void THotkeyService::UnregisterHotkeys()
