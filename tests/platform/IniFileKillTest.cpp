@@ -43,7 +43,9 @@ TEST(IniFileCrash, KilledWriterLeavesWholeFileAndNoStrayTempFiles)
     std::mt19937 moments(5);
     int64_t written = 0;  // keys Key1..Key<written> are in the file
     int leftovers = 0;
-    for (int kill = 0; kill < 50; ++kill) {
+    // At least 50 kills, and more (up to 200) while too few have landed inside a write: on a
+    // busy machine the child may spend most of its time outside one.
+    for (int kill = 0; kill < 200 && (kill < 50 || leftovers <= 5); ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const int64_t first = written + 1;
         const KillResult r = RunAndKill(
