@@ -60,15 +60,15 @@ void TMainController::FormCreate()
     GlobalRegistry = std::make_unique<Registry>(Registry::DefaultStoreFile());
     partners_ = view_.MakePartners();
     // Addresses and files dropped on the main window play like those dropped on the video
-    // window; a station-data package opens the manual data update with it.
+    // window; on either, a station-data package opens the manual data update with it.
+    if (partners_.Video) {
+        partners_.Video->OnDataPackage = [this](const std::string& package) {
+            if (const auto source = services_.Updates->AskSource(package))
+                services_.Updates->StartJob(*source);
+        };
+    }
     services_.MainDropTarget->Register([this](const TDroppedData& d) {
-        const std::string name = !d.URL.empty() ? d.URL : d.Files.empty() ? "" : d.Files.front();
-        if (LowerCase(ExtractFileExt(name)) != ".zip") {
-            if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
-            return;
-        }
-        if (const auto source = services_.Updates->AskSource(name))
-            services_.Updates->StartJob(*source);
+        if (partners_.Video) partners_.Video->dropUrlFilesDrop(d);
     });
     // The playlist window's drops are its own: the list takes them where they fall.
     services_.PlayListDropTarget->Register([this](const TDroppedData& d) {

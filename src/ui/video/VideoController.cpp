@@ -268,6 +268,13 @@ bool TVideoController::VideoWanted() const
 
 void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
 {
+    const std::string first = !data.URL.empty() ? data.URL
+                              : data.Files.empty() ? std::string()
+                                                   : data.Files.front();
+    if (OnDataPackage && LowerCase(ExtractFileExt(first)) == ".zip") {
+        OnDataPackage(first);
+        return;
+    }
     if (!data.URL.empty()) {
         std::string address = data.URL;
         if (ParseStreamUrl(address, s_.fetchPage) != '0') {

@@ -3,6 +3,7 @@
 // address, or one play-list file), the one current engine, failover to the next address, the
 // reconnect countdown and the station statistics. Every play, pause, stop, seek, volume and
 // mute request of the program goes through it. Runs on the main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ public:
     void SetUserUrl(const std::string& s);
     std::string GetPlayingName() const;
     void dropUrlFilesDrop(const TDroppedData& data);
+    // A station-data package dropped here (a .zip) goes to the manual data update, not to play.
+    std::function<void(const std::string& package)> OnDataPackage;
     bool VideoWanted() const;
 
     // The one-second tick: the progress display, then the reconnect countdown.

@@ -134,6 +134,17 @@ TEST_F(WindowsTogetherTest, DropsOnThePlayListWindowReachItsOwnHandler)
     ASSERT_TRUE(WaitForProgram([&] { return !asked.empty(); })) << "no manual update opened";
     EXPECT_EQ(asked, package);
     EXPECT_EQ(list.List().Count(), 3) << "the package emptied the list";
+    // On the video window too, where dropped files otherwise play.
+    asked.clear();
+    test::WhenModal([&](QWidget* modal) {
+        if (auto* update = qobject_cast<TfrmUpdateData*>(modal)) asked = update->Source();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    ASSERT_TRUE(Main().VideoWindow());
+    Drop(Main().VideoWindow(), {4, 4}, *zip);
+    ASSERT_TRUE(WaitForProgram([&] { return !asked.empty(); })) << "no manual update opened";
+    EXPECT_EQ(asked, package);
+    EXPECT_EQ(ctrl.Engine(), nullptr) << "the package was played";
 
     // An address dropped on a station of the tree opens the station editor with the link; the
     // open task editor follows the station it fell on.
