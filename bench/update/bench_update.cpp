@@ -15,6 +15,7 @@
 
 #include "network/StagedInstall.h"
 #include "zip/UnZipUnit.h"
+#include "../BenchArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -61,14 +62,7 @@ int main(int, char** argv)
                           ("update-bench-" + std::to_string(::getpid()));
     WriteDataFiles(work / "src" / "Data" / "eng");
     const fs::path archive = work / "data_eng.zip";
-    const std::string zipCmd =
-        "cd '" + (work / "src").string() + "' && zip -q -r -6 '" + archive.string() + "' Data";
-    if (std::system(zipCmd.c_str()) != 0) {
-        std::fprintf(stderr, "zip failed\n");
-        return 1;
-    }
-    fs::remove_all(work / "src");
-    std::printf("archive: %.1f MB deflated\n", fs::file_size(archive) / 1e6);
+    if (!sorvel::bench::ZipDataFolder(work / "src", archive)) return 1;
 
     const std::string app = (work / "app").string() + "/";
     const std::string stage = app + "temp/data_eng.stage/";

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "zip/UnZipUnit.h"
+#include "../BenchArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -59,14 +60,7 @@ int main(int, char** argv)
     fs::create_directories(work / "src");
     WriteStationFiles(work / "src", 50, 3 << 20);
     const fs::path archive = work / "stations.zip";
-    const std::string zipCmd =
-        "cd '" + (work / "src").string() + "' && zip -q -r -6 '" + archive.string() + "' Data";
-    if (std::system(zipCmd.c_str()) != 0) {
-        std::fprintf(stderr, "zip failed\n");
-        return 1;
-    }
-    fs::remove_all(work / "src");
-    std::printf("archive: %.1f MB deflated\n", fs::file_size(archive) / 1e6);
+    if (!sorvel::bench::ZipDataFolder(work / "src", archive)) return 1;
 
     double ours = 1e9, theirs = 1e9;
     for (int round = 0; round < 3; ++round) {
