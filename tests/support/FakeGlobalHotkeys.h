@@ -12,11 +12,14 @@ class FakeGlobalHotkeys final : public IGlobalHotkeys {
 public:
     bool Register(int id, int modifiers, int vk) override
     {
-        if (vk <= 0 || Taken.count({modifiers, vk})) return false;
+        if (NoServer || vk <= 0 || Taken.count({modifiers, vk})) return false;
         Registered[id] = {modifiers, vk};
         return true;
     }
     void Unregister(int id) override { Registered.erase(id); }
+    bool Available() const override { return !NoServer; }
+    // No X server: every combination is refused, none held by another program.
+    bool NoServer = false;
     // Another program's combinations: refused.
     std::set<std::pair<int, int>> Taken;
     std::map<int, std::pair<int, int>> Registered;

@@ -105,6 +105,17 @@ TEST_F(HotkeyServiceTest, WithoutTheSectionEveryRowTakesItsDefaultAndSavedRowsRe
     }
 }
 
+TEST_F(HotkeyServiceTest, WithoutAnXServerNoRowIsSaidToBeHeld)
+{
+    service.LoadHotkeys(Ini({"[Hotkeys]"}));
+    keys->NoServer = true;
+    bool told = false;
+    service.OnRefused = [&](const std::vector<std::string>&) { told = true; };
+    service.RegisterHotkeys();
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(keys->Registered.empty());
+}
+
 TEST_F(HotkeyServiceTest, RegistersRowsWithAKeyAndKeepsTheIdsOfRefusedOnes)
 {
     service.LoadHotkeys(Ini({"[Hotkeys]", "Play=", "Stop=3,0", "Mute=0,77"}));
