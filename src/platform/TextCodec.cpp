@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/PascalStr.h"
 
@@ -114,7 +116,14 @@ std::string SanitizeUtf8(std::string_view bytes)
 
 bool IsValidUtf8(std::string_view bytes)
 {
+    // Station lines are mostly ASCII: eight such bytes at a time before the sequence rules.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
     while (!bytes.empty()) {
+        uint64_t eight;
+        if (bytes.size() >= 8 && (std::memcpy(&eight, bytes.data(), 8), (eight & kHighBits) == 0)) {
+            bytes.remove_prefix(8);
+            continue;
+        }
         const size_t len = Utf8SequenceLength(bytes);
         if (len == 0) return false;
         bytes.remove_prefix(len);

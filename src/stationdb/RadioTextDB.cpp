@@ -134,7 +134,8 @@ std::string TRadioTable::ComposeStationLine() const
 
 void TRadioTable::ReadStationByID(int id)
 {
-    ParseStationLine(ReadRecordByID(id));
+    ReadRecordByID(id, line_);
+    ParseStationLine(line_);
 }
 
 bool TRadioTable::WriteStationByID(int id)

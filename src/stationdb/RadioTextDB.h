@@ -76,7 +76,9 @@ private:
     int FindNext(const std::string& text, int startLine, TFindColumn column);
 
     bool encry_ = false;
-    std::string plain_;  // the deciphered part of the last system line, kept for its capacity
+    // The last line read by id and its deciphered part, kept for their capacity.
+    std::string line_;
+    std::string plain_;
 };
 
 }  // namespace sorvel

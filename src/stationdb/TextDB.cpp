@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -25,6 +26,10 @@ namespace {
 
 // Copies between files that the kernel cannot do by itself go through a buffer of this size.
 constexpr int64_t kCopyBlock = 1 << 20;
+
+// How long a read trusts the folder's watch after it was last found quiet: a change made
+// elsewhere is seen by the reads that come more than this after it.
+constexpr std::chrono::milliseconds kWatchQuietFor{1};
 // The stamp of an .idp while an append is written in place: the top bit, which no real file time
 // has, and the data file's end before the append.
 constexpr uint64_t kAppendMark = 1ULL << 63;
@@ -513,6 +518,8 @@ void TTextTable::Adopt(TState next)
     idpId_ = FileIdOf(idpName_);
     idiId_ = FileIdOf(idiName_);
     loaded_ = true;
+    // The edit's own events are still on the watch: the next read takes them and checks again.
+    watchedCheckPassed_ = false;
 }
 
 bool TTextTable::NormalizeDataFile(const std::string& fileName)
@@ -568,19 +575,28 @@ int TTextTable::GetRecordCount()
 
 std::string TTextTable::ReadRecord(int n)
 {
+    std::string text;
     lastReadTable_.clear();
-    return ReadyToRead() ? ReadAt(n) : std::string();
+    if (ReadyToRead()) ReadAt(n, text);
+    return text;
 }
 
 bool TTextTable::ReadyToRead()
 {
     // Whatever changes the table's files on disk (an edit in place, a new time, a file renamed
     // over one of them) leaves an event on the folder's watch before it returns; while there is
-    // none, the index that passed the last check still belongs to the data file.
-    char events[4096];
-    if (watchedCheckPassed_ && loaded_ && folderWatch_ >= 0 &&
-        ::read(folderWatch_, events, sizeof events) < 0 && errno == EAGAIN)
-        return true;
+    // none, the index that passed the last check still belongs to the data file. Asking the watch
+    // is a system call that costs as much as the read itself, and reads come in runs (a group's
+    // stations one after another), so a quiet answer is trusted for a moment.
+    if (watchedCheckPassed_ && loaded_ && folderWatch_ >= 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < watchQuietUntil_) return true;
+        char events[4096];
+        if (::read(folderWatch_, events, sizeof events) < 0 && errno == EAGAIN) {
+            watchQuietUntil_ = now + kWatchQuietFor;
+            return true;
+        }
+    }
     watchedCheckPassed_ = false;
     // Armed (and emptied) before the check, so a change during it is seen by the next read.
     if (folderWatch_ < 0) folderWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -589,6 +605,7 @@ bool TTextTable::ReadyToRead()
         constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
                                       IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                       IN_MOVE_SELF;
+        char events[4096];
         if (::inotify_add_watch(folderWatch_, folder.empty() ? "." : folder.c_str(), kChanges) < 0)
             CloseFolderWatch();
         else
@@ -596,6 +613,7 @@ bool TTextTable::ReadyToRead()
             }
     }
     watchedCheckPassed_ = CheckIndex();
+    watchQuietUntil_ = std::chrono::steady_clock::now() + kWatchQuietFor;
     return watchedCheckPassed_;
 }
 
@@ -606,26 +624,38 @@ void TTextTable::CloseFolderWatch()
     watchedCheckPassed_ = false;
 }
 
-std::string TTextTable::ReadAt(int n)
+bool TTextTable::ReadAt(int n, std::string& text)
 {
-    if (n < 1 || n > StoredCount()) return {};
+    text.clear();
+    if (n < 1 || n > StoredCount()) return false;
     const int64_t o1 = GetOffset(n);
     const int64_t o2 = GetOffset(n + 1);
-    if (o1 < 0 || o2 < o1 + 2) return {};
+    if (o1 < 0 || o2 < o1 + 2) return false;
     if (data_ < 0)
         throw EFileError("Cannot open file \"" + tableName_ + "\". " + std::strerror(dataErrno_));
     // A damaged index may point past the data: such a record is never read.
-    if (o2 > dataId_.size) return {};
-    std::string text(static_cast<size_t>(o2 - o1 - 2), '\0');
-    if (!PRead(data_, text.data(), std::ssize(text), o1)) return {};
+    if (o2 > dataId_.size) return false;
+    text.resize(static_cast<size_t>(o2 - o1 - 2));
+    if (!PRead(data_, text.data(), std::ssize(text), o1)) {
+        text.clear();
+        return false;
+    }
     lastReadTable_ = tableName_;
-    return text;
+    return true;
 }
 
 std::string TTextTable::ReadRecordByID(int id)
 {
+    std::string text;
+    ReadRecordByID(id, text);
+    return text;
+}
+
+bool TTextTable::ReadRecordByID(int id, std::string& text)
+{
+    text.clear();
     lastReadTable_.clear();
-    return ReadyToRead() ? ReadAt(FindRecNo(id)) : std::string();
+    return ReadyToRead() && ReadAt(FindRecNo(id), text);
 }
 
 int TTextTable::RecNoOfID(int id)
@@ -635,6 +665,15 @@ int TTextTable::RecNoOfID(int id)
 
 int TTextTable::FindRecNo(int id) const
 {
+    // Ids are given out in runs from the table's first, so the entry of an id mostly sits that
+    // many places in: one look before the search (the first entry of the id, as the search finds).
+    const auto& e = state_.entries;
+    if (!e.empty()) {
+        const int64_t guess = int64_t{id} - e.front().ID;
+        if (guess >= 0 && guess < std::ssize(e) && e[guess].ID == id &&
+            (guess == 0 || e[guess - 1].ID < id))
+            return e[guess].RecNo;
+    }
     const size_t p = IndexBound(id, false);
     if (p >= state_.entries.size() || state_.entries[p].ID != id) return -1;
     return state_.entries[p].RecNo;

@@ -8,7 +8,8 @@
 // All little-endian, no header. The index is held in memory once checked and the data file kept
 // open; a file replaced on disk is noticed at the next operation. A read asks the file system
 // about the files only when something in the table's folder changed since the last check (an
-// inotify watch tells, without a path look-up), so it is one pread otherwise.
+// inotify watch tells, without a path look-up), and the watch only when it was last asked more
+// than a millisecond before, so a run of reads is one pread each.
 //
 // An edit never tears the table, whenever the process dies. A record that keeps its length is
 // overwritten in place after its old text was saved in a synced journal (<name>.jnl); opening
@@ -17,6 +18,7 @@
 // old stamp is cleared first, so an index that does not belong to the data file beside it is
 // rebuilt from it at the next check. An append writes in place behind a marker stamp naming the old
 // end, and a check that finds the marker cuts an unfinished append off before rebuilding.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,6 +82,8 @@ public:
     // or the read fails. Throws EFileError when the data file cannot be opened for reading.
     std::string ReadRecord(int n);
     std::string ReadRecordByID(int id);
+    // The same into text, whose capacity is kept from read to read; false when nothing was read.
+    bool ReadRecordByID(int id, std::string& text);
 
     // Record texts must not contain CR or LF; such a text is refused.
     bool ModifyRecord(int n, const std::string& text);
@@ -148,8 +152,9 @@ private:
     void Unload();
     bool OpenData();
     int StoredCount() const;
-    // Without the check: record n's text, the record number of id (-1 when absent).
-    std::string ReadAt(int n);
+    // Without the check: record n's text into text (false and empty when there is none), the
+    // record number of id (-1 when absent).
+    bool ReadAt(int n, std::string& text);
     // CheckIndex for a read: passes at once while the table's folder stayed quiet since the last
     // check that passed.
     bool ReadyToRead();
@@ -194,6 +199,7 @@ private:
     int data_ = -1;
     int folderWatch_ = -1;  // inotify on the data file's folder; -1: every read checks
     bool watchedCheckPassed_ = false;
+    std::chrono::steady_clock::time_point watchQuietUntil_;
     int dataErrno_ = 0;  // why the data file could not be opened
     TFileId dataId_, idpId_, idiId_;
     bool active_ = false;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TableFiles.h"
@@ -172,8 +174,8 @@ TEST(SystemTable, IndexPointingPastTheDataReadsNothing)
     EXPECT_EQ(t.VRadioName, "A");
 }
 
-// The update installs new station data by renaming new files over the held ones: the next read
-// finds the new stations, and a record names the file it was read from.
+// The update installs new station data by renaming new files over the held ones: a read more
+// than a moment later finds the new stations, and a record names the file it was read from.
 TEST(SystemTable, HeldTableReplacedOnDiskIsReadAnew)
 {
     TempDir dir;
@@ -194,6 +196,8 @@ TEST(SystemTable, HeldTableReplacedOnDiskIsReadAnew)
     for (const char* ext : {".idi", ".dat", ".idp"})
         std::filesystem::rename(dir.File(std::string("new/data") + ext),
                                 dir.File(std::string("data") + ext));
+    // A read trusts a quiet watch for a millisecond after asking it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     t.ReadStationByID(7);
     EXPECT_EQ(t.VRadioName, "New");
     EXPECT_EQ(t.RecordCount(), 2);
