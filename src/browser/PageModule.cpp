@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +12,10 @@
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LogU.h"
+
+// QtGui's setter of the context every GL context of the process shares with; exported for Qt's
+// own modules, with no public declaration.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace sorvel {
 
@@ -21,8 +28,20 @@ std::atomic<IPageModule*> loaded{nullptr};
 
 using TEntry = IPageModule* (*)();
 
+// The page engine's GL contexts share with one context the whole process holds. It is made here,
+// at the first page, rather than by the application object at every start: making it loads the
+// GL driver, a fifth of a second and tens of megabytes on a desktop drawn in software.
+void MakeShareContext()
+{
+    if (QOpenGLContext::globalShareContext()) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create()) WriteLog("No GL context for the page engine to share", true);
+    qt_gl_set_global_share_context(context);
+}
+
 IPageModule* Load()
 {
+    MakeShareContext();
     // A test that links the page engine in finds it here; the program never does.
     if (auto entry = reinterpret_cast<TEntry>(::dlsym(RTLD_DEFAULT, kEntry))) return entry();
     std::string reasons;

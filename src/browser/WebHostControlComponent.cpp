@@ -1,7 +1,5 @@
 #include "browser/WebHostControlComponent.h"
 
-#include <QCoreApplication>
-
 #include <cfenv>
 
 namespace sorvel {
@@ -23,7 +21,6 @@ SavedFenv& Saved()
 
 void InitWebHostProcess()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SavedFenv& s = Saved();
     if (!s.saved) s.saved = std::fegetenv(&s.env) == 0;
 }

@@ -2,9 +2,8 @@
 // What the browser needs from the whole process, before and while any page exists.
 namespace sorvel {
 
-// Call in main() before the application object is made: the page engine shares its GL contexts
-// with the program's windows, and the floating-point state the program starts with is kept so
-// that TDisableErrors can bring it back.
+// Call in main() before the application object is made: the floating-point state the program
+// starts with is kept so that TDisableErrors can bring it back.
 void InitWebHostProcess();
 
 // Every floating-point exception masked (false), or the state kept by InitWebHostProcess back

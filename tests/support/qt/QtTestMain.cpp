@@ -25,9 +25,6 @@ int main(int argc, char** argv)
 {
 #ifdef SORVEL_TEST_WEB
     sorvel::InitWebHostProcess();
-#else
-    // The page engine shares GL contexts with the windows; set before the application is made.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #endif
     sorvel::Application app(argc, argv);
     app.setApplicationName("Sorvel");
