@@ -4,8 +4,7 @@
 #include "network/SelfUpdateU.h"
 #include "platform/PascalStr.h"
 
-// Last: Xlib defines macros such as None and Status.
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace sorvel {
 
@@ -27,12 +26,23 @@ std::string DisplayProblem(const std::vector<std::string>& args, const char* qpa
     return {};
 }
 
-bool CanOpenX11Display(const char* display)
+bool TX11DisplayProbe::Open(const char* display)
 {
-    Display* d = XOpenDisplay(display);
-    if (!d) return false;
-    XCloseDisplay(d);
+    Close();
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    // A failed connection is an object too, to be let go of as well.
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    connection_ = connection;
     return true;
+}
+
+void TX11DisplayProbe::Close()
+{
+    if (connection_) xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+    connection_ = nullptr;
 }
 
 }  // namespace sorvel

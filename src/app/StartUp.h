@@ -21,7 +21,23 @@ bool FinishSelfUpdate(const std::vector<std::string>& args);
 // tries to reach one.
 std::string DisplayProblem(const std::vector<std::string>& args, const char* qpaPlatform,
                            const char* display, const std::function<bool(const char*)>& canOpen);
-// Whether an X11 display of this name (DISPLAY's syntax) answers.
-bool CanOpenX11Display(const char* display);
+// A connection to an X11 display, held open until it is reset or destroyed.
+class TX11DisplayProbe {
+public:
+    TX11DisplayProbe() = default;
+    ~TX11DisplayProbe() { Close(); }
+    TX11DisplayProbe(const TX11DisplayProbe&) = delete;
+    TX11DisplayProbe& operator=(const TX11DisplayProbe&) = delete;
+
+    // Whether the display of this name (DISPLAY's syntax) answers; its connection stays open.
+    bool Open(const char* display);
+    // A bare X server resets itself (its key maps compiled anew) when its last client leaves:
+    // the probe is closed only once the application holds its own connection, or the
+    // application's first connection waits for the reset.
+    void Close();
+
+private:
+    void* connection_ = nullptr;  // xcb_connection_t
+};
 
 }  // namespace sorvel

@@ -27,9 +27,10 @@ int main(int argc, char** argv)
     if (FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc))) return 0;
 
     // Qt would abort with a hint about reinstalling; say what is missing instead.
-    if (const std::string problem = DisplayProblem(std::vector<std::string>(argv + 1, argv + argc),
-                                                   std::getenv("QT_QPA_PLATFORM"),
-                                                   std::getenv("DISPLAY"), CanOpenX11Display);
+    TX11DisplayProbe display;
+    if (const std::string problem = DisplayProblem(
+            std::vector<std::string>(argv + 1, argv + argc), std::getenv("QT_QPA_PLATFORM"),
+            std::getenv("DISPLAY"), [&display](const char* name) { return display.Open(name); });
         !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
@@ -41,15 +42,17 @@ int main(int argc, char** argv)
         PostShowMessage(instance.SocketName());
         return 0;
     }
+    StartMark("display and single instance checked");
     // An update install that a crash cut short is finished before any table opens.
     RecoverInstalls(AppPath);
+    StartMark("update installs recovered");
 
     // The page engine's sandbox refuses to run as root and would end the whole program the first
     // time a page opens; as root it runs without it. A setting the user made stays.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    // Before the application object: the page engine shares its GL contexts with the windows.
     InitWebHostProcess();
     Application app(argc, argv);
+    display.Close();
     Application::setApplicationName("Sorvel");
     StartMark("application object made");
     int result = 0;
