@@ -79,6 +79,7 @@ public:
     void Start(TDateTime lastUpdateCheck) override { scheduler_.Start(lastUpdateCheck); }
     void DataJobStarted(TDateTime now) override { scheduler_.DataJobStarted(now); }
     void Tick() override { scheduler_.Tick(); }
+    void StartAutoPlay() override { scheduler_.StartAutoPlay(); }
     void TrimWorkingSetIn(int ticks) override { scheduler_.TrimWorkingSetIn(ticks); }
 
 private:

@@ -7,6 +7,7 @@
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
+#include "foundation/StartMarks.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
@@ -58,7 +59,9 @@ void TMainController::FormCreate()
     SetApplicationTitle();
 
     GlobalRegistry = std::make_unique<Registry>(Registry::DefaultStoreFile());
+    StartMark("main window made, language chosen");
     partners_ = view_.MakePartners();
+    StartMark("playlist and video windows made");
     // Addresses and files dropped on the main window play like those dropped on the video
     // window; on either, a station-data package opens the manual data update with it.
     if (partners_.Video) {
@@ -98,13 +101,18 @@ void TMainController::LoadSettings()
         // The program always starts; what was applied before the failure stays.
         LogE("LoadSettings", e);
     }
+    StartMark("settings and skin applied");
 
     const auto& o = settings_.Options;
     IPlayListWindow* list = partners_.PlayList;
     if (list &&
         list->ReloadTree(settings_.Player.RootNodeIndex, settings_.Player.SelectNodeIndex) < 2)
         services_.Updates->StartDataJob();
+    StartMark("station tree loaded");
     services_.LocalList->LoadMusicList(settings_.Player.SelectItemIndex);
+    StartMark("local list loaded");
+    // The station, the tree and the lists are all the first sound needs.
+    services_.Scheduler->StartAutoPlay();
     if (o.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
     if (list) list->SetTreeVisible(settings_.PlayList.TreeVisible);
 

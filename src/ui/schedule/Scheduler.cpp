@@ -83,11 +83,7 @@ void TScheduler::Tick()
     if (closed_) return;
     const TDateTime now = clock_.Now();
     ShowClock(now);
-    // Cleared only when it fires: AutoPlay switched on later in the run still plays once.
-    if (autoPlayPending_ && o_.AutoPlay) {
-        autoPlayPending_ = false;
-        actions_.StartPlay();
-    }
+    StartAutoPlay();
     if (o_.TimingShutDown && TimeOfDayMatches(now, o_.ShutDownTime)) {
         TimedShutDown();
         if (closed_) return;
@@ -98,6 +94,14 @@ void TScheduler::Tick()
     RunPlans();
     UpdateCheck(now);
     if (workingSetCountdown_ > 0 && --workingSetCountdown_ == 0) actions_.TrimWorkingSet();
+}
+
+void TScheduler::StartAutoPlay()
+{
+    // Cleared only when it fires: AutoPlay switched on later in the run still plays once.
+    if (closed_ || !autoPlayPending_ || !o_.AutoPlay) return;
+    autoPlayPending_ = false;
+    actions_.StartPlay();
 }
 
 void TScheduler::ShowClock(TDateTime now)

@@ -31,6 +31,8 @@ public:
     void Start(TDateTime lastUpdateCheck) override;
     void DataJobStarted(TDateTime now) override;
     void Tick() override;
+    // Plays once, the first time it is asked while AutoPlay is on (here or on a tick).
+    void StartAutoPlay() override;
     void TrimWorkingSetIn(int ticks) override { workingSetCountdown_ = ticks; }
 
     // Starts and stops the plans for the current time.

@@ -16,6 +16,9 @@ public:
     virtual void DataJobStarted(TDateTime now) = 0;
     // The main window's one-second tick.
     virtual void Tick() = 0;
+    // AutoPlay's sound, started as soon as the station and the lists are loaded rather than on
+    // the first tick, after the windows are shown: the stream connects while they are drawn.
+    virtual void StartAutoPlay() {}
     // Freed memory goes back to the system after this many ticks (hiding the windows, a stop).
     virtual void TrimWorkingSetIn(int /*ticks*/) {}
 };

@@ -68,6 +68,17 @@ TEST_F(SchedulerTest, AutoPlayStartsTheLastStationOnTheFirstTickOnly)
     EXPECT_EQ(actions.Count("StartPlay"), 1);
 }
 
+// The program asks for AutoPlay's sound as soon as the station is loaded, before any tick.
+TEST_F(SchedulerTest, AutoPlayAskedBeforeTheFirstTickPlaysOnce)
+{
+    options.AutoPlay = true;
+    scheduler.StartAutoPlay();
+    EXPECT_EQ(actions.Count("StartPlay"), 1);
+    TickEverySecond(At(9, 0, 0), At(9, 0, 3));
+    scheduler.StartAutoPlay();
+    EXPECT_EQ(actions.Count("StartPlay"), 1);
+}
+
 TEST_F(SchedulerTest, AutoPlaySwitchedOnLaterPlaysOnceOnTheNextTick)
 {
     TickEverySecond(At(9, 0, 0), At(9, 0, 3));
