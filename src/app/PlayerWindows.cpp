@@ -86,10 +86,12 @@ public:
     explicit TMainSkinService(TfrmMain& main) : main_(main) {}
     bool ApplySkin(const std::string& name, std::string& loadedName) override
     {
+        const int loads = main_.SkinLoads();
         loadedName = main_.ApplySkin(name);
         if (loadedName.empty()) loadedName = name;
-        // The playlist window takes its new size before it is docked.
-        if (TfrmPlayList* list = main_.PlayList()) list->ApplySkin();
+        // The playlist window takes its new face and size before it is docked.
+        TfrmPlayList* list = main_.PlayList();
+        if (list && main_.SkinLoads() != loads) list->ApplySkin();
         main_.DockPlayListWindow();
         return true;
     }

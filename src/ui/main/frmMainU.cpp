@@ -141,8 +141,8 @@ TfrmMain::TfrmMain(TPartnersFactory makePartners, QWidget* parent)
     setWindowTitle("Sorvel");
     setMouseTracking(true);
     BuildWindow();
-    // The window has a face from the start; the settings then choose the user's skin.
-    ApplySkin("Default");
+    // The window has the user's face from the start: its size places the windows.
+    ApplySkin(IniFile(GetUserIniFileName()).ReadString("Skin", "SkinName", "Default"));
 }
 
 TfrmMain::~TfrmMain()
@@ -239,6 +239,7 @@ void TfrmMain::SetChannelHint(int label, const std::string& hint)
 
 std::string TfrmMain::ApplySkin(const std::string& name)
 {
+    if (skinned_ && name == skinAsked_) return skinLoaded_;
     // A load either succeeds whole or leaves the state as it was.
     const std::string loaded = LoadSkinByName(name, skin_, SystemHintFont());
     if (loaded.empty()) {
@@ -251,6 +252,9 @@ std::string TfrmMain::ApplySkin(const std::string& name)
         return {};
     }
     skinned_ = true;
+    skinAsked_ = name;
+    skinLoaded_ = loaded;
+    ++skinLoads_;
     PlaceSkinControls();
     return loaded;
 }
@@ -1247,11 +1251,6 @@ TMainPartnerRefs TfrmMain::MakePartners()
         playListView_ = std::make_unique<TPlayListWindowView>(*partners_.PlayList);
         partners_.PlayList->installEventFilter(this);
     }
-    // The user's skin gives the window the size its default place is computed from; the settings
-    // apply it again with the rest.
-    const std::string skinName =
-        IniFile(GetUserIniFileName()).ReadString("Skin", "SkinName", "Default");
-    if (ApplySkin(skinName).empty() && skinned_) PlaceSkinControls();
     logic_.ShowState(34);
     return {playListView_.get(), partners_.Video};
 }

@@ -86,7 +86,12 @@ public:
 
     // Loads the named skin (the default one, then the compiled-in copy, when it cannot) onto the
     // window: face, shape, read-outs, thumbs. Returns the name loaded, "" when nothing could be.
+    // Asked again for the skin it wears (the start asks as the window is made and as the
+    // settings apply), the window keeps it: nothing is read or drawn twice.
     std::string ApplySkin(const std::string& name);
+    // Counts the skins actually loaded, so the windows that wear the same skin redo their faces
+    // only when it changed.
+    int SkinLoads() const { return skinLoads_; }
     const TSkinState& Skin() const { return skin_; }
     // The tray icon over the main menu and the skin's tray pictures, as the logic's tray.
     void BindTrayIcon();
@@ -242,6 +247,8 @@ private:
 
     TSkinState skin_;  // for the window's whole life: its bitmaps and rectangles
     bool skinned_ = false;
+    std::string skinAsked_, skinLoaded_;  // the last skin asked for and the name it loaded as
+    int skinLoads_ = 0;
     TScrollLabel* slblRadioName_ = nullptr;
     TScrollLabel* slblVolume_ = nullptr;
     TScrollLabel* slblState_ = nullptr;

@@ -61,6 +61,7 @@ TEST_F(SkinnedProgramTest, ShapedMainWindowWithItsPlayListDockedAndSkinsSwitched
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.PlayList()));
     const TSkinState& skin = main.Skin();
+    EXPECT_EQ(main.SkinLoads(), 1) << "the start read the user's skin more than once";
     EXPECT_EQ(main.size(), skin.bmpSkinMain.size());
     EXPECT_EQ(main.mask(), skin.MainRegion);
     EXPECT_TRUE(PlayListDocked(Frame(main), Frame(*main.PlayList())));
@@ -93,7 +94,12 @@ TEST_F(SkinnedProgramTest, ShapedMainWindowWithItsPlayListDockedAndSkinsSwitched
     EXPECT_NE(main.size(), size);
     EXPECT_NE(main.mask(), region);
     EXPECT_TRUE(PlayListDocked(Frame(main), Frame(*main.PlayList())));
+    // Chosen again, the skin worn is kept.
+    ASSERT_TRUE(main.Logic().Services().Skin->ApplySkin("daylight", loaded));
+    EXPECT_EQ(loaded, "daylight");
+    EXPECT_EQ(main.SkinLoads(), 2);
     ASSERT_TRUE(main.Logic().Services().Skin->ApplySkin("Default", loaded));
+    EXPECT_EQ(main.SkinLoads(), 3);
     EXPECT_EQ(main.size(), size);
     EXPECT_EQ(main.mask(), region);
 
