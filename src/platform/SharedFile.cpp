@@ -153,6 +153,12 @@ std::shared_ptr<const void> SharedFile::LoadAny(
 {
     FileStamp stamp;
     std::optional<std::string> bytes;
+    // Settings are read key by key, hundreds of times as the windows are made: a file that has
+    // not changed since it was parsed is known by one stat, without opening it.
+    if (struct stat st {}; cached_ && stamp_.exists && kind == kind_ &&
+                           ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           StampOf(st) == stamp_)
+        return cached_;
     // Non-blocking, so that a pipe put in the file's place cannot hang the reader.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     bool unreadable = fd < 0 && errno != ENOENT;
