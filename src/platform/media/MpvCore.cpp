@@ -126,6 +126,13 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     opt("input-cursor", "no");
     opt("osc", "no");
     opt("ytdl", "no");
+    // The player's own scripts (statistics page, console, automatic profiles) each start a
+    // script engine on a thread of its own, which opening a stream then waits for; nothing here
+    // uses them.
+    opt("load-scripts", "no");
+    opt("load-stats-overlay", "no");
+    opt("load-osd-console", "no");
+    opt("load-auto-profiles", "no");
     opt("audio-display", "no");
     opt("keep-open", "no");
     opt("volume-max", "100");
