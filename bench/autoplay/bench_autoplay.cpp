@@ -8,7 +8,8 @@
 // display (no window manager), no session bus, and the loopback station server; the environment
 // of this process points there, and the players inherit it. The bench build's update sites are
 // closed loopback ports (Makefile), so the program's first update check stays on this host too.
-// BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each run.
+// BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each run and the players' own
+// output.
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <signal.h>
@@ -160,7 +161,8 @@ std::optional<double> TimeRun(SinkInputWatch& watch, const std::vector<std::stri
 {
     watch.Reset();
     const auto start = Clock::now();
-    const pid_t pid = Spawn(argv, true);
+    // Verbose runs keep the players' output (with SORVEL_START_MARKS, the program's marks).
+    const pid_t pid = Spawn(argv, !std::getenv("BENCH_VERBOSE"));
     if (pid <= 0) return std::nullopt;
     const auto added = watch.WaitForNew(start + kRunLimit);
     End(pid);
