@@ -88,7 +88,12 @@ TEST(PageEngineAsRoot, SurvivesItsPageProcessDyingAndFailsOver)
     page.body = "<html><body><object classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\">"
                 "<param name=\"URL\" value=\"/live\"></object></body></html>";
     server.SetRoute("/station.html", page);
-    server.SetHandler("/backup", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
+    // At the sound server's own rate: a stream at another rate switches the shared null sink to
+    // it, and the sound tests after this one would record from a sink they do not expect.
+    test::LiveStation station;
+    station.rate = 44100;
+    for (const char* path : {"/live", "/backup"})
+        server.SetHandler(path, [station](HttpExchange& ex) { test::ServeLiveStation(ex, station); });
     // The page's object plays the station; its second address is a plain stream.
     ASSERT_TRUE(AppendTestStation(kPageStation, "Page FM",
                                   "http://127.0.0.1:9/unused->" + server.Url("/station.html") +

@@ -24,7 +24,6 @@
 #include "app/PlayerProgram.h"
 #include "engines/PlayerU.h"
 #include "support/TempDir.h"
-#include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
@@ -108,13 +107,9 @@ void PopUpMenuAndChoose(TfrmSorvelVideo& window, const char* item)
 
 TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
 {
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions("");  // video in the control's X11 window
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = test::StartProgramPlayingPicture();
     TVideoController& ctrl = *program->Main().Video();
-    ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
-    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+    ASSERT_TRUE(ctrl.Engine() && ctrl.Engine()->State == psPlaying);
     TfrmSorvelVideo& window = *frmSorvelVideo;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
