@@ -95,9 +95,7 @@ int main(int argc, char** argv)
         QWidget host;
         WmpControlOptions options = test::NullOutputOptions();
         options.ao = "pulse";  // the sound reaches the daemon's null sink
-        const auto direct = [&] {
-            return std::make_unique<TWMPlayer>(&host, dispatcher, options);
-        };
+        const auto direct = [&] { return std::make_unique<TWMPlayer>(&host, dispatcher, options); };
         const auto automatic = [&]() -> std::unique_ptr<TPlayer> {
             WebPlayerOptions web;
             web.wmp = options;
@@ -114,8 +112,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r)
             for (int k = 0; k < 2; ++k) {
                 const bool directTurn = (r + k) % 2 == 0;
-                const double ms =
-                    directTurn ? TimeToSound(watch, direct, url) : TimeToSound(watch, automatic, url);
+                const double ms = directTurn ? TimeToSound(watch, direct, url)
+                                             : TimeToSound(watch, automatic, url);
                 if (std::getenv("BENCH_VERBOSE"))
                     std::printf("%s %.1f ms\n", directTurn ? "windows media" : "automatic", ms);
                 if (ms < 0)

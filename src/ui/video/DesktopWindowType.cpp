@@ -38,7 +38,8 @@ void MarkFullScreenCapableToolWindow(QWidget& window)
         if (std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
     }
     XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
     // Xlib holds requests in its own buffer: sent now, they reach the server before Qt's map.
     XFlush(d);
 }

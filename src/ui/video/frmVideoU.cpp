@@ -16,9 +16,9 @@
 
 #include "engines/PlayerU.h"
 #include "foundation/LogU.h"
-#include "ui/video/DesktopWindowType.h"
 #include "ui/controls/MyScrollLabel.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
+#include "ui/video/DesktopWindowType.h"
 
 namespace sorvel {
 

@@ -85,24 +85,25 @@ TEST(PageEngineAsRoot, SurvivesItsPageProcessDyingAndFailsOver)
     test::MakeLoopbackProgram(tmp, server, kStation);
     test::HttpRoute page;
     page.contentType = "text/html";
-    page.body = "<html><body><object classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\">"
-                "<param name=\"URL\" value=\"/live\"></object></body></html>";
+    page.body =
+        "<html><body><object classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\">"
+        "<param name=\"URL\" value=\"/live\"></object></body></html>";
     server.SetRoute("/station.html", page);
     // At the sound server's own rate: a stream at another rate switches the shared null sink to
     // it, and the sound tests after this one would record from a sink they do not expect.
     test::LiveStation station;
     station.rate = 44100;
     for (const char* path : {"/live", "/backup"})
-        server.SetHandler(path, [station](HttpExchange& ex) { test::ServeLiveStation(ex, station); });
+        server.SetHandler(path,
+                          [station](HttpExchange& ex) { test::ServeLiveStation(ex, station); });
     // The page's object plays the station; its second address is a plain stream.
-    ASSERT_TRUE(AppendTestStation(kPageStation, "Page FM",
-                                  "http://127.0.0.1:9/unused->" + server.Url("/station.html") +
-                                      "||" + server.Url("/backup"),
-                                  "6"));
-    test::WriteLines(tmp.File("User.ini"),
-                     {"[Language]", "CurLng=eng", "[Player]",
-                      "CurPlayID=" + std::to_string(kPageStation), "[Options]", "AutoPlay=1",
-                      "EnableSound=0"});
+    ASSERT_TRUE(AppendTestStation(
+        kPageStation, "Page FM",
+        "http://127.0.0.1:9/unused->" + server.Url("/station.html") + "||" + server.Url("/backup"),
+        "6"));
+    test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[Player]",
+                                            "CurPlayID=" + std::to_string(kPageStation),
+                                            "[Options]", "AutoPlay=1", "EnableSound=0"});
     const fs::path runtime = tmp.Path() + "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);

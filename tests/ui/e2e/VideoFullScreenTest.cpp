@@ -52,10 +52,10 @@ struct VideoFullScreenTest : testing::Test {
         test::MakeLoopbackProgram(tmp, server, kStation);
         test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng"});
         // No key bindings: the desktop's own would hold the program's hotkeys.
-        const std::string config = tmp.Write(
-            "rc.xml", "<?xml version=\"1.0\"?>\n"
-                      "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                      "<keyboard/><mouse/></openbox_config>\n");
+        const std::string config = tmp.Write("rc.xml",
+                                             "<?xml version=\"1.0\"?>\n"
+                                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                                             "<keyboard/><mouse/></openbox_config>\n");
         manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         manager.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(config)});
         ASSERT_TRUE(manager.waitForStarted(5000)) << "openbox is not installed";
@@ -116,9 +116,8 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
     // Managed as a normal window the manager lets go full screen, yet kept off the taskbar and
     // the pager and above the other windows.
     const unsigned long id = window.winId();
-    ASSERT_TRUE(WaitForProgram([&] {
-        return Has(test::AtomNames(id, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE");
-    }));
+    ASSERT_TRUE(WaitForProgram(
+        [&] { return Has(test::AtomNames(id, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(test::AtomNames(id, "_NET_WM_WINDOW_TYPE"),
               std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
     const std::vector<std::string> states = test::AtomNames(id, "_NET_WM_STATE");
@@ -142,7 +141,8 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
         EXPECT_TRUE(WaitForProgram([&] {
             const Seen now = Look(window);
             return now.full && now.area == screen;
-        })) << "not full screen; by menu " << byMenu;
+        })) << "not full screen; by menu "
+            << byMenu;
         // The picture is fitted to the screen, not left at its own size in the middle.
         EXPECT_TRUE(WaitForProgram([] { return PictureShare() > 0.5; }))
             << "the picture covers " << PictureShare() << " of the screen";
@@ -156,7 +156,8 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
         EXPECT_TRUE(WaitForProgram([&] {
             const Seen now = Look(window);
             return !now.full && now.area == before.area;
-        })) << "not back in place; by menu " << byMenu;
+        })) << "not back in place; by menu "
+            << byMenu;
         EXPECT_FALSE(ctrl.Engine()->GetFullScreen());
         EXPECT_FALSE(window.FullScreenWanted);
     }

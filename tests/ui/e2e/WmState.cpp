@@ -53,8 +53,8 @@ bool EwmhManagerRunning()
 {
     const DisplayPtr d = Open();
     if (!d) return false;
-    const Window check = WindowProperty(d.get(), DefaultRootWindow(d.get()),
-                                        "_NET_SUPPORTING_WM_CHECK");
+    const Window check =
+        WindowProperty(d.get(), DefaultRootWindow(d.get()), "_NET_SUPPORTING_WM_CHECK");
     // The manager names its check window on the window itself too, once it is ready.
     return check && WindowProperty(d.get(), check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
