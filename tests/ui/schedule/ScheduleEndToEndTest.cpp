@@ -167,7 +167,15 @@ TEST_F(ScheduleEndToEndTest, TimedRecordingFromTheTaskEditorWritesADatedMp3)
         << "the main window does not show that it records";
     main.grab().save(QStringLiteral(SORVEL_ARTIFACTS "main-window-recording.png"));
     EXPECT_TRUE(WaitForProgram([&] { return Playing(*main.Video()); }));
-    QTest::qWait(1500);  // a second of sound reaches the file
+    // Sound reaches the file. The null sink's monitor hands it over in blocks of up to two
+    // seconds, sooner or later by the rate the sink last played at: waited for, not timed.
+    const auto recorded = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(tmp.File("Record"), ec))
+            if (e.path().extension() == ".mp3" && e.file_size(ec) > 1000) return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitForProgram(recorded)) << "no sound reached the recording";
 
     clock.Set(end);
     ASSERT_TRUE(WaitForProgram([&] { return !recorder.IsRecording(); }));
