@@ -180,7 +180,13 @@ void WmpControl::UpdatePlayState()
 void WmpControl::setStretchToFit(bool value)
 {
     stretchToFit_ = value;
-    if (core_) core_->SetUnscaled(!value);
+    ApplyScaling();
+}
+
+void WmpControl::ApplyScaling()
+{
+    // Full screen always fits the picture to the screen; only a window may show it unscaled.
+    if (core_) core_->SetUnscaled(!stretchToFit_ && !fullScreen_);
 }
 
 bool WmpControl::fullScreen() const
@@ -191,6 +197,7 @@ bool WmpControl::fullScreen() const
 void WmpControl::setFullScreen(bool value)
 {
     fullScreen_ = value;
+    ApplyScaling();
     QWidget* top = window();
     // Only the full-screen flag changes: a window not shown yet takes it when it is shown, and
     // a maximised one is maximised again afterwards.

@@ -141,6 +141,7 @@ private:
     void SetPlayState(int state);
     void UpdatePlayState();
     void FailMedia();
+    void ApplyScaling();
 
     IDispatcher& dispatcher_;
     WmpControlOptions options_;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "foundation/LogU.h"
 #include "ui/controls/MyScrollLabel.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
+#include "ui/video/DesktopWindowType.h"
 
 namespace sorvel {
 
@@ -257,6 +259,9 @@ void TfrmSorvelVideo::pmMenuPopup()
 
 void TfrmSorvelVideo::showEvent(QShowEvent* event)
 {
+    // Before the window is mapped (a spontaneous show comes after): a window manager reads the
+    // type only when it takes the window.
+    if (!event->spontaneous()) MarkFullScreenCapableToolWindow(*this);
     QWidget::showEvent(event);
     if (!hookInstalled_) {
         qApp->installEventFilter(this);
@@ -271,6 +276,14 @@ void TfrmSorvelVideo::hideEvent(QHideEvent* event)
         qApp->removeEventFilter(this);
         hookInstalled_ = false;
     }
+}
+
+void TfrmSorvelVideo::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides. A closed window gives up its X windows, the engine's among them, while
+    // the video output still draws into them: its last calls on them end the process.
+    event->ignore();
+    hide();
 }
 
 bool TfrmSorvelVideo::eventFilter(QObject* watched, QEvent* event)

@@ -66,14 +66,15 @@ bool WriteStationTable(const std::string& dataFile, const std::vector<std::strin
            WriteFile(ChangeFileExt(dataFile, ".idi"), idi);
 }
 
-bool AppendTestStation(int id, const std::string& name, const std::string& urls)
+bool AppendTestStation(int id, const std::string& name, const std::string& urls,
+                       const std::string& format)
 {
     TRadioTable table;
     table.SelectTableForId(id);
     table.ClearFields();
     table.VID = std::to_string(id);
     table.VRadioName = name;
-    table.VFormat = "2";
+    table.VFormat = format;
     table.VStreamURL = urls;
     table.Open();
     const bool appended = table.AppendStation();

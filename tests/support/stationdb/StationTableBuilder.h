@@ -17,8 +17,10 @@ bool WriteStationTable(const std::string& dataFile, const std::vector<std::strin
 // enciphered rest.
 std::string StoredStationRecord(const std::string& line, bool encipher);
 
-// Appends a station of the built-in media engine (format "2") to the table its id selects in
-// the current data folder; urls as a station stores them ("|" between addresses).
-bool AppendTestStation(int id, const std::string& name, const std::string& urls);
+// Appends a station of the given format (the built-in media engine's "2" unless told) to the
+// table its id selects in the current data folder; urls as a station stores them ("||" between
+// addresses).
+bool AppendTestStation(int id, const std::string& name, const std::string& urls,
+                       const std::string& format = "2");
 
 }  // namespace sorvel

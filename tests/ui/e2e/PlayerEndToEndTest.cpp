@@ -119,13 +119,9 @@ TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
 
 TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
 {
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions("");  // video in the control's X11 window
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = test::StartProgramPlayingPicture();
     TVideoController& ctrl = *program->Main().Video();
-    ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
-    ASSERT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }));
+    ASSERT_TRUE(ctrl.Engine() && ctrl.Engine()->State == psPlaying);
     EXPECT_TRUE(WaitForProgram([] { return frmSorvelVideo->isVisible(); }));
     ctrl.StopPlay();
     EXPECT_TRUE(WaitForProgram([] { return !frmSorvelVideo->isVisible(); }));

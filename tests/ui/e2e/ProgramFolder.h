@@ -8,16 +8,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/PlayerProgram.h"
+#include "engines/PlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "support/TempDir.h"
 #include "support/media/LiveStation.h"
+#include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "ui/main/frmMainU.h"
+#include "ui/video/VideoController.h"
 
 namespace sorvel::test {
 
@@ -32,6 +38,21 @@ inline void WriteLines(const std::filesystem::path& file, const std::vector<std:
 inline bool WaitForProgram(const std::function<bool()>& done, int ms = 15000)
 {
     return WaitFor(done, ms);
+}
+
+// The program as main() makes it, playing a moving test picture drawn into the video control's
+// own X11 window; the video window shows it.
+inline std::unique_ptr<TPlayerProgram> StartProgramPlayingPicture()
+{
+    TPlayerOptions options;
+    options.engineOptions = NullOutputOptions("");
+    options.exitOnSignals = false;
+    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    TVideoController& ctrl = *program->Main().Video();
+    ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
+    EXPECT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
+        << "the test picture never played";
+    return program;
 }
 
 inline QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,

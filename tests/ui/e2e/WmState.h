@@ -1,9 +1,28 @@
 #pragma once
 // What a window manager does on an iconify request and on a click on the taskbar button: the
 // window's WM_STATE becomes Iconic (and it is unmapped), or Normal (and it is mapped again).
+// And what a window manager publishes: that it runs, a window's EWMH type and states, and where
+// the window is on the screen.
 // Kept apart from the tests: Xlib's macros (None, Status) clash with other headers.
+#include <string>
+#include <vector>
+
 namespace sorvel::test {
 
 bool SetWmState(unsigned long window, bool iconic);
+
+// An EWMH window manager runs on the display: its check window exists.
+bool EwmhManagerRunning();
+
+// The atom names in the window's property (an ATOM list such as _NET_WM_STATE).
+std::vector<std::string> AtomNames(unsigned long window, const char* property);
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+// The window's area in root coordinates, and the screen's.
+ScreenRect RootGeometry(unsigned long window);
+ScreenRect ScreenGeometry();
 
 }  // namespace sorvel::test

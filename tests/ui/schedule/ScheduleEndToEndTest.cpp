@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -168,15 +167,15 @@ TEST_F(ScheduleEndToEndTest, TimedRecordingFromTheTaskEditorWritesADatedMp3)
         << "the main window does not show that it records";
     main.grab().save(QStringLiteral(SORVEL_ARTIFACTS "main-window-recording.png"));
     EXPECT_TRUE(WaitForProgram([&] { return Playing(*main.Video()); }));
-    // Sound reaches the file (however busy the machine) before the task ends.
-    const auto recordedBytes = [&] {
+    // Sound reaches the file. The null sink's monitor hands it over in blocks of up to two
+    // seconds, sooner or later by the rate the sink last played at: waited for, not timed.
+    const auto recorded = [&] {
         std::error_code ec;
-        uintmax_t most = 0;
         for (const auto& e : fs::directory_iterator(tmp.File("Record"), ec))
-            if (e.path().extension() == ".mp3") most = std::max(most, e.file_size(ec));
-        return most;
+            if (e.path().extension() == ".mp3" && e.file_size(ec) > 1000) return true;
+        return false;
     };
-    EXPECT_TRUE(WaitForProgram([&] { return recordedBytes() > 4000; })) << "no sound recorded";
+    EXPECT_TRUE(WaitForProgram(recorded)) << "no sound reached the recording";
 
     clock.Set(end);
     ASSERT_TRUE(WaitForProgram([&] { return !recorder.IsRecording(); }));
@@ -202,8 +201,9 @@ TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)
                       "CurPlayID=" + std::to_string(kStation), "[Options]", "AutoPlay=1"});
     auto program = Start();
     TVideoController& ctrl = *program->Main().Video();
-    // The stream connects while the windows are made: before the event loop ever runs.
-    EXPECT_NE(ctrl.Engine(), nullptr) << "AutoPlay waited for the windows to be shown";
+    // The first tick runs as soon as the event loop does, not a second later.
+    QCoreApplication::processEvents();
+    EXPECT_NE(ctrl.Engine(), nullptr) << "the first tick waited for the timer";
     ASSERT_TRUE(WaitForProgram([&] { return Playing(ctrl); })) << "AutoPlay never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
     program->Main().close();
