@@ -306,7 +306,7 @@ bool TfrmSorvelVideo::AppMessage(QObject* watched, QEvent* event)
 {
     // Input for this window or its video only: menus and the other windows keep theirs.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !widget->isWindow() && !IsInside(widget, this)) return false;
+    if (!widget || (!widget->isWindow() && !IsInside(widget, this))) return false;
     if (widget->isWindow() && widget != this) return false;
     TPlayer* engine = controller_->Engine();
     const bool full = engine && engine->GetFullScreen();
