@@ -1,9 +1,11 @@
 // The web-page engine: templates, pages, the media object taken from a page and its poll, with
-// the page engine offscreen, real libmpv (null outputs) and the loopback HTTP server.
+// the page engine offscreen, real libmpv (null outputs, or the suite's sound server where the
+// sound itself is checked) and the loopback HTTP server.
 #include "engines/WebPlayerU.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -15,6 +17,8 @@
 #include "browser/WebHost.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
+#include "support/audio/SinkInputs.h"
+#include "support/audio/SoundServer.h"
 #include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/media/WavTone.h"
@@ -104,11 +108,12 @@ struct WebPlayerTest : testing::Test {
         frame.show();
     }
     // realObject: the program's own RealPlayer object rather than the fake.
+    // ao: "pulse" plays into the suite's sound server.
     void Make(char kind, const std::string& scriptFolder, int pageTimeoutMs = 15000,
-              bool realObject = false)
+              bool realObject = false, const char* ao = "null")
     {
         WebPlayerOptions options;
-        options.wmp.ao = "null";
+        options.wmp.ao = ao;
         options.wmp.vo = "null";
         options.wmp.netSettings = [] { return MpvNetSettings{}; };
         if (!realObject)
@@ -378,6 +383,7 @@ TEST_F(WebPlayerTest, OpenThatNeverPlaysEndsInError)
 
 TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
 {
+    ASSERT_TRUE(test::SoundServerRunning()) << test::kNoSoundServer;
     test::TempDir media;
     const std::string ogg = test::MakeOgg(media.Path(), 4, false);
     const std::string ogv = test::MakeOgg(media.Path(), 4, true);
@@ -396,12 +402,15 @@ TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
         route.contentType = c.type;
         server.SetRoute(c.path, route);
         states.clear();
-        Make('6', scripts.Path());
+        Make('6', scripts.Path(), 15000, false, "pulse");
         // What an unrecognised address of the automatic kind becomes.
         const std::string url = server.Url(c.path);
         player->SetPage(url);
         player->Open(url);
         EXPECT_TRUE(Reached(psPlaying)) << c.path;
+        EXPECT_TRUE(WaitFor(
+            [] { return test::SinkInputsOf(QCoreApplication::applicationPid()) > 0; }, 10000))
+            << c.path << ": no sound reached the sound server";
         EXPECT_EQ(Count(psError), 0) << c.path;
         ASSERT_NE(player->DirectPlayer(), nullptr) << c.path;
         EXPECT_EQ(player->DirectPlayer()->URL, url);
@@ -412,6 +421,10 @@ TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
         })) << c.path;
         player->Stop();
         EXPECT_EQ(player->DirectPlayer(), nullptr);
+        // Gone before the next address, which must bring its own.
+        EXPECT_TRUE(WaitFor(
+            [] { return test::SinkInputsOf(QCoreApplication::applicationPid()) == 0; }, 10000))
+            << c.path;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -25,6 +26,7 @@
 
 using namespace sorvel;
 using sorvel::test::HttpExchange;
+using sorvel::test::SinkInputsOf;
 using sorvel::test::WaitForProgram;
 namespace fs = std::filesystem;
 
@@ -37,16 +39,6 @@ std::string ReadText(const fs::path& file)
 {
     std::ifstream f(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
-}
-
-// The program's playback streams on the sound server: its sink inputs.
-int SinkInputsOf(qint64 pid)
-{
-    QProcess pactl;
-    pactl.start("pactl", {"list", "sink-inputs"});
-    if (!pactl.waitForFinished(5000)) return -1;
-    return QString::fromUtf8(pactl.readAllStandardOutput())
-        .count(QString("application.process.id = \"%1\"").arg(pid));
 }
 
 // The page engine's page processes under the program: those its zygotes (its own children)
