@@ -1251,6 +1251,9 @@ TMainPartnerRefs TfrmMain::MakePartners()
         playListView_ = std::make_unique<TPlayListWindowView>(*partners_.PlayList);
         partners_.PlayList->installEventFilter(this);
     }
+    // The skin was loaded before these windows were: what it sets on them (the video window's
+    // move and resize style, the volume read-outs) is placed again, without reading it anew.
+    if (skinned_) PlaceSkinControls();
     logic_.ShowState(34);
     return {playListView_.get(), partners_.Video};
 }

@@ -70,6 +70,7 @@ public:
     void UpdateVideoVisibility(TPlayer* engine, bool videoWanted);
     // The skin's move style: 1 lets the desktop move the window when its title is dragged.
     void SetMoveResizeStyle(int style) { moveResizeStyle_ = style; }
+    int MoveResizeStyle() const { return moveResizeStyle_; }
 
     void nFullScreenClick();
     void nCancelFullScreenClick();

@@ -17,6 +17,7 @@
 #include "support/qt/QtWait.h"
 #include "ui/main/MainSkinLogic.h"
 #include "ui/main/frmMainU.h"
+#include "ui/video/frmVideoU.h"
 
 using namespace sorvel;
 namespace fs = std::filesystem;
@@ -48,6 +49,10 @@ struct SkinnedProgramTest : testing::Test {
         fs::create_directories(tmp.File("Data/eng"));
         tmp.Write("Data/eng/treesys.dat", "1/-1/-99/Favorites=fav.dat\r\n");
         tmp.Write("User.ini", "[Language]\r\nCurLng=eng\r\n");
+        // A skin setting that reaches a window made after the skin is loaded.
+        std::string text = test::ReadBytes(tmp.File("Skins/default/skin.ini"));
+        text.insert(text.find("[Skin]") + 6, "\r\nMoveResizeStyle=1");
+        tmp.Write("Skins/default/skin.ini", text);
     }
 };
 
@@ -62,6 +67,9 @@ TEST_F(SkinnedProgramTest, ShapedMainWindowWithItsPlayListDockedAndSkinsSwitched
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.PlayList()));
     const TSkinState& skin = main.Skin();
     EXPECT_EQ(main.SkinLoads(), 1) << "the start read the user's skin more than once";
+    auto* video = dynamic_cast<TfrmSorvelVideo*>(main.VideoWindow());
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->MoveResizeStyle(), 1) << "the video window missed the skin's setting";
     EXPECT_EQ(main.size(), skin.bmpSkinMain.size());
     EXPECT_EQ(main.mask(), skin.MainRegion);
     EXPECT_TRUE(PlayListDocked(Frame(main), Frame(*main.PlayList())));
