@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -30,6 +30,13 @@ constexpr int64_t kCopyBlock = 1 << 20;
 // How long a read trusts the folder's watch after it was last found quiet: a change made
 // elsewhere is seen by the reads that come more than this after it.
 constexpr std::chrono::milliseconds kWatchQuietFor{1};
+// A table read this many times by system calls since its data file was opened is read through a
+// view of the file from then on: a run of reads then costs a copy each. Mapping a small table costs
+// about as much as this many reads; a single read (a station looked up in a table opened for it)
+// never pays for it. Larger files stay on plain reads, so a view never reads in much more than
+// a run is likely to touch.
+constexpr int kReadsBeforeView = 16;
+constexpr int64_t kMaxViewSize = 64 << 20;
 // The stamp of an .idp while an append is written in place: the top bit, which no real file time
 // has, and the data file's end before the append.
 constexpr uint64_t kAppendMark = 1ULL << 63;
@@ -334,17 +341,23 @@ bool TTextTable::PrepareIndexFiles()
 void TTextTable::Unload()
 {
     CloseFolderWatch();
-    if (data_ >= 0) ::close(data_);
-    data_ = -1;
+    ReplaceData(-1);
     loaded_ = false;
     state_ = TState{};
     lastReadTable_.clear();
 }
 
+void TTextTable::ReplaceData(int fd)
+{
+    dataView_.Unmap();
+    readsByCall_ = 0;
+    if (data_ >= 0) ::close(data_);
+    data_ = fd;
+}
+
 bool TTextTable::OpenData()
 {
-    if (data_ >= 0) ::close(data_);
-    data_ = ::open(tableName_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    ReplaceData(::open(tableName_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC));
     dataErrno_ = data_ < 0 ? errno : 0;
     dataId_ = data_ >= 0 ? FileIdOf(data_) : FileIdOf(tableName_);
     return data_ >= 0;
@@ -636,9 +649,17 @@ bool TTextTable::ReadAt(int n, std::string& text)
     // A damaged index may point past the data: such a record is never read.
     if (o2 > dataId_.size) return false;
     text.resize(static_cast<size_t>(o2 - o1 - 2));
-    if (!PRead(data_, text.data(), std::ssize(text), o1)) {
-        text.clear();
-        return false;
+    if (!dataView_.Copy(o1, std::ssize(text), text.data())) {
+        if (!PRead(data_, text.data(), std::ssize(text), o1)) {
+            text.clear();
+            return false;
+        }
+        // The view is made of the file as it is now, so an append in place that left it short
+        // of the newest records is mapped again too.
+        if (++readsByCall_ >= kReadsBeforeView) {
+            readsByCall_ = 0;
+            if (dataId_.size <= kMaxViewSize) dataView_.Map(data_, dataId_.size);
+        }
     }
     lastReadTable_ = tableName_;
     return true;
@@ -784,8 +805,7 @@ bool TTextTable::Commit(int64_t keepEnd, const std::string& line, int64_t resume
         ::unlink((idiName_ + ".tmp").c_str());
         return false;
     }
-    ::close(data_);
-    data_ = out.Release();
+    ReplaceData(out.Release());
     // The edit is in the data file now; an index left unrenamed is rebuilt by the next check.
     if (::rename((idpName_ + ".tmp").c_str(), idpName_.c_str()) != 0) return true;
     Adopt(std::move(next));

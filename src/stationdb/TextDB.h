@@ -9,7 +9,8 @@
 // open; a file replaced on disk is noticed at the next operation. A read asks the file system
 // about the files only when something in the table's folder changed since the last check (an
 // inotify watch tells, without a path look-up), and the watch only when it was last asked more
-// than a millisecond before, so a run of reads is one pread each.
+// than a millisecond before, so a run of reads is one pread each, and a copy each once the table
+// has mapped its data file.
 //
 // An edit never tears the table, whenever the process dies. A record that keeps its length is
 // overwritten in place after its old text was saved in a synced journal (<name>.jnl); opening
@@ -23,6 +24,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/FileView.h"
 
 namespace sorvel {
 
@@ -151,6 +154,8 @@ private:
     TState IndexOfRecords() const;
     void Unload();
     bool OpenData();
+    // Closes the data file held (and its view) and holds fd instead.
+    void ReplaceData(int fd);
     int StoredCount() const;
     // Without the check: record n's text into text (false and empty when there is none), the
     // record number of id (-1 when absent).
@@ -197,6 +202,8 @@ private:
     TState state_;
     bool loaded_ = false;
     int data_ = -1;
+    TFileView dataView_;    // of data_, once a run of reads made it pay
+    int readsByCall_ = 0;   // reads of data_ by system call since it was last mapped
     int folderWatch_ = -1;  // inotify on the data file's folder; -1: every read checks
     bool watchedCheckPassed_ = false;
     std::chrono::steady_clock::time_point watchQuietUntil_;

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -240,6 +242,47 @@ TEST_F(TextTableTest, ExternalEditIsNormalisedAndIndexed)
     EXPECT_EQ(table.ReadRecordByID(9), "9\tw");
     EXPECT_EQ(table.RecNoOfID(1), -1);
     EXPECT_FALSE(std::filesystem::exists(data + ".tmp"));
+}
+
+// A table read in runs reads through a view of its data file; whatever changes the file, the
+// next run reads what the file holds: edits in place and appends by another table, a record
+// written anew at another length, a program cutting the file short and writing it in place.
+TEST_F(TextTableTest, RunsOfReadsSeeEveryChangeOfTheFile)
+{
+    std::vector<std::string> model;
+    for (int id = 1; id <= 40; ++id)
+        model.push_back(std::to_string(id) + "\tstation " + std::to_string(id));
+    OpenOver(Join(model));
+    TTextTable other;
+    other.SetTableName(data);
+    other.Open();
+    ASSERT_TRUE(other.Active());
+
+    const auto expectRuns = [&](const char* step) {
+        // A read trusts a quiet watch for a millisecond after asking it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int run = 0; run < 3; ++run)
+            for (int id = 1; id <= 45; ++id) {
+                const auto it = std::find_if(model.begin(), model.end(), [id](const auto& l) {
+                    return TTextTable::IDOfLine(l) == id;
+                });
+                ASSERT_EQ(table.ReadRecordByID(id), it == model.end() ? "" : *it)
+                    << step << ", id " << id;
+            }
+    };
+    expectRuns("as written");
+    ASSERT_TRUE(other.ModifyRecord(5, "5\tstation 5!"));
+    model[4] = "5\tstation 5!";
+    expectRuns("in place");
+    ASSERT_TRUE(other.AppendRecord("41\tappended"));
+    model.push_back("41\tappended");
+    expectRuns("appended");
+    ASSERT_TRUE(other.ModifyRecord(10, "10\ta longer name"));
+    model[9] = "10\ta longer name";
+    expectRuns("new length");
+    model.resize(20);
+    EditElsewhere(Join(model));
+    expectRuns("cut short");
 }
 
 TEST_F(TextTableTest, CtrlZEndsTextOnlyAsLastByte)
