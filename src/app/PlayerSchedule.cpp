@@ -49,6 +49,7 @@ public:
         if (list_) list_->SaveTree();
         if (TThreadsManager* manager = ThreadsManager()) manager->StartJob(umAll, false);
     }
+    bool StreamOpening() const override { return video_ && video_->Opening(); }
     bool ShowShutDownCountdown() override
     {
         TfrmShutDown dialog(&main_);

@@ -16,6 +16,8 @@ constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kMatchMs = 2000;         // a time of day matches within 2 seconds
 constexpr int64_t kMinPlanRestMs = 50000;  // a plan with 50 seconds or less left does not start
 constexpr int kTimingPlayHoldTicks = 10;
+// How long the check at start waits, past its time, for a stream that is opening to sound.
+constexpr int64_t kFirstCheckWaitMs = 30000;
 
 // Times are compared in whole milliseconds: 2.0 seconds apart must not come out as 1.9999.
 int64_t Ms(TDateTime t)
@@ -163,7 +165,12 @@ void TScheduler::UpdateCheck(TDateTime now)
     if (Ms(now) < Ms(lastUpdateCheck_))
         lastUpdateCheck_ = firstUpdateCheckPending_ ? now - 0.5 + EncodeTime(0, 0, 2) : now;
     if (!(o_.AutoUpdate || firstUpdateCheckPending_)) return;
-    if (Ms(now) - Ms(lastUpdateCheck_) <= kMsPerDay / 2) return;
+    const int64_t overdue = Ms(now) - Ms(lastUpdateCheck_) - kMsPerDay / 2;
+    if (overdue <= 0) return;
+    // The check at start downloads while the first sound may still be on its way: it lets a
+    // stream that is opening sound first, or fail, before it starts.
+    if (firstUpdateCheckPending_ && overdue <= kFirstCheckWaitMs && actions_.StreamOpening())
+        return;
     lastUpdateCheck_ = now;
     firstUpdateCheckPending_ = false;
     actions_.CheckForUpdates();

@@ -24,6 +24,8 @@ public:
     virtual void SpeakTime() = 0;
     // The tree saved, then the periodic update job started (not forced).
     virtual void CheckForUpdates() = 0;
+    // The player is opening a stream that has not sounded yet.
+    virtual bool StreamOpening() const = 0;
     // The shut-down countdown, modal; true when it ran out or the user confirmed it.
     virtual bool ShowShutDownCountdown() = 0;
     // The main window's close: everything is saved.

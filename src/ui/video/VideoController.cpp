@@ -169,6 +169,7 @@ void TVideoController::StopPlay()
     stoppedByUser_ = true;
     reconnectCountdown_ = 0;
     hasPlayed_ = false;
+    opening_ = false;
     s_.checkTimer.SetEnabled(false);
     if (engine_) engine_->Stop();
     s_.display.ShowStopped(true);
@@ -349,6 +350,7 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
     // error); those the engine queues from Open on belong to this one.
     s_.dispatcher.Post(lifetime_.Token(), [this, attempt] { liveAttempt_ = attempt; });
     StartMark("engine opens the stream");
+    opening_ = true;
     engine_->Open(resolved.StreamUrl);
 }
 
@@ -368,6 +370,7 @@ void TVideoController::ReplaceEngineFor(char kind)
 
 void TVideoController::FreeEngine()
 {
+    opening_ = false;
     if (!engine_) return;
     engine_->OnStateChange = nullptr;
     engine_.reset();
@@ -398,6 +401,7 @@ void TVideoController::EngineStateChange(int state)
         switch (state) {
             case psStopped:
             case psError:
+                opening_ = false;
                 if (!stoppedByUser_) TryNextUrl();
                 break;
             case psPlaying:
@@ -417,6 +421,7 @@ void TVideoController::EngineStateChange(int state)
 void TVideoController::OnPlaying()
 {
     hasPlayed_ = true;
+    opening_ = false;
     // Retries count per outage: a reconnect that plays again earns the full number back.
     reconnectAttempts_ = 0;
     // Only the first report of an opening is its connection; a resume after a pause or after

@@ -89,6 +89,8 @@ public:
     int Balance() const { return balance_; }
     bool Mute() const { return mute_; }
     bool IsLocalFile() const { return isLocalFile_; }
+    // An address is being opened and has not sounded yet.
+    bool Opening() const { return opening_; }
     bool VideoAllowed() const { return videoAllowed_; }
 
 private:
@@ -139,6 +141,7 @@ private:
     // Play-list entries that failed in a row; a whole pass of failures stops the list.
     int listFailures_ = 0;
     bool attemptPlayed_ = false;  // the current opening reached psPlaying
+    bool opening_ = false;        // an engine was told to open and has neither played nor failed
     Lifetime lifetime_;           // last: queued calls die with the controller
 };
 

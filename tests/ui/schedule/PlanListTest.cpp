@@ -206,6 +206,7 @@ public:
     void StopRecording() override {}
     void SpeakTime() override {}
     void CheckForUpdates() override {}
+    bool StreamOpening() const override { return false; }
     bool ShowShutDownCountdown() override { return false; }
     void CloseDown() override {}
     bool ShutdownWindows() override { return false; }

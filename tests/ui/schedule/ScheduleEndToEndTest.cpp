@@ -14,7 +14,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
+#include <utility>
 
 #include "app/PlayerProgram.h"
 #include "engines/PlayerU.h"
@@ -29,6 +31,7 @@
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
+#include "support/stationdb/Encipher.h"
 #include "support/stationdb/StationTableBuilder.h"
 #include "ui/e2e/ProgramFolder.h"
 #include "ui/main/MainSettings.h"
@@ -206,6 +209,56 @@ TEST_F(ScheduleEndToEndTest, AutoPlayStartsTheLastStationAtOnce)
     EXPECT_NE(ctrl.Engine(), nullptr) << "the first tick waited for the timer";
     ASSERT_TRUE(WaitForProgram([&] { return Playing(ctrl); })) << "AutoPlay never played";
     EXPECT_EQ(ctrl.CurrentStation, kStation);
+    program->Main().close();
+}
+
+// The update check at start lets the AutoPlay station sound first: while the station has not
+// answered, the check waits past its time; once the sound comes, the check goes out.
+TEST_F(ScheduleEndToEndTest, CheckAtStartWaitsForTheFirstSound)
+{
+    // A tree of more than one group: a tree without stations would fetch station data at once.
+    test::MakeLoopbackProgram(tmp, server, kStation, {"4/-1/-97/Recently Played=recent.dat"});
+    // The station answers when the test says so.
+    struct Gate {
+        std::promise<void> opened;
+        std::shared_future<void> open = opened.get_future().share();
+        bool done = false;
+        void Open()
+        {
+            if (!std::exchange(done, true)) opened.set_value();
+        }
+        ~Gate() { Open(); }
+    } station;
+    server.SetHandler("/live", [open = station.open](HttpExchange& ex) {
+        open.wait();
+        test::ServeLiveStation(ex, {});
+    });
+    const auto manifestAsked = [this] {
+        for (const auto& r : server.Requests())
+            if (r.target.rfind("/site/", 0) == 0) return true;
+        return false;
+    };
+    test::WriteLines(tmp.File("User.ini"),
+                     {"[Language]", "CurLng=eng", "[Player]",
+                      "CurPlayID=" + std::to_string(kStation), "[Options]", "AutoPlay=1"});
+    TPlayerOptions options;
+    options.engineOptions = test::NullOutputOptions();
+    options.exitOnSignals = false;
+    options.clock = &clock;
+    options.shutdown = &powerOff;
+    options.updateSites = {EncryptTextHex(server.Url("/site/"))};
+    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    TVideoController& ctrl = *program->Main().Video();
+    ASSERT_TRUE(WaitForProgram([&] { return server.Requests().size() > 0; }));
+
+    clock.Set(clock.Now() + 10.0 / 86400);
+    QTest::qWait(1500);
+    EXPECT_TRUE(ctrl.Opening());
+    EXPECT_FALSE(manifestAsked()) << "the check went out before the station sounded";
+
+    station.Open();
+    ASSERT_TRUE(WaitForProgram([&] { return Playing(ctrl); })) << "AutoPlay never played";
+    EXPECT_TRUE(WaitForProgram(manifestAsked)) << "the check never went out";
     program->Main().close();
 }
 

@@ -16,6 +16,7 @@ public:
     bool ConfirmShutDown = true;
     bool PowerOffAccepted = true;
     std::function<void()> WhileCountdownOpen;
+    bool Opening = false;
 
     void ShowClock(const std::string& text) override { Clock = text; }
     void StartPlay() override { Calls.push_back("StartPlay"); }
@@ -26,6 +27,7 @@ public:
     void StopRecording() override { Calls.push_back("StopRecording"); }
     void SpeakTime() override { Calls.push_back("SpeakTime"); }
     void CheckForUpdates() override { Calls.push_back("CheckForUpdates"); }
+    bool StreamOpening() const override { return Opening; }
     bool ShowShutDownCountdown() override
     {
         Calls.push_back("Countdown");

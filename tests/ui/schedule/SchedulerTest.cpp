@@ -185,6 +185,41 @@ TEST_F(SchedulerTest, UpdateChecks)
     }
 }
 
+// The check at start lets a stream that is opening sound (or fail) first, for half a minute at
+// the most; the half-daily checks after it never wait.
+TEST_F(SchedulerTest, CheckAtStartWaitsForAnOpeningStream)
+{
+    struct Case {
+        int openUntil;  // seconds after start; the stream opens from the start until then
+        int firstAt;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 3, "sounded before the check was due"},
+        {10, 10, "sounded 7 seconds late"},
+        {1000, 33, "still opening half a minute past the check's time"},
+    };
+    options.AutoUpdate = true;
+    for (const auto& c : cases) {
+        test::RecordingActions a;
+        TScheduler s{clock, a, options, [this]() -> TPlanList& { return plans; }};
+        const TDateTime start = At(9, 0, 0);
+        s.Start(start - 0.5 + EncodeTime(0, 0, 2));
+        int firstAt = -1;
+        for (int sec = 0; sec <= 60 && firstAt < 0; ++sec) {
+            a.Opening = sec < c.openUntil;
+            clock.Set(start + sec / 86400.0);
+            s.Tick();
+            if (a.Count("CheckForUpdates") == 1) firstAt = sec;
+        }
+        EXPECT_EQ(firstAt, c.firstAt) << c.what;
+        a.Opening = true;
+        clock.Set(start + 13.0 / 24);
+        s.Tick();
+        EXPECT_EQ(a.Count("CheckForUpdates"), 2) << c.what << ": the next check does not wait";
+    }
+}
+
 TEST_F(SchedulerTest, ShutDownCountdownOpensOnceWhileTicksGoOn)
 {
     options.TimingShutDown = true;
