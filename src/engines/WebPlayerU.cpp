@@ -191,14 +191,18 @@ void TWebPlayer::Open(const std::string& url)
     // page's frame. One that answers with media needs no page engine.
     const std::string address = Page.empty() && Kind == skWebPage ? url : Page;
     const QString scheme = QUrl(QString::fromStdString(address)).scheme().toLower();
-    if (scheme == "http" || scheme == "https")
+    if (scheme == "http" || scheme == "https") {
         ProbeAddress(address);
-    else
+        // The probe's answer comes on the network's own thread meanwhile.
+        spareDirect_ = MakeDirect();
+    } else {
         LoadPage();
+    }
 }
 
 void TWebPlayer::LoadPage()
 {
+    spareDirect_.reset();
     opening_ = true;
     if (Page.empty())
         LoadTemplate();
@@ -233,12 +237,14 @@ void TWebPlayer::ProbeAddress(const std::string& address)
 void TWebPlayer::ProbeAnswered(const std::string& address, bool media, bool failed)
 {
     EndProbe();
-    if (media)
+    if (media) {
         PlayDirect(address);
-    else if (failed)
+    } else if (failed) {
+        spareDirect_.reset();
         Report(psError);
-    else
+    } else {
         LoadPage();
+    }
 }
 
 void TWebPlayer::EndProbe()
@@ -250,9 +256,16 @@ void TWebPlayer::EndProbe()
     reply->deleteLater();
 }
 
+std::unique_ptr<TPlayer> TWebPlayer::MakeDirect()
+{
+    auto player = std::make_unique<TWMPlayer>(this, dispatch_, directOptions_);
+    player->hide();
+    return player;
+}
+
 void TWebPlayer::PlayDirect(const std::string& address)
 {
-    direct_ = std::make_unique<TWMPlayer>(this, dispatch_, directOptions_);
+    direct_ = spareDirect_ ? std::move(spareDirect_) : MakeDirect();
     direct_->OnStateChange = [this](TPlayer* sender, int state) {
         Duration = sender->Duration;
         Title = sender->Title;
@@ -458,6 +471,7 @@ void TWebPlayer::ReleaseObjects()
     realObject_.reset();
     if (direct_) direct_->OnStateChange = nullptr;
     direct_.reset();
+    spareDirect_.reset();
     objectFailed_ = false;
     if (browser_) browser_->show();
 }

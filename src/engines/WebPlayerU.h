@@ -97,6 +97,7 @@ private:
     void ProbeAnswered(const std::string& address, bool media, bool failed);
     void EndProbe();
     void PlayDirect(const std::string& address);
+    std::unique_ptr<TPlayer> MakeDirect();
     void Report(int state);
     void ObjectFailed();
     void EndOpen();
@@ -122,6 +123,9 @@ private:
     std::unique_ptr<WmpControl> wmpObject_;
     std::unique_ptr<IRealAudio> realObject_;
     std::unique_ptr<TPlayer> direct_;
+    // Made while the probe is out, so an address that answers with media plays without waiting
+    // for the engine to be made; dropped when the address turns out to be a page.
+    std::unique_ptr<TPlayer> spareDirect_;
     int LastObjectState = 0;
     int LastPosition = 0;
     bool opening_ = false;       // an open's page has not loaded yet
