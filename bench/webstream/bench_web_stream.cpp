@@ -4,7 +4,7 @@
 // it, from making the engine to the first sound reaching the sound server (a new sink input on
 // a pulseaudio daemon of the bench's own, with a null sink); the runs alternate, and the medians
 // and their ratio are printed. Everything runs on this host against a loopback server.
-// BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each run.
+// BENCH_ROUNDS sets the number of rounds (15), BENCH_VERBOSE prints each run.
 #include <QWidget>
 
 #include <algorithm>
@@ -51,6 +51,8 @@ double TimeToSound(bench::SinkInputWatch& watch,
     return ok ? std::chrono::duration<double, std::milli>(*watch.Added() - start).count() : -1;
 }
 
+constexpr int kWarmUpRuns = 3;
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -64,7 +66,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const char* roundsText = std::getenv("BENCH_ROUNDS");
-    const int rounds = std::max(1, std::atoi(roundsText ? roundsText : "9"));
+    const int rounds = std::max(1, std::atoi(roundsText ? roundsText : "15"));
     test::TempDir dir;
     const pid_t sound = bench::StartPrivateSoundServer(dir.Path());
     int result = 1;
@@ -104,9 +106,12 @@ int main(int argc, char** argv)
             player->SetPage(url);
             return player;
         };
-        // One unmeasured run each: the first of a kind loads what it needs from disk.
-        TimeToSound(watch, direct, url);
-        TimeToSound(watch, automatic, url);
+        // Unmeasured runs first: the first ones of a kind load what they need from disk and
+        // take several times as long as the rest, whichever kind they are.
+        for (int k = 0; k < kWarmUpRuns; ++k) {
+            TimeToSound(watch, direct, url);
+            TimeToSound(watch, automatic, url);
+        }
         std::vector<double> directMs, automaticMs;
         int failed = 0;
         for (int r = 0; r < rounds; ++r)
