@@ -26,6 +26,14 @@ std::string DisplayProblem(const std::vector<std::string>& args, const char* qpa
     return {};
 }
 
+std::string SessionBusAddressToSet(const char* address, const char* runtimeDir,
+                                   const std::function<bool(const std::string&)>& exists)
+{
+    if (address && *address) return {};
+    if (runtimeDir && *runtimeDir && exists(std::string(runtimeDir) + "/bus")) return {};
+    return kNoSessionBus;
+}
+
 bool TX11DisplayProbe::Open(const char* display)
 {
     Close();

@@ -21,6 +21,16 @@ bool FinishSelfUpdate(const std::vector<std::string>& args);
 // tries to reach one.
 std::string DisplayProblem(const std::vector<std::string>& args, const char* qpaPlatform,
                            const char* display, const std::function<bool(const char*)>& canOpen);
+// The session bus address to put into the environment before anything asks for the bus, "" to
+// leave it as it is. With no address and no user bus in the runtime folder, libdbus would start
+// a bus daemon for the display the first time the bus is asked for (Qt's accessibility bridge
+// asks as the first list view is made), and the start would wait for it: a screen reader is not
+// on a bus that starts then, and nothing else here needs one. The address given instead cannot
+// be reached, so such asks fail at once. exists tells whether a file exists.
+std::string SessionBusAddressToSet(const char* address, const char* runtimeDir,
+                                   const std::function<bool(const std::string&)>& exists);
+inline constexpr const char* kNoSessionBus = "unix:path=/dev/null/no-session-bus";
+
 // A connection to an X11 display, held open until it is reset or destroyed.
 class TX11DisplayProbe {
 public:

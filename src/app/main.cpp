@@ -47,6 +47,12 @@ int main(int argc, char** argv)
     RecoverInstalls(AppPath);
     StartMark("update installs recovered");
 
+    // Where no session bus is found, none is started on the way to the first sound.
+    if (const std::string bus = SessionBusAddressToSet(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"),
+            [](const std::string& file) { return ::access(file.c_str(), F_OK) == 0; });
+        !bus.empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
     // The page engine's sandbox refuses to run as root and would end the whole program the first
     // time a page opens; as root it runs without it. A setting the user made stays.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/StartUp.h"
@@ -36,10 +37,10 @@ protected:
 
     std::string Runtime() const { return (dir_ / "runtime").string(); }
 
-    std::unique_ptr<QProcess> Start()
+    std::unique_ptr<QProcess> Start(
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
         auto p = std::make_unique<QProcess>();
-        auto env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Runtime()));
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         p->setProcessEnvironment(env);
@@ -177,6 +178,51 @@ TEST(DisplayProblem, OnlyTheX11PlatformNeedsADisplay)
         else
             EXPECT_EQ(problem, "") << (c.platform ? c.platform : "-");
     }
+}
+
+TEST(SessionBusAddressToSet, OnlyWhenNoBusCanBeFound)
+{
+    const auto userBus = [](const std::string& file) { return file == "/run/user/7/bus"; };
+    struct Case {
+        const char* address;
+        const char* runtimeDir;
+        std::string set;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/7/bus", "/run/user/7", ""},
+        {"unix:path=/elsewhere", nullptr, ""},
+        {nullptr, "/run/user/7", ""},  // libdbus finds the user bus by itself
+        {"", "/run/user/7", ""},
+        {nullptr, "/run/user/8", kNoSessionBus},
+        {nullptr, nullptr, kNoSessionBus},
+        {"", "", kNoSessionBus},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionBusAddressToSet(c.address, c.runtimeDir, userBus), c.set)
+            << (c.address ? c.address : "-") << " " << (c.runtimeDir ? c.runtimeDir : "-");
+}
+
+// Started where there is no session bus, the program comes up without having one started for
+// the display: the bus launcher on the path is never run.
+TEST_F(SingleInstanceTest, StartWithoutASessionBusLaunchesNone)
+{
+    const fs::path bin = dir_ / "bin", launched = dir_ / "launched";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "dbus-launch");
+        script << "#!/bin/sh\ntouch '" << launched.string() << "'\nexit 1\n";
+    }
+    fs::permissions(bin / "dbus-launch", fs::perms::owner_all);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.insert("PATH", QString::fromStdString(bin.string()) + ":" + env.value("PATH"));
+    auto first = Start(env);
+    SingleInstance probe(kSorvelInstanceGuid, Runtime());
+    // It answers once its windows are made, the list views with them.
+    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    EXPECT_FALSE(fs::exists(launched));
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(15000));
 }
 
 TEST_F(SingleInstanceTest, WithoutADisplayOneLineAndExitCodeOne)
