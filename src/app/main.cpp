@@ -2,6 +2,8 @@
 // running one to show its main window and ends; the first copy runs the player.
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,9 +17,24 @@
 #include "network/StagedInstall.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
+#include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvLibrary.h"
 #include "platform/system/LogindShutdown.h"
+
+namespace {
+
+// Qt loads an image plugin on the first image it reads. An image whose name does not tell its
+// format is shown to every plugin; bytes of no format are, so reading them loads them all.
+void LoadImagePlugins()
+{
+    QByteArray noImage(1, '\0');
+    QBuffer buffer(&noImage);
+    QImageReader(&buffer).canRead();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,6 +77,13 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     display.Close();
     Application::setApplicationName("Sorvel");
+    // A start that plays at once loads the player library while the windows are made (one that
+    // does not loads it at its first play). Libraries load one at a time: the image plugins the
+    // skins need load first, or the windows would wait for the player library.
+    if (IniFile(GetUserIniFileName()).ReadBool("Options", "AutoPlay", false)) {
+        LoadImagePlugins();
+        PreloadMpv();
+    }
     StartMark("application object made");
     int result = 0;
     {

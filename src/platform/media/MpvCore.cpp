@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvLibrary.h"
 
 namespace sorvel {
 namespace {
@@ -113,10 +114,12 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
 {
     token_ = lifetime_.Token();
     UseCNumericLocale();
-    handle_ = mpv_create();
+    mpv_ = MpvApi();
+    if (!mpv_) return;
+    handle_ = mpv_->create();
     if (!handle_) return;
     auto opt = [this](const char* name, const std::string& value) {
-        mpv_set_option_string(handle_, name, value.c_str());
+        mpv_->set_option_string(handle_, name, value.c_str());
     };
     opt("idle", "yes");
     opt("terminal", "no");
@@ -140,7 +143,7 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     for (const auto& [name, value] : config.options) opt(name.c_str(), value);
     embedded_ = config.windowId != 0;
     if (embedded_)
-        mpv_set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
+        mpv_->set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
     if (!config.vo.empty()) {
         opt("vo", config.vo);
     } else if (config.windowId != 0) {
@@ -152,14 +155,14 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     } else {
         opt("vid", "no");  // nowhere to show a picture
     }
-    if (mpv_initialize(handle_) < 0) {
-        mpv_terminate_destroy(handle_);
+    if (mpv_->initialize(handle_) < 0) {
+        mpv_->terminate_destroy(handle_);
         handle_ = nullptr;
         return;
     }
     for (const Observed& o : kObserved)
-        mpv_observe_property(handle_, static_cast<uint64_t>(o.property), o.name, o.format);
-    mpv_set_wakeup_callback(
+        mpv_->observe_property(handle_, static_cast<uint64_t>(o.property), o.name, o.format);
+    mpv_->set_wakeup_callback(
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
 }
 
@@ -167,12 +170,11 @@ MpvCore::~MpvCore()
 {
     if (!handle_) return;
     // After this returns no wakeup runs any more (libmpv takes the same lock for both).
-    mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+    mpv_->set_wakeup_callback(handle_, nullptr, nullptr);
     // The window we were given dies with its owner right after this; the picture must leave it
     // first, or the output's last calls on it end the whole process with an X error.
-    if (embedded_) mpv_set_property_string(handle_, "vid", "no");
-    mpv_handle* handle = handle_;
-    StartDetachedTask([handle] { mpv_terminate_destroy(handle); });
+    if (embedded_) mpv_->set_property_string(handle_, "vid", "no");
+    StartDetachedTask([mpv = mpv_, handle = handle_] { mpv->terminate_destroy(handle); });
 }
 
 void MpvCore::OnWakeup()
@@ -190,7 +192,7 @@ void MpvCore::Drain()
     if (!handle_) return;
     const std::weak_ptr<const void> alive = token_;
     for (;;) {
-        mpv_event* event = mpv_wait_event(handle_, 0);
+        mpv_event* event = mpv_->wait_event(handle_, 0);
         if (!event || event->event_id == MPV_EVENT_NONE) return;
         HandleEvent(*event);
         if (alive.expired())  // a listener freed us
@@ -335,21 +337,22 @@ void MpvCore::RefreshLoadedInfo()
     // Property reports trail the load event; the listener wants the media's information now.
     MpvSnapshot& s = snapshot_;
     mpv_node node{};
-    if (mpv_get_property(handle_, "metadata", MPV_FORMAT_NODE, &node) >= 0) {
+    if (mpv_->get_property(handle_, "metadata", MPV_FORMAT_NODE, &node) >= 0) {
         s.metadata = NodeMap(&node);
-        mpv_free_node_contents(&node);
+        mpv_->free_node_contents(&node);
     }
-    if (mpv_get_property(handle_, "video-params", MPV_FORMAT_NODE, &node) >= 0) {
+    if (mpv_->get_property(handle_, "video-params", MPV_FORMAT_NODE, &node) >= 0) {
         const auto params = NodeMap(&node);
         s.videoWidth = MapInt(params, "w");
         s.videoHeight = MapInt(params, "h");
-        mpv_free_node_contents(&node);
+        mpv_->free_node_contents(&node);
     }
     double duration = 0;
     s.duration =
-        mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 ? duration : 0;
+        mpv_->get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 ? duration : 0;
     int seekable = 0;
-    s.seekable = mpv_get_property(handle_, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+    s.seekable =
+        mpv_->get_property(handle_, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
     s.fileSize = GetInt("file-size");
 }
 
@@ -359,20 +362,20 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
     // Without a proxy of its own the network layer takes the one http_proxy names; a value it
     // cannot use as a proxy keeps the connection direct, as a player told "no proxy" must.
     const std::string proxy = net.httpProxy.empty() ? kDirectConnection : net.httpProxy;
-    mpv_set_property_string(handle_, "http-proxy", proxy.c_str());
+    mpv_->set_property_string(handle_, "http-proxy", proxy.c_str());
     if (net.bufferMs > 0) {
         const std::string wait = std::to_string(net.bufferMs / 1000.0);
-        mpv_set_property_string(handle_, "cache-pause-initial", "yes");
-        mpv_set_property_string(handle_, "cache-pause-wait", wait.c_str());
+        mpv_->set_property_string(handle_, "cache-pause-initial", "yes");
+        mpv_->set_property_string(handle_, "cache-pause-wait", wait.c_str());
     } else {
-        mpv_set_property_string(handle_, "cache-pause-initial", "no");
-        mpv_set_property_string(handle_, "cache-pause-wait", "1");
+        mpv_->set_property_string(handle_, "cache-pause-initial", "no");
+        mpv_->set_property_string(handle_, "cache-pause-wait", "1");
     }
-    mpv_set_property_string(handle_, "pause", "no");
+    mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
         const char* cmd[] = {"loadfile", urls[i].c_str(), i == 0 ? "replace" : "append", nullptr};
         mpv_node result{};
-        if (mpv_command_ret(handle_, cmd, &result) < 0) {
+        if (mpv_->command_ret(handle_, cmd, &result) < 0) {
             if (i == 0) return false;
             continue;
         }
@@ -387,7 +390,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
             entryActive_ = false;
             entryEnded_ = false;
         }
-        mpv_free_node_contents(&result);
+        mpv_->free_node_contents(&result);
     }
     return true;
 }
@@ -400,12 +403,12 @@ void MpvCore::Stop()
     entryActive_ = false;
     entryEnded_ = false;
     const char* cmd[] = {"stop", nullptr};
-    mpv_command(handle_, cmd);
+    mpv_->command(handle_, cmd);
 }
 
 void MpvCore::SetPause(bool pause)
 {
-    if (handle_) mpv_set_property_string(handle_, "pause", pause ? "yes" : "no");
+    if (handle_) mpv_->set_property_string(handle_, "pause", pause ? "yes" : "no");
 }
 
 void MpvCore::Seek(double seconds)
@@ -413,14 +416,14 @@ void MpvCore::Seek(double seconds)
     if (!handle_) return;
     const std::string to = std::to_string(std::max(0.0, seconds));
     const char* cmd[] = {"seek", to.c_str(), "absolute", nullptr};
-    mpv_command(handle_, cmd);
+    mpv_->command(handle_, cmd);
 }
 
 void MpvCore::SetVolume(int volume)
 {
     if (!handle_) return;
     double v = std::clamp(volume, 0, 100);
-    mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &v);
+    mpv_->set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &v);
     snapshot_.volume = v;
 }
 
@@ -428,38 +431,38 @@ void MpvCore::SetMute(bool mute)
 {
     if (!handle_) return;
     int flag = mute ? 1 : 0;
-    mpv_set_property(handle_, "mute", MPV_FORMAT_FLAG, &flag);
+    mpv_->set_property(handle_, "mute", MPV_FORMAT_FLAG, &flag);
     snapshot_.mute = mute;
 }
 
 void MpvCore::SetBalance(int balance)
 {
-    if (handle_) mpv_set_property_string(handle_, "af", MpvBalanceFilter(balance).c_str());
+    if (handle_) mpv_->set_property_string(handle_, "af", MpvBalanceFilter(balance).c_str());
 }
 
 void MpvCore::SetUnscaled(bool unscaled)
 {
-    if (handle_) mpv_set_property_string(handle_, "video-unscaled", unscaled ? "yes" : "no");
+    if (handle_) mpv_->set_property_string(handle_, "video-unscaled", unscaled ? "yes" : "no");
 }
 
 void MpvCore::PlaylistNext()
 {
     if (!handle_) return;
     const char* cmd[] = {"playlist-next", nullptr};
-    mpv_command(handle_, cmd);
+    mpv_->command(handle_, cmd);
 }
 
 void MpvCore::PlaylistPrevious()
 {
     if (!handle_) return;
     const char* cmd[] = {"playlist-prev", nullptr};
-    mpv_command(handle_, cmd);
+    mpv_->command(handle_, cmd);
 }
 
 int64_t MpvCore::GetInt(const char* name) const
 {
     int64_t value = -1;
-    if (!handle_ || mpv_get_property(handle_, name, MPV_FORMAT_INT64, &value) < 0) return -1;
+    if (!handle_ || mpv_->get_property(handle_, name, MPV_FORMAT_INT64, &value) < 0) return -1;
     return value;
 }
 

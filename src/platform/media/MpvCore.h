@@ -17,6 +17,8 @@ struct mpv_event;
 
 namespace sorvel {
 
+struct TMpvApi;
+
 struct MpvConfig {
     std::string ao;  // "" keeps libmpv's default output
     std::string vo;  // "" keeps libmpv's default output
@@ -128,6 +130,7 @@ private:
     int64_t GetInt(const char* name) const;
 
     IDispatcher& dispatcher_;
+    const TMpvApi* mpv_ = nullptr;  // set whenever handle_ is
     mpv_handle* handle_ = nullptr;  // shut down by the destructor
     bool embedded_ = false;         // video is drawn into a window of the caller
     IMpvListener* listener_ = nullptr;

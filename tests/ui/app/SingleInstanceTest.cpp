@@ -225,6 +225,31 @@ TEST_F(SingleInstanceTest, StartWithoutASessionBusLaunchesNone)
     ASSERT_TRUE(first->waitForFinished(15000));
 }
 
+// The player library is loaded by a start that plays at once, while its windows are made; a
+// start that does not play leaves it out of the process.
+TEST_F(SingleInstanceTest, PlayerLibraryLoadsOnlyForAStartThatPlays)
+{
+    for (const bool autoPlay : {false, true}) {
+        std::ofstream(dir_ / "program" / "User.ini")
+            << "[Options]\r\nAutoPlay=" << (autoPlay ? 1 : 0) << "\r\n";
+        auto program = Start();
+        const auto loaded = [&] {
+            std::ifstream maps("/proc/" + std::to_string(program->processId()) + "/maps");
+            for (std::string line; std::getline(maps, line);)
+                if (line.find("libmpv") != std::string::npos) return true;
+            return false;
+        };
+        SingleInstance probe(kSorvelInstanceGuid, Runtime());
+        ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+        if (autoPlay)
+            EXPECT_TRUE(WaitFor(loaded, 15000)) << "AutoPlay on: not loaded";
+        else
+            EXPECT_FALSE(loaded()) << "AutoPlay off: loaded";
+        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+        ASSERT_TRUE(program->waitForFinished(15000));
+    }
+}
+
 TEST_F(SingleInstanceTest, WithoutADisplayOneLineAndExitCodeOne)
 {
     auto p = std::make_unique<QProcess>();
