@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/StartUp.h"
+#include "support/ProcessMaps.h"
 #include "support/TempDir.h"
 #include "support/qt/QtWait.h"
 
@@ -36,6 +37,20 @@ protected:
     }
 
     std::string Runtime() const { return (dir_ / "runtime").string(); }
+
+    // The first copy has made its windows and listens for a second start.
+    bool Answers()
+    {
+        SingleInstance probe(kSorvelInstanceGuid, Runtime());
+        return WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000);
+    }
+
+    // Ends a copy as the end of a session does.
+    static void End(QProcess& program)
+    {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(15000));
+    }
 
     std::unique_ptr<QProcess> Start(
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
@@ -131,19 +146,18 @@ TEST_F(SingleInstanceTest, KilledFirstCopyLeavesTheWayFree)
 {
     SingleInstance probe(kSorvelInstanceGuid, Runtime());
     auto first = Start();
-    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    ASSERT_TRUE(Answers());
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
     ASSERT_TRUE(first->waitForFinished(5000));
 
     // Its lock went with it; the socket file it left behind does not stop a new first copy.
     auto next = Start();
-    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    ASSERT_TRUE(Answers());
     EXPECT_EQ(next->state(), QProcess::Running);
     EXPECT_FALSE(probe.TryAcquire());
 
     // The end of a session closes it like the Exit command: settings saved, exit code 0.
-    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
-    ASSERT_TRUE(next->waitForFinished(15000));
+    End(*next);
     EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next->exitCode(), 0);
     EXPECT_TRUE(fs::exists(dir_ / "program" / "User.ini"));
@@ -217,12 +231,10 @@ TEST_F(SingleInstanceTest, StartWithoutASessionBusLaunchesNone)
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.insert("PATH", QString::fromStdString(bin.string()) + ":" + env.value("PATH"));
     auto first = Start(env);
-    SingleInstance probe(kSorvelInstanceGuid, Runtime());
     // It answers once its windows are made, the list views with them.
-    ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+    ASSERT_TRUE(Answers());
     EXPECT_FALSE(fs::exists(launched));
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(15000));
+    End(*first);
 }
 
 // The player library is loaded by a start that plays at once, while its windows are made; a
@@ -233,20 +245,14 @@ TEST_F(SingleInstanceTest, PlayerLibraryLoadsOnlyForAStartThatPlays)
         std::ofstream(dir_ / "program" / "User.ini")
             << "[Options]\r\nAutoPlay=" << (autoPlay ? 1 : 0) << "\r\n";
         auto program = Start();
-        const auto loaded = [&] {
-            std::ifstream maps("/proc/" + std::to_string(program->processId()) + "/maps");
-            for (std::string line; std::getline(maps, line);)
-                if (line.find("libmpv") != std::string::npos) return true;
-            return false;
-        };
-        SingleInstance probe(kSorvelInstanceGuid, Runtime());
-        ASSERT_TRUE(WaitFor([&] { return PostShowMessage(probe.SocketName(), 200); }, 15000));
+        const std::string maps = "/proc/" + std::to_string(program->processId()) + "/maps";
+        const auto loaded = [&] { return test::MapsHold(maps, "libmpv"); };
+        ASSERT_TRUE(Answers());
         if (autoPlay)
             EXPECT_TRUE(WaitFor(loaded, 15000)) << "AutoPlay on: not loaded";
         else
             EXPECT_FALSE(loaded()) << "AutoPlay off: loaded";
-        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-        ASSERT_TRUE(program->waitForFinished(15000));
+        End(*program);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "engines/PlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "stationdb/RadioTextDB.h"
+#include "support/ProcessMaps.h"
 #include "support/TempDir.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -27,13 +27,10 @@ namespace {
 constexpr int kStation = 100001;
 constexpr int kPageStation = 100002;
 
-// The libraries of this process whose path holds `part`.
+// A library of this process whose path holds `part`.
 bool Mapped(const std::string& part)
 {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(part) != std::string::npos) return true;
-    return false;
+    return test::MapsHold("/proc/self/maps", part);
 }
 
 bool PageEngineMapped()
