@@ -17,6 +17,13 @@ constexpr long kReadTimeoutSeconds = 5;
 constexpr long kMaxRedirects = 15;
 // A local copy counts as current when its write time is this close to Last-Modified.
 constexpr int64_t kCurrentToleranceSeconds = 1;
+// A body the server compressed may grow to at most this many times what came over the wire,
+// plus the slack: archives and pictures hardly compress again, texts a few times. More is a body
+// made to fill the disk.
+constexpr int64_t kMaxInflation = 32;
+constexpr int64_t kInflationSlack = int64_t(1) << 20;
+// The most a file download may write: what the ZIP reader unpacks in one run at most.
+constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 
 // Everything up to and including the first "/" after the scheme's "://".
 std::string SiteOf(const std::string& url)
@@ -135,7 +142,20 @@ CURLcode THttpDownloader::Send(const std::string& url, bool head, const TDownloa
     curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(c, CURLOPT_NOBODY, head ? 1L : 0L);
 
-    const CURLcode rc = session_.Perform(sink);
+    int64_t decoded = 0;
+    bool tooLarge = false;
+    const TDownloadSink bounded = [&](std::string_view bytes) {
+        decoded += static_cast<int64_t>(bytes.size());
+        curl_off_t received = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        tooLarge = decoded > kInflationSlack + kMaxInflation * static_cast<int64_t>(received);
+        return !tooLarge && (!sink || sink(bytes));
+    };
+    const CURLcode rc = session_.Perform(head ? TDownloadSink() : bounded);
+    if (tooLarge)
+        WriteLog("THttpDownloader: " + url + " inflates past " + std::to_string(kMaxInflation) +
+                     " times what was received; stopped",
+                 true);
     if (rc != CURLE_OK) return rc;
     response = TResponse{};
     curl_off_t length = -1;
@@ -216,7 +236,12 @@ uint8_t THttpDownloader::DownLoadToFile(const std::string& arg, const std::strin
         return ReceiveFile(fileName, ".part", viaMemory,
                            [&](const TDownloadSink& sink, std::optional<int64_t>& modified) {
                                TResponse response;
-                               if (!Get(url, logText, sink, response)) return drFailed;
+                               int64_t written = 0;
+                               const TDownloadSink capped = [&](std::string_view bytes) {
+                                   written += static_cast<int64_t>(bytes.size());
+                                   return written <= kMaxFileBytes && sink(bytes);
+                               };
+                               if (!Get(url, logText, capped, response)) return drFailed;
                                modified = response.lastModified;
                                return drDownloaded;
                            });

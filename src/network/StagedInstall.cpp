@@ -13,6 +13,7 @@
 
 #include "foundation/Funs.h"
 #include "foundation/LogU.h"
+#include "network/SelfUpdateU.h"
 #include "platform/PascalStr.h"
 #include "platform/SharedFile.h"
 #include "zip/ZipLib.h"
@@ -24,8 +25,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNewSuffix = ".sorvel-new";
+constexpr const char* kOldSuffix = ".sorvel-old";
+// The journal's first line. A set installed to finish is rolled back until it is complete and
+// finished forward after; a set on trial is rolled back until the renames are all done, then
+// kept (the program that runs by then is the new one).
 constexpr const char* kPlacing = "place";
 constexpr const char* kComplete = "commit";
+constexpr const char* kTryPlacing = "try-place";
+constexpr const char* kTryComplete = "try-commit";
+constexpr const char* kOnTrial = "trial";
+// Each later line: a target that existed (its old file is kept under a second name) or a new one.
+constexpr char kReplaced = '=';
+constexpr char kAdded = '+';
+
+struct TJournalEntry {
+    std::string target;
+    bool replaced = true;
+};
 
 void SyncPath(const std::string& path, int flags)
 {
@@ -45,12 +61,21 @@ std::string FolderOf(const std::string& name)
     return fs::path(name).parent_path().string();
 }
 
-// The journal: its state, then one target per line. Written whole, synced, with its folder.
+void SyncFoldersOf(const std::vector<TJournalEntry>& entries)
+{
+    std::vector<std::string> folders;
+    for (const auto& e : entries) folders.push_back(FolderOf(e.target));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const auto& f : folders) SyncFolder(f);
+}
+
+// The journal: its state, then one entry per line. Written whole, synced, with its folder.
 bool WriteJournal(const std::string& journal, const char* state,
-                  const std::vector<std::string>& targets)
+                  const std::vector<TJournalEntry>& entries)
 {
     std::string text = std::string(state) + "\n";
-    for (const auto& t : targets) text += t + "\n";
+    for (const auto& e : entries) text += (e.replaced ? kReplaced : kAdded) + e.target + "\n";
     std::string error;
     if (!WriteFileAtomic(journal, text, error)) {
         WriteLog("Install: cannot write " + journal + ": " + error, true);
@@ -60,49 +85,100 @@ bool WriteJournal(const std::string& journal, const char* state,
     return true;
 }
 
-bool ReadJournal(const std::string& journal, std::string& state, std::vector<std::string>& targets)
+// An older journal names its targets bare: each replaced a file, none kept the old one.
+bool ReadJournal(const std::string& journal, std::string& state,
+                 std::vector<TJournalEntry>& entries)
 {
     std::ifstream in(journal, std::ios::binary);
     if (!in || !std::getline(in, state)) return false;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) targets.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (line[0] == kReplaced || line[0] == kAdded)
+            entries.push_back({line.substr(1), line[0] == kReplaced});
+        else
+            entries.push_back({line, true});
+    }
     return true;
 }
 
-// Renames every placed file over its target; a target missing its new file was done before.
-void RenameOver(const std::vector<std::string>& targets, const TInstallStep& onStep)
+void RemoveJournal(const std::string& journal)
 {
-    std::vector<std::string> folders;
-    for (const auto& target : targets) {
-        const std::string placed = target + kNewSuffix;
-        if (::rename(placed.c_str(), target.c_str()) != 0 && errno != ENOENT)
-            WriteLog("Install: cannot replace " + target + ": " + std::strerror(errno), true);
-        folders.push_back(FolderOf(target));
+    ::unlink(journal.c_str());
+    SyncFolder(FolderOf(journal));
+}
+
+// Puts every old file back and removes every new one; a target whose new file was never renamed
+// over it is left as it is. False when an old file could not be put back.
+bool RollBack(const std::vector<TJournalEntry>& entries)
+{
+    bool restored = true;
+    for (const auto& e : entries) {
+        ::unlink((e.target + kNewSuffix).c_str());
+        if (!e.replaced) {
+            ::unlink(e.target.c_str());
+            continue;
+        }
+        const std::string old = e.target + kOldSuffix;
+        if (::rename(old.c_str(), e.target.c_str()) != 0 && errno != ENOENT) {
+            WriteLog("Install: cannot put back " + e.target + ": " + std::strerror(errno), true);
+            restored = false;
+        }
+        // A target never replaced is the same file as its second name, which rename leaves.
+        ::unlink(old.c_str());
+    }
+    SyncFoldersOf(entries);
+    return restored;
+}
+
+void DropOldFiles(const std::vector<TJournalEntry>& entries)
+{
+    for (const auto& e : entries) ::unlink((e.target + kOldSuffix).c_str());
+}
+
+// Renames every placed file over its target, in order. live: a failure stops the run (false);
+// otherwise (finishing after a crash) a missing new file means that rename was done before.
+bool RenameOver(const std::vector<TJournalEntry>& entries, bool live, const TInstallStep& onStep)
+{
+    for (const auto& e : entries) {
+        const std::string placed = e.target + kNewSuffix;
+        if (::rename(placed.c_str(), e.target.c_str()) != 0 && (live || errno != ENOENT)) {
+            WriteLog("Install: cannot replace " + e.target + ": " + std::strerror(errno), true);
+            if (live) return false;
+        }
         if (onStep) onStep();
     }
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const auto& f : folders) SyncFolder(f);
+    SyncFoldersOf(entries);
+    return true;
 }
 
-void RemovePlaced(const std::vector<std::string>& targets)
-{
-    for (const auto& target : targets) ::unlink((target + kNewSuffix).c_str());
-}
-
-// Puts a staged file beside its target: a rename on the same file system, a copy otherwise.
-bool Place(const std::string& staged, const std::string& placed)
+// Copies source beside its target with the source's permissions, synced.
+bool CopyFileSynced(const std::string& source, const std::string& placed)
 {
     std::error_code ec;
-    fs::create_directories(FolderOf(placed), ec);
-    ::unlink(placed.c_str());
-    if (::rename(staged.c_str(), placed.c_str()) != 0) {
-        if (errno != EXDEV) return false;
-        fs::copy_file(staged, placed, fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
-    }
+    if (!fs::copy_file(source, placed, fs::copy_options::overwrite_existing, ec)) return false;
     SyncPath(placed, O_RDONLY);
     return true;
+}
+
+// Puts a new file beside its target: a rename on the same file system (or a copy, when asked
+// or across file systems); then gives the old file its second name.
+bool Place(const TInstallFile& file, const TJournalEntry& entry, bool copy)
+{
+    std::error_code ec;
+    fs::create_directories(FolderOf(entry.target), ec);
+    const std::string placed = entry.target + kNewSuffix;
+    ::unlink(placed.c_str());
+    if (copy) {
+        if (!CopyFileSynced(file.Source, placed)) return false;
+    } else if (::rename(file.Source.c_str(), placed.c_str()) != 0) {
+        if (errno != EXDEV || !CopyFileSynced(file.Source, placed)) return false;
+    } else {
+        SyncPath(placed, O_RDONLY);
+    }
+    if (!entry.replaced) return true;
+    const std::string old = entry.target + kOldSuffix;
+    ::unlink(old.c_str());
+    return ::link(entry.target.c_str(), old.c_str()) == 0;
 }
 
 // What the ZIP reader writes while an entry is unpacked: "." name ".part" digits "-" digits.
@@ -121,17 +197,57 @@ bool IsPartialEntry(const std::string& name)
            digits(tail.substr(dash + 1));
 }
 
+// Runs after every journal has been dealt with, so no kept old file is needed any more.
 void RemovePartials(const std::string& folder)
 {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && (IsPartialEntry(name) || EndsText(kNewSuffix, name))) {
+        if (it->is_regular_file(ec) &&
+            (IsPartialEntry(name) || EndsText(kNewSuffix, name) || EndsText(kOldSuffix, name))) {
             WriteLog("Install: removed the partial file " + it->path().string(), false);
             fs::remove(it->path(), ec);
         }
     }
+}
+
+// The archives the update jobs fetch into temp/: data_<language>.zip, the program's and the
+// packs' <section>.zip, and a data package named by the MD5 of its address.
+bool IsJobArchive(const std::string& name)
+{
+    if (!EndsText(".zip", name)) return false;
+    const std::string stem = name.substr(0, name.size() - 4);
+    static const char* const kSections[] = {"dll", "bin", "res", "sound", "flash"};
+    if (StartsText("data_", stem)) return true;
+    if (std::any_of(std::begin(kSections), std::end(kSections),
+                    [&](const char* s) { return SameText(stem, s); }))
+        return true;
+    return stem.size() == 32 && std::all_of(stem.begin(), stem.end(), [](unsigned char c) {
+               return std::isdigit(c) || (c >= 'A' && c <= 'F');
+           });
+}
+
+// Finishes or rolls back the install its journal describes, then removes the journal.
+void RecoverJournal(const std::string& journal)
+{
+    std::string state;
+    std::vector<TJournalEntry> entries;
+    if (ReadJournal(journal, state, entries)) {
+        if (state == kComplete) {
+            WriteLog("Install: finishing the interrupted install of " + journal, false);
+            RenameOver(entries, false, {});
+            DropOldFiles(entries);
+        } else if (state == kOnTrial) {
+            // Every file is new, and so is the program that runs now.
+            WriteLog("Install: keeping the install on trial of " + journal, false);
+            DropOldFiles(entries);
+        } else {
+            WriteLog("Install: rolling back the interrupted install of " + journal, false);
+            RollBack(entries);
+        }
+    }
+    RemoveJournal(journal);
 }
 
 }  // namespace
@@ -169,48 +285,93 @@ bool StageArchive(const TUnzipRoutines& unzip, const std::string& archive,
     return true;
 }
 
+bool InstallFileSet(const std::vector<TInstallFile>& files, const std::string& journal, bool copy,
+                    TInstallEnd end, const TInstallStep& onStep)
+{
+    if (files.empty()) return true;
+    const bool trial = end == TInstallEnd::Trial;
+    std::vector<TJournalEntry> entries;
+    for (const auto& f : files) {
+        std::error_code ec;
+        const auto status = fs::symlink_status(f.Target, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            WriteLog("Install: " + f.Target + " is in the way (not a file); nothing installed",
+                     true);
+            return false;
+        }
+        entries.push_back({f.Target, fs::exists(status)});
+    }
+    auto fail = [&](const std::string& why) {
+        WriteLog("Install: " + why + "; the old files are put back", true);
+        RollBack(entries);
+        RemoveJournal(journal);
+        return false;
+    };
+
+    if (!WriteJournal(journal, trial ? kTryPlacing : kPlacing, entries)) return false;
+    if (onStep) onStep();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!Place(files[i], entries[i], copy))
+            return fail("cannot place " + entries[i].target + ": " + std::strerror(errno));
+        if (onStep) onStep();
+    }
+    // From here the set is complete on disk: a crash only delays the renames to the next start.
+    if (!WriteJournal(journal, trial ? kTryComplete : kComplete, entries))
+        return fail("cannot complete the journal " + journal);
+    if (onStep) onStep();
+    if (!RenameOver(entries, true, onStep)) return fail("a file could not be replaced");
+    if (trial) return WriteJournal(journal, kOnTrial, entries) || fail("cannot keep " + journal);
+    DropOldFiles(entries);
+    RemoveJournal(journal);
+    if (onStep) onStep();
+    return true;
+}
+
+void ConfirmInstall(const std::string& journal)
+{
+    std::string state;
+    std::vector<TJournalEntry> entries;
+    if (!ReadJournal(journal, state, entries)) return;
+    DropOldFiles(entries);
+    RemoveJournal(journal);
+}
+
+bool RollBackInstall(const std::string& journal)
+{
+    std::string state;
+    std::vector<TJournalEntry> entries;
+    if (!ReadJournal(journal, state, entries)) return true;
+    const bool restored = RollBack(entries);
+    RemoveJournal(journal);
+    return restored;
+}
+
 bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
                       const std::string& journal, const TInstallStep& onStep)
 {
     const fs::path stage(stageDir);
-    std::vector<std::string> staged, targets;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(stage, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::vector<TInstallFile> files;
+    std::error_code listing;
+    auto it = fs::recursive_directory_iterator(stage, listing);
+    for (; !listing && it != fs::recursive_directory_iterator(); it.increment(listing)) {
+        std::error_code ec;
         const std::string rel = fs::relative(it->path(), stage, ec).generic_string();
         if (it->is_directory(ec))
             fs::create_directories(fs::path(destDir) / rel, ec);
-        else if (it->is_regular_file(ec)) {
-            staged.push_back(it->path().string());
-            targets.push_back((fs::path(destDir) / rel).string());
-        }
-        ec.clear();
+        else if (it->is_regular_file(ec))
+            files.push_back({it->path().string(), (fs::path(destDir) / rel).string()});
     }
-    if (targets.empty()) return true;
-
-    if (!WriteJournal(journal, kPlacing, targets)) return false;
-    if (onStep) onStep();
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (!Place(staged[i], targets[i] + kNewSuffix)) {
-            WriteLog("Install: cannot place " + targets[i] + ": " + std::strerror(errno), true);
-            RemovePlaced(targets);
-            ::unlink(journal.c_str());
-            return false;
-        }
-        if (onStep) onStep();
-    }
-    // From here the set is complete on disk: a crash only delays the renames to the next start.
-    if (!WriteJournal(journal, kComplete, targets)) {
-        RemovePlaced(targets);
-        ::unlink(journal.c_str());
+    // A listing cut short would install part of the set as if it were all of it.
+    if (listing) {
+        WriteLog(
+            "Install: cannot list " + stageDir + ": " + listing.message() + "; nothing installed",
+            true);
         return false;
     }
-    if (onStep) onStep();
-    RenameOver(targets, onStep);
-    ::unlink(journal.c_str());
-    SyncFolder(FolderOf(journal));
-    if (onStep) onStep();
-    return true;
+    // One order on every system: a failure or a crash is met at the same file.
+    std::sort(files.begin(), files.end(),
+              [](const TInstallFile& a, const TInstallFile& b) { return a.Target < b.Target; });
+    return InstallFileSet(files, journal, false, TInstallEnd::Finish, onStep);
 }
 
 std::string JournalOfStage(const std::string& stageDir)
@@ -218,7 +379,7 @@ std::string JournalOfStage(const std::string& stageDir)
     return DropTrailingSlash(stageDir) + ".jnl";
 }
 
-void RecoverInstalls(const std::string& appPath)
+void RecoverInstalls(const std::string& appPath, const std::string& runningProgram)
 {
     try {
         const std::string temp = appPath + "temp";
@@ -229,24 +390,26 @@ void RecoverInstalls(const std::string& appPath)
         for (const auto& entry : entries) {
             const std::string name = entry.path().string();
             if (EndsText(".jnl", name) && entry.is_regular_file(ec)) {
-                std::string state;
-                std::vector<std::string> targets;
-                if (ReadJournal(name, state, targets)) {
-                    if (state == kComplete) {
-                        WriteLog("Install: finishing the interrupted install of " + name, false);
-                        RenameOver(targets, {});
-                    } else {
-                        WriteLog("Install: rolling back the interrupted install of " + name, false);
-                        RemovePlaced(targets);
-                    }
-                }
-                fs::remove(entry.path(), ec);
+                RecoverJournal(name);
             } else if (EndsText(".stage", name) && entry.is_directory(ec)) {
                 RemoveStage(name + "/");
             } else if ((EndsText(".part", name) || EndsText(".tmp", name)) &&
                        entry.is_regular_file(ec)) {
                 fs::remove(entry.path(), ec);
+            } else if (IsJobArchive(entry.path().filename().string()) &&
+                       entry.is_regular_file(ec)) {
+                // An archive is reused within a run; at the next start it was installed or
+                // failed, and is fetched again when offered again. The mark of one that failed to
+                // unpack stays, so the same archive is never unpacked again.
+                fs::remove(entry.path(), ec);
             }
+        }
+        // The manual update's stage, and a program copy that was installed or is no longer new.
+        RemoveStage(temp + "/data/");
+        if (!runningProgram.empty() && fs::exists(temp + "/bin", ec) &&
+            CompareFileVersions(temp + "/bin/" + kProgramFileName, runningProgram) <= 0) {
+            WriteLog("Install: removed the used program copy in " + temp + "/bin", false);
+            RemoveStage(temp + "/bin/");
         }
         // Entries an older version unpacked straight into the data folders.
         RemovePartials(appPath + "Data");

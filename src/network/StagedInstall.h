@@ -1,10 +1,12 @@
 #pragma once
-// Installing an archive whole or not at all. An update job first unpacks the archive into a
+// Installing a set of files whole or not at all. An update job first unpacks the archive into a
 // stage folder of its own; only when every entry came out good is the set moved into place.
 // The move survives a crash: a synced journal names the targets before anything is placed, the
-// new files go beside their targets ("<name>.sorvel-new"), the journal is then marked complete,
-// and only then is each renamed over its target. The next start finishes a complete journal and
-// rolls an incomplete one back, so a folder never holds two generations of one set.
+// new files go beside their targets ("<name>.sorvel-new") and each old file gets a second name
+// ("<name>.sorvel-old"), the journal is then marked complete, and only then is each new file
+// renamed over its target. A failure at any step puts the old files back. The next start
+// finishes a complete journal and rolls an incomplete one back, so a folder never holds two
+// generations of one set.
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,9 +27,32 @@ void RemoveStage(const std::string& stageDir);
 // Runs after each step of an install; a test ends the process there.
 using TInstallStep = std::function<void()>;
 
+// One file of a set: where its new content is, and the file it replaces (or creates).
+struct TInstallFile {
+    std::string Source;
+    std::string Target;
+};
+
+enum class TInstallEnd {
+    Finish,  // the old files go once the set is in place
+    Trial,   // the old files are kept until ConfirmInstall or RollBackInstall decides
+};
+
+// Puts files in place as one set through journal. copy: the sources are copied (and stay);
+// otherwise they are moved. The targets are replaced in the order given, so the file whose
+// replacement must come last goes last. False, with every target as it was, when any step
+// failed (the failure is logged).
+bool InstallFileSet(const std::vector<TInstallFile>& files, const std::string& journal, bool copy,
+                    TInstallEnd end, const TInstallStep& onStep = {});
+// A set installed on trial: keeps the new files, or puts the old ones back; either way the
+// journal goes. Nothing to do without a journal. RollBackInstall is false when an old file could
+// not be put back.
+void ConfirmInstall(const std::string& journal);
+bool RollBackInstall(const std::string& journal);
+
 // Moves every file below stageDir to the same place below destDir as one set, using journal
-// (a file name) as described above. False when the set could not be put in place: destDir is
-// then as it was, or is completed by the next start's RecoverInstalls.
+// (a file name) as described above. False when the stage could not be listed whole or the set
+// could not be put in place: destDir is then as it was.
 bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
                       const std::string& journal, const TInstallStep& onStep = {});
 
@@ -35,9 +60,10 @@ bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
 std::string JournalOfStage(const std::string& stageDir);
 
 // At start, before any table opens: finishes or rolls back the installs whose journals lie in
-// appPath + "temp/", and removes what an interrupted unpacking or download left behind (stage
-// folders, partial downloads, partial entries in the data folders).
-void RecoverInstalls(const std::string& appPath);
+// appPath + "temp/", and removes what an interrupted unpacking, download or update left behind
+// (stage folders, partial downloads, partial entries in the data folders, archives that failed,
+// the manual update's stage, a staged program that is not newer than runningProgram).
+void RecoverInstalls(const std::string& appPath, const std::string& runningProgram = {});
 
 // Adds execute permission wherever read permission is granted; false when the file is missing.
 bool MakeExecutable(const std::string& fileName);

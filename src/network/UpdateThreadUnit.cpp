@@ -175,7 +175,10 @@ void TUpdateThread::Execute()
             default:
                 return;
         }
-        if (!FetchManifest()) return;
+        if (!FetchManifest()) {
+            ReportNoSite();
+            return;
+        }
         switch (kind) {
             case umAll:
                 UpdateData();
@@ -239,6 +242,20 @@ bool TUpdateThread::FetchManifest()
     return true;
 }
 
+void TUpdateThread::ReportNoSite()
+{
+    // A check the user asked for always ends in a message, also when no site answered.
+    Status = usFailed;
+    FInfo = {};
+    for (const uint8_t mode : {umData, umProgram}) {
+        if (Mode != umAll && Mode != mode) continue;
+        const uint8_t kind = Mode;
+        Mode = mode;
+        Report();
+        Mode = kind;
+    }
+}
+
 void TUpdateThread::ApplySiteRoots()
 {
     const std::string website = Trim(Manifest->ReadString("set", "Website", ""));
@@ -270,6 +287,9 @@ uint8_t TUpdateThread::FetchArchive(const std::string& url, const std::string& a
             WriteLog(
                 "Update: " + url + " does not match its MD5 (" + have + ", expected " + md5 + ")",
                 true);
+            // A cut or wrong archive is of no use to a later check.
+            std::error_code ec;
+            fs::remove(archive, ec);
             return usFailed;
         }
     }
@@ -312,12 +332,22 @@ void TUpdateThread::UpdateData()
 void TUpdateThread::UpdateProgram()
 {
     uint8_t result;
-    {
+    const std::string offer =
+        Manifest->ReadString("dll", "Ver", "") + "|" + Manifest->ReadString("dll", "MD5", "") +
+        "|" + Manifest->ReadString("bin", "Ver", "") + "|" + Manifest->ReadString("bin", "MD5", "");
+    if (IsFailedProgram(userIniFile_, offer)) {
+        // Its hand-over failed: the same program would fail again.
+        WriteLog("Update: the program " + Manifest->ReadString("bin", "Ver", "") +
+                     " failed to start before and is not installed again",
+                 true);
+        result = usFailed;
+    } else {
         // Both sections unpack into one staging folder.
         const auto lock = context_->Locks.For(appPath_ + "temp/bin/");
         std::lock_guard guard(*lock);
         result = UpdateProgramSection("dll");
         if (result != usFailed) result = UpdateProgramSection("bin");
+        if (result == usDone) NoteStagedProgram(userIniFile_, offer);
     }
     Mode = umProgram;
     Status = result;
@@ -480,8 +510,14 @@ void TUpdateThread::InstallDataPackage()
             FindExisting(dataStage, "treesys.dat") && SaveTreeFirst() &&
             InstallStaged(dataStage, dataPath_))
             status = usDone;
+        RemoveStage(dataStage);
     } else {
         status = usFailed;
+    }
+    // A package fetched from an address is of no use once tried; the user's own file stays.
+    if (archive != BaseUrl) {
+        std::error_code ec;
+        fs::remove(archive, ec);
     }
     Mode = umDataPackage;
     Status = status;

@@ -126,6 +126,8 @@ protected:
 
 private:
     bool FetchManifest();
+    // No site served a manifest: the data and program reports say so.
+    void ReportNoSite();
     void ApplySiteRoots();
     void UpdateData();
     void UpdateProgram();

@@ -1,10 +1,14 @@
 #include "network/DownloaderU.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "network/NetTestUtil.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -343,4 +347,61 @@ TEST(THttpDownloader, FailedDownloadKeepsThePreviousFile)
             EXPECT_FALSE(HasLeftovers(dir));
         }
     }
+}
+
+TEST(THttpDownloader, ACompressedBodyInflatesOnlyUpToABound)
+{
+    // 2 GiB of zeros as the gzip stream a site may send for them: a couple of megabytes.
+    std::string gzip;
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        const std::string zeros(1 << 20, '\0');
+        std::string out(1 << 16, '\0');
+        for (int mib = 0; mib < 2048; ++mib) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            z.avail_in = static_cast<uInt>(zeros.size());
+            const int flush = mib == 2047 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, flush);
+                gzip.append(out.data(), out.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    LoopbackHttpServer server;
+    server.SetHandler("/bomb.zip", [&gzip](HttpExchange& ex) {
+        ex.Write("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                 std::to_string(gzip.size()) + "\r\n\r\n");
+        ex.Write(gzip);
+    });
+
+    for (bool viaMemory : {false, true}) {
+        SCOPED_TRACE(viaMemory ? "DownLoadM" : "DownLoad2");
+        TempDir dir;
+        const std::string file = dir.File("data_eng.zip");
+        // The largest the file in progress grew, seen from beside it.
+        std::atomic<bool> done{false};
+        std::atomic<uintmax_t> largest{0};
+        std::thread watch([&] {
+            while (!done) {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(file + ".part", ec);
+                if (!ec && size > largest) largest = size;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        THttpDownloader d;
+        const uint8_t r = viaMemory ? d.DownLoadM(server.Url("/bomb.zip"), file, true)
+                                    : d.DownLoad2(server.Url("/bomb.zip"), file, true);
+        done = true;
+        watch.join();
+        EXPECT_EQ(r, drFailed);
+        EXPECT_LT(largest.load(), uintmax_t(64) << 20);
+        EXPECT_FALSE(Exists(file));
+        EXPECT_FALSE(HasLeftovers(dir));
+    }
+    EXPECT_GE(ErrorLogLines("inflates past"), 2);
 }

@@ -1,12 +1,15 @@
 // Installing a staged set: a kill at any moment leaves the old set or the new one once the next
 // start has recovered, and the next start clears what interrupted work left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -60,6 +63,7 @@ std::vector<std::string> Leftovers(const std::string& folder)
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
         if (name.find(".sorvel-new") != std::string::npos ||
+            name.find(".sorvel-old") != std::string::npos ||
             name.find(".part") != std::string::npos || name.ends_with(".jnl") ||
             name.ends_with(".stage"))
             found.push_back(e.path().string());
@@ -144,6 +148,93 @@ TEST_F(StagedInstall, ASetThatCannotBePlacedLeavesTheFolderAsItWas)
     EXPECT_EQ(ReadBytes(app.File("dest/a.dat")), "old a");
     EXPECT_EQ(ReadBytes(app.File("dest/b.dat")), "old b");
     EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+}
+
+TEST_F(StagedInstall, AFailureAtAnyStepPutsTheOldSetBack)
+{
+    // A stage folder too deep to be listed: its path passes the system's limit.
+    const auto makeDeepStage = [this] {
+        // Made one level at a time from inside, as only relative names stay short enough.
+        const int root = ::open(app.File("stage").c_str(), O_RDONLY | O_DIRECTORY);
+        int dir = root;
+        for (int level = 0; level < 22; ++level) {
+            const std::string name(200, 'd');
+            ::mkdirat(dir, name.c_str(), 0700);
+            const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+            if (dir != root) ::close(dir);
+            dir = next;
+        }
+        const int file = ::openat(dir, "deep.dat", O_WRONLY | O_CREAT, 0600);
+        ::close(file);
+        ::close(dir);
+        ::close(root);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void(int step)> onStep;
+    };
+    const Case cases[] = {
+        {"a listing error", makeDeepStage, {}},
+        {"a rename refused midway",
+         {},
+         [this](int step) {
+             // After the first rename, the second new file is taken away under the install.
+             if (step == 1 + 3 + 1 + 1) fs::remove(app.File("dest/b.dat.sorvel-new"));
+         }},
+        {"a target in the way",
+         [this] {
+             app.Write("stage/c.dat", "new c");
+             fs::create_directories(app.File("dest/c.dat/inner"));
+         },
+         {}},
+    };
+    // rm walks a tree whose paths are too long for the library.
+    const auto removeStage = [this] { RunCommand({"rm", "-rf", app.File("stage")}, app.Path()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(app.File("dest"));
+        removeStage();
+        app.Write("dest/a.dat", "old a");
+        app.Write("dest/b.dat", "old b");
+        app.Write("stage/a.dat", "new a");
+        app.Write("stage/b.dat", "new b");
+        app.Write("stage/new.dat", "new file");
+        if (c.prepare) c.prepare();
+        int step = 0;
+        EXPECT_FALSE(
+            InstallStagedSet(app.File("stage/"), app.File("dest/"), app.File("j.jnl"), [&] {
+                if (c.onStep) c.onStep(++step);
+            }));
+        EXPECT_EQ(ReadBytes(app.File("dest/a.dat")), "old a");
+        EXPECT_EQ(ReadBytes(app.File("dest/b.dat")), "old b");
+        EXPECT_FALSE(fs::exists(app.File("dest/new.dat")));
+        EXPECT_FALSE(fs::exists(app.File("j.jnl")));
+        removeStage();
+        EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(StagedInstall, TheNextStartClearsWhatEarlierRunsLeftInTemp)
+{
+    const std::vector<std::string> leftovers = {
+        "temp/data/Data/eng/data.dat",  // the manual update's stage
+        "temp/res.stage/x.dat",         // an unpacking cut short
+        "temp/data_eng.zip.part",       // a download cut short
+        "temp/data_eng.zip",            // an archive fetched by a job
+        "temp/bin.zip",
+        "temp/0123456789ABCDEF0123456789ABCDEF.zip",  // a data package fetched from an address
+        "temp/bin/Sorvel",  // a program copy no newer than the one running
+        "temp/bin/bin.txt",
+    };
+    for (const auto& f : leftovers) app.Write(f, "left");
+    const std::vector<std::string> kept = {"temp/res.zip.bad", "temp/notes.txt", "temp/my own.zip"};
+    for (const auto& f : kept) app.Write(f, "kept");
+    app.Write("Sorvel", "running program");
+    RecoverInstalls(app.Path(), app.File("Sorvel"));
+    for (const auto& f : leftovers) EXPECT_FALSE(fs::exists(app.File(f))) << f;
+    for (const auto& f : kept) EXPECT_EQ(ReadBytes(app.File(f)), "kept") << f;
+    EXPECT_EQ(std::distance(fs::directory_iterator(app.File("temp")), fs::directory_iterator()), 3);
 }
 
 TEST_F(StagedInstall, StagedFilesStayReplaceableAndBadArchivesStageNothing)

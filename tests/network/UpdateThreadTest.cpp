@@ -96,14 +96,25 @@ TEST_F(UpdateJobs, FallsBackPastRefusedAndWrongSitesThenInstallsTheData)
     EXPECT_EQ(tableAtTreeSave, "old table");
 }
 
-TEST_F(UpdateJobs, NoSiteWithAManifestEndsWithoutAReport)
+TEST_F(UpdateJobs, NoSiteWithAManifestReportsTheChecksAsFailed)
 {
     HttpRoute noManifest;
     noManifest.body = "[Data]\nVer=1\nUrl=x.zip\n";
     http.SetRoute("/wrong/eng/", noManifest);
     Manager({"http://127.0.0.1:1/", http.Url("/wrong/")});
-    ASSERT_TRUE(RunJob(umAll, true));
-    EXPECT_TRUE(reports.empty());
+    // The menu's checks end in their message too: each reports its failure once.
+    const std::pair<uint8_t, std::vector<uint8_t>> cases[] = {
+        {umAll, {umData, umProgram}}, {umData, {umData}}, {umProgram, {umProgram}}};
+    for (const auto& [kind, modes] : cases) {
+        SCOPED_TRACE(int(kind));
+        reports.clear();
+        ASSERT_TRUE(RunJob(kind, true));
+        ASSERT_EQ(reports.size(), modes.size());
+        for (size_t i = 0; i < modes.size(); ++i) {
+            EXPECT_EQ(reports[i].mode, modes[i]);
+            EXPECT_EQ(reports[i].status, usFailed);
+        }
+    }
 }
 
 TEST_F(UpdateJobs, ACachedArchiveIsReusedOnlyWhenItsMD5Matches)
@@ -146,17 +157,25 @@ TEST_F(UpdateJobs, ADownloadCutHalfWayLeavesTheInstalledTableAsItWas)
 {
     const std::string zip = ZipBytes(kDataEntries);
     ServeManifest(DataManifest(zip));
-    http.SetHandler("/good/eng/data.zip", [zip](HttpExchange& ex) {
-        ex.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(zip.size()) +
-                 "\r\nConnection: close\r\n\r\n" + zip.substr(0, zip.size() / 2));
-    });
     Manager({Good()});
-    ASSERT_TRUE(RunJob(umData, true));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].status, usFailed);
-    EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")), "old table");
-    EXPECT_EQ(Installed("data_eng"), "");
-    EXPECT_EQ(treeSaves, 0);
+    // Cut short of its announced length, or closed early with no length announced at all.
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "no length");
+        reports.clear();
+        http.SetHandler("/good/eng/data.zip", [zip, announced](HttpExchange& ex) {
+            ex.Write("HTTP/1.1 200 OK\r\n" +
+                     (announced ? "Content-Length: " + std::to_string(zip.size()) + "\r\n"
+                                : std::string()) +
+                     "Connection: close\r\n\r\n" + zip.substr(0, zip.size() / 2));
+        });
+        ASSERT_TRUE(RunJob(umData, true));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].status, usFailed);
+        EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")), "old table");
+        EXPECT_EQ(Installed("data_eng"), "");
+        EXPECT_EQ(treeSaves, 0);
+        EXPECT_FALSE(fs::exists(app.File("temp/data_eng.zip"))) << "the cut archive is kept";
+    }
 }
 
 // The entries an update may carry, made as a given tool would make them.
@@ -361,6 +380,36 @@ TEST_F(UpdateJobs, ProgramFilesAreStagedOnlyWhenEveryArchiveMatches)
             EXPECT_NE(ReadBytes(app.File("temp/bin/bin.txt")), "Sorvel\n");
         }
     }
+}
+
+TEST_F(UpdateJobs, AProgramWhoseHandOverFailedIsNotStagedAgain)
+{
+    const std::string bin = ZipBytes({{"Sorvel", "program"}});
+    const std::string manifest = "[Info]\nMode=3\n[bin]\nVer=2.0\nUrl=bin.zip\nMD5=";
+    ServeManifest(manifest + Md5Hex(bin) + "\n");
+    Serve("bin.zip", bin);
+    Manager({Good()});
+    ASSERT_TRUE(RunJob(umProgram, false));
+    ASSERT_EQ(reports.back().status, usDone);
+    const std::string offer = "||2.0|" + Md5Hex(bin);
+    EXPECT_EQ(IniFile(app.File("User.ini")).ReadString("Update", "StagedProgram", ""), offer);
+
+    // The hand-over failed: the same offer, also asked for from the menu, is not fetched again.
+    fs::remove_all(app.File("temp"));
+    IniFile(app.File("User.ini")).WriteString("Update", "FailedProgram", offer);
+    const size_t fetched = CountRequests(http, "GET", "/good/eng/bin.zip");
+    ASSERT_TRUE(RunJob(umProgram, true));
+    EXPECT_EQ(reports.back().status, usFailed);
+    EXPECT_EQ(CountRequests(http, "GET", "/good/eng/bin.zip"), fetched);
+    EXPECT_FALSE(fs::exists(app.File("temp/bin/Sorvel")));
+
+    // Another build of the program is offered again.
+    const std::string rebuilt = ZipBytes({{"Sorvel", "program, mended"}});
+    ServeManifest(manifest + Md5Hex(rebuilt) + "\n");
+    Serve("bin.zip", rebuilt);
+    ASSERT_TRUE(RunJob(umProgram, true));
+    EXPECT_EQ(reports.back().status, usDone);
+    EXPECT_EQ(ReadBytes(app.File("temp/bin/Sorvel")), "program, mended");
 }
 
 TEST_F(UpdateJobs, NoticesAndTheNewVersionAnnouncement)
