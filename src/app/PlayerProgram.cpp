@@ -1,7 +1,10 @@
 #include "app/PlayerProgram.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include "app/ExitSignals.h"
 #include "app/PlayerWindows.h"
@@ -38,6 +41,7 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     // Program started.
     if (options.exitOnSignals)
         exitSignals_ = std::make_unique<ExitSignals>([this] { frmMain_->nExitClick(); });
+    if (options.takeOverLock) frmMain_->Logic().DeferHotkeys();
     frmMain_->FormCreate();
 
     if (options.instanceSocket.empty()) return;
@@ -46,11 +50,35 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
                                               : static_cast<QObject*>(frmMain_.get());
     auto* server = new InstanceServer(
         options.instanceSocket, [this] { frmMain_->ShowMainWindow(); }, anchor);
-    server->Listen();
+    server->OnRunning = [this](int pid) {
+        frmMain_->Logic().Services().UpdateResults->NewProgramRuns(pid);
+    };
+    if (options.takeOverLock)
+        TakeOver(*options.takeOverLock, server);
+    else
+        server->Listen();
+}
+
+void TPlayerProgram::TakeOver(SingleInstance& lock, InstanceServer* server)
+{
+    // Until the running copy has gone, its socket is its own: this one says that it runs there
+    // (again until it is heard), and takes up the lock, the socket and the hotkeys after it.
+    takeOver_ = std::make_unique<QTimer>();
+    takeOver_->setInterval(100);
+    QObject::connect(
+        takeOver_.get(), &QTimer::timeout, [this, &lock, server, told = false]() mutable {
+            if (!told) told = PostRunningMessage(server->Name(), static_cast<int>(::getpid()), 200);
+            if (!lock.TryAcquire()) return;
+            takeOver_->stop();
+            server->Listen();
+            frmMain_->Logic().TakeUpHotkeys();
+        });
+    takeOver_->start();
 }
 
 TPlayerProgram::~TPlayerProgram()
 {
+    takeOver_.reset();
     exitSignals_.reset();
     // The jobs stop before the windows their reports and hooks reach go.
     FreeThreadsManager();

@@ -12,11 +12,15 @@
 #include "platform/audio/PulseAudio.h"
 #include "platform/media/WmpControl.h"
 
+class QTimer;
+
 namespace sorvel {
 
 class ExitSignals;
 class IMessageBoxes;
 class ISystemShutdown;
+class InstanceServer;
+class SingleInstance;
 class TfrmMain;
 
 struct TPlayerOptions {
@@ -30,6 +34,10 @@ struct TPlayerOptions {
     // The update sites, enciphered entries (main() gives the built-in ones); none: the update jobs
     // find no site and end at once.
     std::vector<std::string> updateSites;
+    // A new program taking over from the copy that started it, whose lock this is (not yet
+    // held): it says that it runs once its windows are made, and takes the lock, the rendezvous
+    // and the hotkeys up once that copy has gone.
+    SingleInstance* takeOverLock = nullptr;
 };
 
 class TPlayerProgram {
@@ -44,6 +52,8 @@ public:
     TfrmMain& Main() { return *frmMain_; }
 
 private:
+    void TakeOver(SingleInstance& lock, InstanceServer* server);
+
     std::unique_ptr<IMessageBoxes> previousBoxes_;
     QtDispatcher dispatcher_;  // outlives the windows, whose engines report through it
     // The program's one set of sound devices (recorder, event sounds); outlives every window and
@@ -51,6 +61,7 @@ private:
     PulseAudioSystem audio_{dispatcher_};
     std::unique_ptr<TfrmMain> frmMain_;
     std::unique_ptr<ExitSignals> exitSignals_;
+    std::unique_ptr<QTimer> takeOver_;
 };
 
 }  // namespace sorvel

@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include "platform/QtChildProcesses.h"
+
 #include "browser/PageModule.h"
 #include "foundation/CommonUQt.h"
 #include "foundation/Funs.h"
@@ -21,11 +23,13 @@ namespace sorvel {
 
 namespace {
 
-// The main window's part in the self-update: it closes down, then the application ends.
+// The main window's part in the self-update: it saves what the new program starts from, and once
+// that runs it closes down and the application ends.
 class TMainHandOver final : public IHandOverWindow {
 public:
     explicit TMainHandOver(TfrmMain& main) : main_(main) {}
     QWidget* Owner() override { return &main_; }
+    void SaveState() override { main_.Logic().SaveState(); }
     void CloseDown() override { main_.Logic().CloseDown(); }
     void Terminate() override { QCoreApplication::quit(); }
 
@@ -45,7 +49,11 @@ TPageViewMaker ModulePages(bool noticePane)
 class TProgramUpdateUI final : public IUpdateResultsUI {
 public:
     TProgramUpdateUI(TfrmMain& main, TfrmPlayList& list, TPageViewMaker pages)
-        : main_(main), list_(list), pages_(std::move(pages))
+        : main_(main),
+          list_(list),
+          pages_(std::move(pages)),
+          handOverWindow_(main),
+          handOver_(handOverWindow_, processes_, AppPath)
     {
     }
     ~TProgramUpdateUI() override { CloseBulletinWindow(); }
@@ -82,11 +90,8 @@ public:
     {
         return GetFileVersionStr(StagedProgramFileName(AppPath));
     }
-    void InstallProgramUpdate(bool mandatory) override
-    {
-        TMainHandOver handOver(main_);
-        sorvel::InstallProgramUpdate(mandatory, handOver, AppPath);
-    }
+    void InstallProgramUpdate(bool mandatory) override { handOver_.Install(mandatory); }
+    void NewProgramRuns(int pid) override { handOver_.NewProgramRuns(pid); }
     void SetVersionCaption(const std::string& caption) override
     {
         // The label stays hidden; its caption is what a click on it offers.
@@ -114,6 +119,9 @@ private:
     TfrmMain& main_;
     TfrmPlayList& list_;
     TPageViewMaker pages_;
+    TMainHandOver handOverWindow_;
+    QtChildProcesses processes_;
+    TProgramHandOver handOver_;
 };
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace sorvel {
 
-bool FinishSelfUpdate(const std::vector<std::string>& args)
+bool FinishSelfUpdate(const std::vector<std::string>& args, int* exitCode)
 {
-    return FinishSelfUpdate(args, ExtractFilePath(ProgramFileName()));
+    return FinishSelfUpdate(args, ExtractFilePath(ProgramFileName()), exitCode);
 }
 
 std::string DisplayProblem(const std::vector<std::string>& args, const char* qpaPlatform,

@@ -12,8 +12,8 @@ namespace sorvel {
 bool IsFinishUpdateCommandLine(const std::vector<std::string>& args);
 
 // Handles the finish-update mode (network/SelfUpdateU.h) for the running program; true when the
-// process is to end now.
-bool FinishSelfUpdate(const std::vector<std::string>& args);
+// process is to end now, with exitCode (when given) its exit status.
+bool FinishSelfUpdate(const std::vector<std::string>& args, int* exitCode = nullptr);
 
 // The one line to print when the windows have nowhere to go, "" when they have. Only the X11
 // platform (Qt's default here) needs a display; another one chosen by QT_QPA_PLATFORM or a

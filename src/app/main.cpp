@@ -14,6 +14,7 @@
 #include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/StartMarks.h"
+#include "network/SelfUpdateU.h"
 #include "network/StagedInstall.h"
 #include "network/UpdateThreadUnit.h"
 #include "platform/Application.h"
@@ -41,7 +42,13 @@ int main(int argc, char** argv)
     using namespace sorvel;
     StartMark("main");
     InitAppPath();
-    if (FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc))) return 0;
+    if (int exitCode = 0;
+        FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc), &exitCode))
+        return exitCode;
+    // Started by the copy it takes over from; the mark is not handed on to our own children.
+    std::string takingOverFrom;
+    if (const char* from = std::getenv(kHandOverVariable)) takingOverFrom = from;
+    ::unsetenv(kHandOverVariable);
 
     // Qt would abort with a hint about reinstalling; say what is missing instead.
     TX11DisplayProbe display;
@@ -55,13 +62,15 @@ int main(int argc, char** argv)
 
     // Held until the process ends, however it ends.
     SingleInstance instance;
-    if (!instance.TryAcquire()) {
+    const bool firstCopy = instance.TryAcquire();
+    if (!firstCopy && takingOverFrom.empty()) {
         PostShowMessage(instance.SocketName());
         return 0;
     }
     StartMark("display and single instance checked");
-    // An update install that a crash cut short is finished before any table opens.
-    RecoverInstalls(AppPath);
+    // An update install that a crash cut short is finished before any table opens. A program
+    // taking over leaves that to the copy that started it, which decides on its own install.
+    if (firstCopy) RecoverInstalls(AppPath, ProgramFileName());
     StartMark("update installs recovered");
 
     // Where no session bus is found, none is started on the way to the first sound.
@@ -92,6 +101,7 @@ int main(int argc, char** argv)
         options.instanceSocket = instance.SocketName();
         options.shutdown = &powerOff;
         options.updateSites = DefaultUpdateHooks().Sites;
+        if (!firstCopy) options.takeOverLock = &instance;
         TPlayerProgram program(std::move(options));
         StartMark("windows made, event loop starts");
         result = app.exec();

@@ -1,32 +1,32 @@
 #include "network/SelfUpdateU.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "foundation/Funs.h"
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
-#include "network/StagedInstall.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
-
-extern char** environ;
 
 namespace sorvel {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kUpdateSection = "Update";
+constexpr const char* kStagedKey = "StagedProgram";
+constexpr const char* kFailedKey = "FailedProgram";
 
 std::string ReadWholeFile(const std::string& fileName)
 {
@@ -35,65 +35,10 @@ std::string ReadWholeFile(const std::string& fileName)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Copies beside the target and renames over it, so a reader (or the loader starting the program)
-// sees the old file or the new one, never half of one; copy_file keeps the permissions.
-bool CopyOver(const std::string& source, const std::string& dest)
+std::string DescribeEnd(int status)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return false;
-    fs::create_directories(fs::path(dest).parent_path(), ec);
-    const std::string temp = dest + ".sorvel-new";
-    // A read-only copy left by an earlier attempt cannot be written over.
-    fs::remove(temp, ec);
-    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, dest, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-// True when the process is gone or a zombie (it runs no more and holds no file).
-bool ProcessEnded(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!in || !std::getline(in, stat)) return true;
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
-    return state == 'Z' || state == 'X';
-}
-
-bool WaitForEnd(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ProcessEnded(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// Ends the old program. Only a process whose executable is the installed program is touched: the
-// id may by now belong to anything else, which is then left alone (the old program has ended).
-// False when the old program is still running afterwards.
-bool EndOldProcess(pid_t pid, const std::string& installedProgram)
-{
-    if (ProcessEnded(pid)) return true;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    if (ec) return true;
-    const fs::path installed = fs::weakly_canonical(installedProgram, ec);
-    if (ec || exe != installed) return true;
-    // It was asked to end as it handed over; give it a moment, then end it.
-    if (WaitForEnd(pid, std::chrono::milliseconds(1000))) return true;
-    kill(pid, SIGKILL);
-    return WaitForEnd(pid, std::chrono::milliseconds(2000));
+    if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+    return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -101,6 +46,11 @@ bool EndOldProcess(pid_t pid, const std::string& installedProgram)
 std::string StagedProgramFileName(const std::string& appPath)
 {
     return appPath + "temp/bin/" + kProgramFileName;
+}
+
+std::string ProgramJournal(const std::string& appPath)
+{
+    return JournalOfStage(appPath + "temp/bin/");
 }
 
 bool IsNewProgramReady(const std::string& appPath, const std::string& runningProgram)
@@ -113,86 +63,95 @@ bool IsNewProgramReady()
     return IsNewProgramReady(AppPath, ProgramFileName());
 }
 
+void NoteStagedProgram(const std::string& userIni, const std::string& offer)
+{
+    IniFile(userIni).WriteString(kUpdateSection, kStagedKey, offer);
+}
+
+bool IsFailedProgram(const std::string& userIni, const std::string& offer)
+{
+    const std::string failed = IniFile(userIni).ReadString(kUpdateSection, kFailedKey, "");
+    return !failed.empty() && failed == offer;
+}
+
 bool StartProgram(const std::string& file, const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(file.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    // Neither the single-instance lock nor any socket of ours may live on in the new process.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, file.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        WriteLog("StartProgram: cannot start " + file + ": " + std::strerror(rc), true);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (StartDetachedProcess(file, args, {}, error)) return true;
+    WriteLog("StartProgram: cannot start " + file + ": " + error, true);
+    return false;
 }
 
-bool InstallProgramUpdate(bool mandatory, IHandOverWindow& window, const std::string& appPath)
-{
-    const std::string staged = StagedProgramFileName(appPath);
-    const std::string version = GetFileVersionStr(staged);
-    if (mandatory)
-        ShowInfo(UIFormat(51, {version}), window.Owner());
-    else if (!AskYesNo(UIFormat(140, {version}), window.Owner()))
-        return false;
-    // A copy staged from an archive without Unix modes must still start.
-    MakeExecutable(staged);
-    try {
-        window.CloseDown();
-    } catch (const std::exception& e) {
-        LogE("InstallProgramUpdate", e);
-    }
-    if (!StartProgram(staged, {std::to_string(getpid()), AddBackslash(appPath)})) {
-        // Ending now would leave no player at all, and a staged copy left in place would be
-        // offered again at every start.
-        std::error_code ec;
-        fs::remove(staged, ec);
-        ShowInfo(UIStr[54], window.Owner());
-        return false;
-    }
-    window.Terminate();
-    return true;
-}
-
-bool ApplyCopyList(const std::string& sourceFolder, const std::string& destFolder,
-                   const std::string& kind)
+bool ReadCopyList(const std::string& sourceFolder, const std::string& destFolder,
+                  const std::string& kind, std::vector<std::string>& folders,
+                  std::vector<TInstallFile>& files)
 {
     try {
         const std::string listFile = sourceFolder + kind + ".txt";
         std::error_code ec;
         if (!fs::exists(listFile, ec)) return true;
-        int left = 0;
+        bool whole = true;
         for (std::string line : SplitString(ReadWholeFile(listFile), "\n")) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty()) continue;
             ReplaceChar(line, '\\', '/');
-            bool done = false;
             if (!IsSafeRelativeName(line)) {
                 WriteLog("UpgradeFiles: refused " + line, true);
+                whole = false;
             } else if (line.back() == '/') {
-                fs::create_directories(destFolder + line, ec);
-                done = fs::is_directory(destFolder + line, ec);
+                folders.push_back(destFolder + line);
+            } else if (!fs::is_regular_file(sourceFolder + line, ec)) {
+                WriteLog("UpgradeFiles: " + sourceFolder + line + " is missing", true);
+                whole = false;
             } else {
-                done = CopyOver(sourceFolder + line, destFolder + line);
+                files.push_back({sourceFolder + line, destFolder + line});
             }
-            if (!done) ++left;
         }
-        return left == 0;
+        return whole;
     } catch (const std::exception& e) {
         LogE("UpgradeFiles", e);
         return false;
     }
+}
+
+namespace {
+
+// Makes the folders, then installs the files as one set.
+bool InstallLists(const std::string& sourceFolder, const std::string& destFolder,
+                  const std::vector<std::string>& kinds, TInstallEnd end,
+                  const TInstallStep& onStep)
+{
+    std::vector<std::string> folders;
+    std::vector<TInstallFile> files;
+    for (const auto& kind : kinds)
+        if (!ReadCopyList(sourceFolder, destFolder, kind, folders, files)) return false;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (!fs::is_directory(folder, ec)) {
+            WriteLog("UpgradeFiles: cannot make the folder " + folder, true);
+            return false;
+        }
+    }
+    // The program file is replaced last: until then the old program is whole where it was.
+    std::stable_partition(files.begin(), files.end(), [&](const TInstallFile& f) {
+        return f.Target != destFolder + kProgramFileName;
+    });
+    return InstallFileSet(files, JournalOfStage(sourceFolder), true, end, onStep);
+}
+
+}  // namespace
+
+bool ApplyCopyList(const std::string& sourceFolder, const std::string& destFolder,
+                   const std::string& kind)
+{
+    return InstallLists(sourceFolder, destFolder, {kind}, TInstallEnd::Finish, {});
+}
+
+bool InstallProgramFiles(const std::string& sourceFolder, const std::string& destFolder,
+                         TInstallEnd end, const TInstallStep& onStep)
+{
+    return InstallLists(sourceFolder, destFolder, {"dll", "bin"}, end, onStep);
 }
 
 bool IsFinishUpdateCommandLine(const std::vector<std::string>& args)
@@ -203,9 +162,11 @@ bool IsFinishUpdateCommandLine(const std::vector<std::string>& args)
            std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& sourceFolder)
+bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& sourceFolder,
+                      int* exitCode)
 {
     if (!IsFinishUpdateCommandLine(args)) return false;
+    if (exitCode) *exitCode = 1;
     const int pid = StrToIntDef(args[0], 0);
     if (pid <= 0) return true;
     const std::string dest = AddBackslash(args[1]);
@@ -213,13 +174,118 @@ bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& s
     if (!fs::is_directory(dest, ec)) return true;
     // Copying a folder over itself would start the program again and again.
     if (fs::equivalent(dest, sourceFolder, ec)) return true;
-    if (!EndOldProcess(static_cast<pid_t>(pid), dest + kProgramFileName)) {
-        WriteLog("FinishSelfUpdate: the old program " + args[0] + " did not end", true);
+    const std::string program = dest + kProgramFileName;
+    // The old program waits for this copy (its child) and decides; one that has gone since was
+    // followed by another parent.
+    const bool decided = ::getppid() == static_cast<pid_t>(pid);
+    if (!InstallProgramFiles(sourceFolder, dest,
+                             decided ? TInstallEnd::Trial : TInstallEnd::Finish)) {
+        WriteLog("FinishSelfUpdate: the program files were not installed", true);
         return true;
     }
-    if (ApplyCopyList(sourceFolder, dest, "dll") && ApplyCopyList(sourceFolder, dest, "bin"))
-        StartProgram(dest + kProgramFileName, {});
+    if (exitCode) *exitCode = 0;
+    if (!decided) StartProgram(program, {});
     return true;
+}
+
+// --- The running program's side
+
+TProgramHandOver::TProgramHandOver(IHandOverWindow& window, IChildProcesses& processes,
+                                   std::string appPath, int timeoutMs)
+    : window_(window), processes_(processes), appPath_(std::move(appPath)), timeoutMs_(timeoutMs)
+{
+}
+
+bool TProgramHandOver::Install(bool mandatory)
+{
+    if (Busy()) return false;
+    const std::string staged = StagedProgramFileName(appPath_);
+    const std::string version = GetFileVersionStr(staged);
+    if (mandatory)
+        ShowInfo(UIFormat(51, {version}), window_.Owner());
+    else if (!AskYesNo(UIFormat(140, {version}), window_.Owner()))
+        return false;
+    // A copy staged from an archive without Unix modes must still start.
+    MakeExecutable(staged);
+    try {
+        window_.SaveState();
+    } catch (const std::exception& e) {
+        LogE("InstallProgramUpdate", e);
+    }
+    std::string error;
+    child_ = processes_.Start(
+        staged, {std::to_string(getpid()), AddBackslash(appPath_)}, {},
+        [this](int status) { FinishingCopyEnded(status); }, error);
+    if (!child_) {
+        Fail("StartProgram: cannot start " + staged + ": " + error);
+        return false;
+    }
+    state_ = State::Finishing;
+    processes_.SetDeadline(timeoutMs_, [this] { TimeIsUp(); });
+    return true;
+}
+
+void TProgramHandOver::FinishingCopyEnded(int status)
+{
+    if (state_ == State::Aborting) return Fail("the staged program did not finish in time");
+    if (state_ != State::Finishing) return;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Fail("the staged program ended with " + DescribeEnd(status));
+    std::string error;
+    child_ = processes_.Start(
+        appPath_ + kProgramFileName, {},
+        {std::string(kHandOverVariable) + "=" + std::to_string(getpid())},
+        [this](int status) { NewProgramEnded(status); }, error);
+    if (!child_) return Fail("the new program cannot be started: " + error);
+    state_ = State::Starting;
+}
+
+void TProgramHandOver::NewProgramEnded(int status)
+{
+    if (state_ == State::Aborting) return Fail("the new program did not say in time that it runs");
+    if (state_ == State::Starting)
+        Fail("the new program ended with " + DescribeEnd(status) + " before it ran");
+}
+
+void TProgramHandOver::TimeIsUp()
+{
+    if (state_ != State::Finishing && state_ != State::Starting) return;
+    // Its files are put back only once it has ended.
+    state_ = State::Aborting;
+    processes_.Kill(child_);
+}
+
+void TProgramHandOver::NewProgramRuns(int pid)
+{
+    if (state_ != State::Starting || pid != child_) return;
+    processes_.CancelDeadline();
+    state_ = State::Idle;
+    WriteLog("InstallProgramUpdate: the new program runs; this one ends", false);
+    ConfirmInstall(ProgramJournal(appPath_));
+    RemoveStage(appPath_ + "temp/bin/");
+    try {
+        window_.CloseDown();
+    } catch (const std::exception& e) {
+        LogE("InstallProgramUpdate", e);
+    }
+    window_.Terminate();
+}
+
+void TProgramHandOver::Fail(const std::string& why)
+{
+    processes_.CancelDeadline();
+    state_ = State::Idle;
+    child_ = 0;
+    WriteLog("InstallProgramUpdate: " + why + "; this program goes on", true);
+    RollBackInstall(ProgramJournal(appPath_));
+    // Neither offered nor staged again while the site offers the same program.
+    IniFile user(appPath_ + "User.ini");
+    const std::string offer = user.ReadString(kUpdateSection, kStagedKey, "");
+    if (!offer.empty()) user.WriteString(kUpdateSection, kFailedKey, offer);
+    user.DeleteKey(kUpdateSection, "bin");
+    user.DeleteKey(kUpdateSection, "dll");
+    RemoveStage(appPath_ + "temp/bin/");
+    ShowInfo(UIStr[54], window_.Owner());
 }
 
 }  // namespace sorvel

@@ -17,6 +17,19 @@ namespace sorvel {
 namespace {
 
 const QByteArray kShowLine = QByteArray::number(WM_SHOWMAINWINDOW) + '\n';
+const QByteArray kRunningPrefix = "running ";
+
+bool PostLine(const std::string& socketName, const QByteArray& line, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(socketName), QIODevice::WriteOnly);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(line);
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return written;
+}
 
 }  // namespace
 
@@ -67,14 +80,12 @@ bool SingleInstance::TryAcquire()
 
 bool PostShowMessage(const std::string& socketName, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketName), QIODevice::WriteOnly);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(kShowLine);
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return written;
+    return PostLine(socketName, kShowLine, timeoutMs);
+}
+
+bool PostRunningMessage(const std::string& socketName, int pid, int timeoutMs)
+{
+    return PostLine(socketName, kRunningPrefix + QByteArray::number(pid) + '\n', timeoutMs);
 }
 
 InstanceServer::InstanceServer(const std::string& socketName, std::function<void()> onShow,
@@ -109,10 +120,17 @@ void InstanceServer::OnNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         // Whole lines only: a message split over two reads is handled once it is complete, and
-        // anything but the show message is ignored.
+        // anything but the show and running messages is ignored.
         auto drain = [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == kShowLine && onShow_) onShow_();
+                const QByteArray line = socket->readLine();
+                if (line == kShowLine && onShow_) {
+                    onShow_();
+                } else if (line.startsWith(kRunningPrefix) && line.endsWith('\n') && OnRunning) {
+                    bool number = false;
+                    const int pid = line.mid(kRunningPrefix.size()).trimmed().toInt(&number);
+                    if (number && pid > 0) OnRunning(pid);
+                }
             }
             if (socket->bytesAvailable() > 64) socket->abort();
         };

@@ -50,6 +50,9 @@ std::string DefaultRuntimeFolder();
 // Posts the show message to the running copy's socket and returns without waiting for it to be
 // handled; false when nobody listens (the copy is still starting or already ending).
 bool PostShowMessage(const std::string& socketName, int timeoutMs = 1000);
+// The new program of a self-update tells the running copy that it runs: the running copy then
+// closes down and gives the lock up to it.
+bool PostRunningMessage(const std::string& socketName, int pid, int timeoutMs = 1000);
 
 // The running copy's end of the rendezvous: calls onShow once per show message received. Lives
 // as long as its parent (the video window), so a copy without that window is never reached.
@@ -62,6 +65,9 @@ public:
     // Only the lock holder may call this: a socket left by a killed copy is removed first.
     bool Listen();
     bool IsListening() const;
+    const std::string& Name() const { return name_; }
+    // Called with the process id a running message names.
+    std::function<void(int pid)> OnRunning;
 
 private:
     void OnNewConnection();

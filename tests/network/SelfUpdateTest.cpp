@@ -1,17 +1,21 @@
-// The self-update hand-over: copy lists, the finish-update command line, and the whole hand-over
-// from an installed program to its staged copy and back, in a temporary install folder.
+// The self-update hand-over: copy lists, the finish-update command line, the program files put
+// in place as one set, and the whole hand-over from a running program to its staged copy and the
+// new program, in a temporary install folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <thread>
 
 #include "foundation/Funs.h"
+#include "foundation/GlobalUnit.h"
 #include "network/SelfUpdateU.h"
 #include "support/TempDir.h"
 
@@ -62,6 +66,16 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// Every name below folder, relative, folders ending in "/".
+std::set<std::string> Tree(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(e.path(), folder).generic_string() +
+                     (e.is_directory() ? "/" : ""));
+    return names;
+}
+
 TEST(ApplyCopyList, CreatesFoldersAndCopiesListedFiles)
 {
     TempDir source, dest;
@@ -80,23 +94,22 @@ TEST(ApplyCopyList, CreatesFoldersAndCopiesListedFiles)
     EXPECT_EQ(Entries(dest.Path()), (std::set<std::string>{"prog", "sub"}));
 }
 
-TEST(ApplyCopyList, RefusesNamesOutsideTheFolderAndGoesOnWithTheRest)
+TEST(ApplyCopyList, ABadLineInstallsNothing)
 {
     TempDir root;
     const std::string source = root.File("source/");
     const std::string dest = root.File("dest/");
-    fs::create_directories(dest);
-    root.Write("source/ok.txt", "ok");
+    root.Write("source/ok.txt", "new");
     root.Write("source/escape.txt", "escape");
     const char* refused[] = {"../escape.txt", "/tmp/escape.txt", "a/../../escape.txt", "../up/",
                              "missing.txt"};
     for (const char* name : refused) {
         SCOPED_TRACE(name);
         fs::remove_all(dest);
-        fs::create_directories(dest);
-        root.Write("source/bin.txt", std::string(name) + "\nok.txt\n");
+        root.Write("dest/ok.txt", "old");
+        root.Write("source/bin.txt", std::string("ok.txt\n") + name + "\n");
         EXPECT_FALSE(ApplyCopyList(source, dest, "bin"));
-        EXPECT_EQ(ReadBytes(dest + "ok.txt"), "ok");
+        EXPECT_EQ(ReadBytes(dest + "ok.txt"), "old");
         EXPECT_EQ(Entries(root.Path()), (std::set<std::string>{"source", "dest"}));
         EXPECT_EQ(Entries(dest), (std::set<std::string>{"ok.txt"}));
     }
@@ -120,24 +133,12 @@ TEST(FinishSelfUpdate, CommandLinesThatDoNothing)
         {{"1234", source.Path()}, true},  // the staged folder is no install folder
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FinishSelfUpdate(c.args, source.Path()), c.finish)
+        int code = 0;
+        EXPECT_EQ(FinishSelfUpdate(c.args, source.Path(), &code), c.finish)
             << (c.args.empty() ? std::string("<none>") : c.args[0]);
+        if (c.finish) EXPECT_EQ(code, 1);
         EXPECT_FALSE(fs::exists(dest.File("f.txt")));
     }
-}
-
-TEST(FinishSelfUpdate, LeavesAProcessAloneThatIsNotTheInstalledProgram)
-{
-    TempDir source, dest;
-    source.Write("bin.txt", "f.txt\n");
-    source.Write("f.txt", "new");
-    const pid_t other = Spawn({"/bin/sleep", "30"});
-    ASSERT_GT(other, 0);
-    EXPECT_TRUE(FinishSelfUpdate({std::to_string(other), dest.Path()}, source.Path()));
-    EXPECT_EQ(WaitChild(other, std::chrono::milliseconds(0)), -1);  // still running
-    EXPECT_EQ(ReadBytes(dest.File("f.txt")), "new");  // the old program was not running
-    kill(other, SIGKILL);
-    WaitChild(other, std::chrono::seconds(5));
 }
 
 TEST(IsNewProgramReady, ComparesTheStagedFileVersion)
@@ -149,7 +150,7 @@ TEST(IsNewProgramReady, ComparesTheStagedFileVersion)
     EXPECT_FALSE(IsNewProgramReady(app.Path(), STUB_NEW));
 }
 
-TEST(SelfUpdate, TheStagedProgramReplacesTheInstalledOneAndStartsIt)
+TEST(SelfUpdate, WithTheOldProgramGoneTheStagedCopyInstallsAndStartsTheNewOne)
 {
     // Staged with its modes, or from an archive that carries none.
     for (const auto mode : {fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write}) {
@@ -159,16 +160,16 @@ TEST(SelfUpdate, TheStagedProgramReplacesTheInstalledOneAndStartsIt)
         CopyProgram(STUB_OLD, install + "Sorvel");
         CopyProgram(STUB_NEW, install + "temp/bin/Sorvel");
         fs::permissions(install + "temp/bin/Sorvel", mode);
+        fs::permissions(install + "temp/bin/Sorvel", fs::perms::owner_exec, fs::perm_options::add);
         root.Write("install/temp/bin/plugins/codec.so", "codec");
         root.Write("install/temp/bin/bin.txt", "Sorvel\nplugins/\nplugins/codec.so\n");
         ASSERT_EQ(GetFileVersionStr(install + "Sorvel"), "1.0.0.0");
 
-        // The installed program hands over and then does not end by itself.
-        const pid_t old = Spawn({install + "Sorvel", "handover"});
-        ASSERT_GT(old, 0);
-        const int status = WaitChild(old, std::chrono::seconds(20));
-        ASSERT_NE(status, -1) << "the old program was not ended";
-        EXPECT_TRUE(WIFSIGNALED(status));
+        // Its old program is not the one that started it (that one ended before).
+        const pid_t finisher = Spawn({install + "temp/bin/Sorvel", "1", install});
+        ASSERT_GT(finisher, 0);
+        const int status = WaitChild(finisher, std::chrono::seconds(20));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ReadBytes(install + "started.txt").empty() &&
@@ -178,24 +179,85 @@ TEST(SelfUpdate, TheStagedProgramReplacesTheInstalledOneAndStartsIt)
         EXPECT_EQ(GetFileVersionStr(install + "Sorvel"), "9.0.0.0");
         EXPECT_TRUE(IsExecutable(install + "Sorvel"));
         EXPECT_EQ(ReadBytes(install + "plugins/codec.so"), "codec");
-        EXPECT_EQ(Entries(root.Path()), (std::set<std::string>{"install"}));
+        EXPECT_EQ(Entries(install),
+                  (std::set<std::string>{"Sorvel", "plugins", "started.txt", "temp"}));
     }
 }
 
-TEST(SelfUpdate, AStagedCopyThatCannotStartLeavesThisProgramRunningAndIsRemoved)
+// The program files of one generation: the program, a library in a sub-folder, a new file.
+void StageGeneration(const TempDir& app)
 {
-    struct Window final : IHandOverWindow {
-        int closed = 0, ended = 0;
-        void CloseDown() override { ++closed; }
-        void Terminate() override { ++ended; }
-    } window;
-    TempDir app;
-    app.Write("temp/bin/Sorvel", "no program at all");
-    EXPECT_FALSE(InstallProgramUpdate(true, window, app.Path()));
-    EXPECT_EQ(window.ended, 0);
-    // Nothing is offered again at the next start.
-    EXPECT_FALSE(fs::exists(StagedProgramFileName(app.Path())));
-    EXPECT_FALSE(IsNewProgramReady(app.Path(), STUB_OLD));
+    app.Write("Sorvel", "old program");
+    app.Write("lib/codec.so", "old codec");
+    app.Write("temp/bin/Sorvel", "new program");
+    app.Write("temp/bin/lib/codec.so", "new codec");
+    app.Write("temp/bin/lib/extra.so", "new extra");
+    app.Write("temp/bin/dll.txt", "lib/\nlib/codec.so\nlib/extra.so\n");
+    app.Write("temp/bin/bin.txt", "Sorvel\n");
+}
+
+std::string Generation(const TempDir& app)
+{
+    const std::string program = ReadBytes(app.File("Sorvel"));
+    const std::string codec = ReadBytes(app.File("lib/codec.so"));
+    const bool extra = fs::exists(app.File("lib/extra.so"));
+    if (program == "old program" && codec == "old codec" && !extra) return "old";
+    if (program == "new program" && codec == "new codec" &&
+        ReadBytes(app.File("lib/extra.so")) == "new extra")
+        return "new";
+    return "torn: " + program + ", " + codec + (extra ? ", extra" : "");
+}
+
+TEST(InstallProgramFiles, AKillAtAnyStepLeavesOneGeneration)
+{
+    // Journal, three files placed, journal complete, three renames, journal on trial. A moment
+    // past the last lets the install end.
+    constexpr int kSteps = 1 + 3 + 1 + 3;
+    for (const bool supervised : {true, false}) {
+        for (int killAt = 1; killAt <= kSteps + 1; ++killAt) {
+            SCOPED_TRACE((supervised ? "the old program decides, killed at step "
+                                     : "everything ended, killed at step ") +
+                         std::to_string(killAt));
+            TempDir app;
+            StageGeneration(app);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int step = 0;
+                const bool ok =
+                    InstallProgramFiles(app.File("temp/bin/"), app.Path(), TInstallEnd::Trial, [&] {
+                        if (++step == killAt) raise(SIGKILL);
+                    });
+                _exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(WIFSIGNALED(status) || finished);
+            if (supervised) {
+                // The old program saw its finishing copy end without a new program running.
+                EXPECT_TRUE(RollBackInstall(ProgramJournal(app.Path())));
+                EXPECT_EQ(Generation(app), "old");
+            } else {
+                // The next start keeps a set whose renames were all done, and only that.
+                RecoverInstalls(app.Path());
+                EXPECT_EQ(Generation(app), finished ? "new" : "old");
+            }
+            std::set<std::string> expected = {"Sorvel",
+                                              "lib/",
+                                              "lib/codec.so",
+                                              "temp/",
+                                              "temp/bin/",
+                                              "temp/bin/Sorvel",
+                                              "temp/bin/lib/",
+                                              "temp/bin/lib/codec.so",
+                                              "temp/bin/lib/extra.so",
+                                              "temp/bin/dll.txt",
+                                              "temp/bin/bin.txt"};
+            if (Generation(app) == "new") expected.insert("lib/extra.so");
+            EXPECT_EQ(Tree(app.Path()), expected) << "nothing but the one generation is left";
+        }
+    }
 }
 
 }  // namespace

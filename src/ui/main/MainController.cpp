@@ -113,7 +113,7 @@ void TMainController::LoadSettings()
     StartMark("local list loaded");
     // The station, the tree and the lists are all the first sound needs.
     services_.Scheduler->StartAutoPlay();
-    if (o.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
+    if (o.EnabledHotkeys && !hotkeysDeferred_) services_.Hotkeys->RegisterHotkeys();
     if (list) list->SetTreeVisible(settings_.PlayList.TreeVisible);
 
     // Without a skin nothing can be shown; AutoHide starts in the tray.
@@ -165,7 +165,7 @@ void TMainController::ReapplyOptions()
     services_.Tray->SetVisible(o.TrayIconVisible);
     // The combinations may have changed: released, then taken again while enabled.
     services_.Hotkeys->UnregisterHotkeys();
-    if (o.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
+    if (o.EnabledHotkeys && !hotkeysDeferred_) services_.Hotkeys->RegisterHotkeys();
 }
 
 void TMainController::ApplyWindowPlaces()
@@ -215,6 +215,20 @@ void TMainController::SaveSettings()
     if (settings_.Save(user, CurrentLanguage, Playback())) services_.Hotkeys->SaveHotkeys();
 }
 
+void TMainController::SaveState()
+{
+    services_.LocalList->SaveMusicList();
+    if (partners_.PlayList) partners_.PlayList->SaveTree();
+    SaveSettings();
+}
+
+void TMainController::TakeUpHotkeys()
+{
+    if (!hotkeysDeferred_ || closedDown_) return;
+    hotkeysDeferred_ = false;
+    if (settings_.Options.EnabledHotkeys) services_.Hotkeys->RegisterHotkeys();
+}
+
 void TMainController::CloseDown()
 {
     if (closedDown_) return;
@@ -229,9 +243,7 @@ void TMainController::CloseDown()
     services_.PlayListDropTarget->Unregister();
     services_.Recorder->CloseDown();
     services_.StationTools->StopTools();
-    services_.LocalList->SaveMusicList();
-    if (partners_.PlayList) partners_.PlayList->SaveTree();
-    SaveSettings();
+    SaveState();
     services_.Tray->Shutdown();
     if (partners_.PlayList) partners_.PlayList->SetShown(false);
     view_.SetShown(false);

@@ -30,6 +30,12 @@ public:
     void SaveSettings();
     // Takes the player down in its fixed order, once.
     void CloseDown();
+    // Saves the play list, the tree and the settings, as CloseDown does, and goes on.
+    void SaveState();
+    // A program taking over from a copy that still runs leaves the hotkeys to that copy until it
+    // has gone: DeferHotkeys before FormCreate, TakeUpHotkeys once the copy has ended.
+    void DeferHotkeys() { hotkeysDeferred_ = true; }
+    void TakeUpHotkeys();
     // The running copy's answer to a second start: shown and brought to the front.
     void ShowMainWindow() { nShowClick(); }
     void SwitchLanguage(const std::string& code);
@@ -104,6 +110,7 @@ private:
     TPlaybackOptions playbackWithoutVideo_;  // kept while no controller exists
     bool skinLoaded_ = false;
     bool playListVisible_ = true;
+    bool hotkeysDeferred_ = false;
     bool closedDown_ = false;
     bool showHint_ = true;
     bool alwaysOnTop_ = false;

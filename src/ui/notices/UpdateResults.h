@@ -34,8 +34,10 @@ public:
     virtual bool IsNewProgramReady() = 0;
     virtual std::string RunningProgramVersion() = 0;
     virtual std::string StagedProgramVersion() = 0;
-    // Tells (mandatory) or asks, then closes the program down and starts the staged one.
+    // Tells (mandatory) or asks, then hands over to the staged program.
     virtual void InstallProgramUpdate(bool mandatory) = 0;
+    // The new program says that it runs: this one closes down and ends.
+    virtual void NewProgramRuns(int /*pid*/) {}
     // The (hidden) version label.
     virtual void SetVersionCaption(const std::string& caption) = 0;
     virtual void OpenURL(const std::string& url) = 0;

@@ -42,6 +42,7 @@ public:
     bool DataJobRunning() const override { return results_.DataJobRunning; }
     bool ProgramJobRunning() const override { return results_.ProgramJobRunning; }
     void CloseDown() override { results_.CloseDown(); }
+    void NewProgramRuns(int pid) override { s_.ui->NewProgramRuns(pid); }
 
 private:
     // INoticeView

@@ -23,6 +23,8 @@ public:
     // connects.
     virtual int NoticeCountdown() const { return 0; }
     virtual void SetNoticeCountdown(int /*seconds*/) {}
+    // The new program of a self-update says that it runs (pid: its process).
+    virtual void NewProgramRuns(int /*pid*/) {}
 };
 
 class NullUpdateResultsService : public IUpdateResultsService {

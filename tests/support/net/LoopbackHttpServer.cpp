@@ -118,6 +118,7 @@ std::string HttpDate(int64_t unixSeconds)
 }
 
 struct LoopbackHttpServer::Impl {
+    explicit Impl(uint16_t port) : loop(port) {}
     net::ServerLoop loop;
     const net::StopSignal& stop = loop.Signal();
     mutable std::mutex mutex;
@@ -252,7 +253,7 @@ void LoopbackHttpServer::Impl::AnswerRoute(int fd, const HttpRequestRecord& req,
     if (route.chunked) net::SendAll(fd, "0\r\n\r\n", stop);
 }
 
-LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>())
+LoopbackHttpServer::LoopbackHttpServer(uint16_t port) : impl_(std::make_unique<Impl>(port))
 {
     impl_->loop.Start([impl = impl_.get()](int fd) { impl->Serve(fd); });
 }

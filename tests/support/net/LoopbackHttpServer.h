@@ -49,7 +49,8 @@ using HttpHandler = std::function<void(HttpExchange&)>;
 
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer();   // listens at once
+    // Listens at once, on port (0: an ephemeral one).
+    explicit LoopbackHttpServer(uint16_t port = 0);
     ~LoopbackHttpServer();  // stops, closes every connection, joins every thread
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;

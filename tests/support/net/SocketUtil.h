@@ -29,10 +29,10 @@ private:
     std::atomic<bool> raised_{false};
 };
 
-// A listening socket on 127.0.0.1 with an ephemeral port.
+// A listening socket on 127.0.0.1, on port (0: an ephemeral one).
 class Listener {
 public:
-    Listener();
+    explicit Listener(uint16_t port = 0);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -76,7 +76,7 @@ private:
 // the accept loop, then shuts every connection down and joins it.
 class ServerLoop {
 public:
-    ServerLoop() = default;
+    explicit ServerLoop(uint16_t port = 0) : listener_(port) {}
     ~ServerLoop() { Stop(); }
     ServerLoop(const ServerLoop&) = delete;
     ServerLoop& operator=(const ServerLoop&) = delete;

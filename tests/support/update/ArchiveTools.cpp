@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "foundation/Funs.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -46,10 +47,11 @@ int RunCommand(const std::vector<std::string>& argv, const std::string& cwd, std
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BuildZip(const std::string& zipFile, const ZipEntries& entries)
+void BuildZip(const std::string& zipFile, const ZipEntries& entries, bool stored)
 {
     TempDir stage;
     std::vector<std::string> argv = {"zip", "-q", "-X", fs::absolute(zipFile).string()};
+    if (stored) argv.insert(argv.begin() + 1, "-0");
     for (const auto& [name, bytes] : entries) {
         if (!name.empty() && name.back() == '/')
             fs::create_directories(stage.File(name));
@@ -63,11 +65,20 @@ void BuildZip(const std::string& zipFile, const ZipEntries& entries)
     if (RunCommand(argv, stage.Path()) != 0) throw std::runtime_error("zip failed: " + zipFile);
 }
 
-std::string ZipBytes(const ZipEntries& entries)
+std::string ZipBytes(const ZipEntries& entries, bool stored)
 {
     TempDir dir;
-    BuildZip(dir.File("a.zip"), entries);
+    BuildZip(dir.File("a.zip"), entries, stored);
     return ReadBytes(dir.File("a.zip"));
+}
+
+std::string VersionBlockOnly(uint32_t major)
+{
+    TVSFixedFileInfo block{};
+    block.dwSignature = kFixedFileInfoSignature;
+    block.dwStrucVersion = kFixedFileInfoStrucVersion;
+    block.dwFileVersionMS = major << 16;
+    return std::string(reinterpret_cast<const char*>(&block), sizeof block);
 }
 
 }  // namespace sorvel::test

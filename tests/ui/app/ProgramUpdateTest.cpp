@@ -1,0 +1,278 @@
+// A program update as a user meets it: the real program, laid out with the shipped data, finds a
+// newer program on its (loopback) update site, says it must upgrade and hands over. A new program
+// that crashes, cannot be executed or never shows a window leaves the old one running with its
+// windows, and the next start is not offered that program again; one that runs takes over.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "foundation/Funs.h"
+#include "network/UpdateThreadUnit.h"
+#include "support/TempDir.h"
+#include "support/net/LoopbackHttpServer.h"
+#include "support/update/ArchiveTools.h"
+
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+namespace sorvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The program with a newer version in its version block, cut short right after it when asked
+// (it then starts, as far as the system can tell, and crashes).
+std::string WithVersion(std::string program, uint32_t major, bool cutAfterBlock)
+{
+    const uint32_t head[2] = {kFixedFileInfoSignature, kFixedFileInfoStrucVersion};
+    const size_t at = program.find(std::string(reinterpret_cast<const char*>(head), sizeof head));
+    EXPECT_NE(at, std::string::npos) << "no version block";
+    TVSFixedFileInfo block;
+    std::memcpy(&block, program.data() + at, sizeof block);
+    block.dwFileVersionMS = block.dwProductVersionMS = major << 16;
+    block.dwFileVersionLS = block.dwProductVersionLS = 0;
+    std::memcpy(program.data() + at, &block, sizeof block);
+    if (cutAfterBlock) program.resize(at + sizeof block);
+    return program;
+}
+
+std::string Xdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    RunCommand(argv, {}, &out);
+    return out;
+}
+
+// The windows of the process that are shown, as xdotool lists them.
+int VisibleWindows(pid_t pid)
+{
+    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}));
+    int n = 0;
+    for (std::string id; ids >> id;) ++n;
+    return n;
+}
+
+bool BoxShown()
+{
+    return !Xdotool({"search", "--onlyvisible", "--name", "^Information$"}).empty();
+}
+
+// Answers the message box shown (its default button) as a user pressing Enter would.
+void AnswerBox()
+{
+    const std::string id = Xdotool({"search", "--onlyvisible", "--name", "^Information$"});
+    Xdotool({"windowfocus", "--sync", id.substr(0, id.find('\n'))});
+    Xdotool({"key", "Return"});
+}
+
+bool Running(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+class ProgramUpdate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A bare X server resets when its last client leaves, and refuses connections meanwhile:
+        // the test stays connected between the programs it starts.
+        display_ = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(display_), 0);
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        fs::copy(SORVEL_SHIPPED_DATA, program_, fs::copy_options::recursive);
+        fs::copy_file(SORVEL_EXE, program_ + "Sorvel");
+        std::ofstream(program_ + "User.ini")
+            << "[Language]\r\nCurLng=eng\r\n[Options]\r\nTrayIconVisible=0\r\nAutoPlay=0\r\n";
+        original_ = ReadFile(program_ + "Sorvel");
+        // The new programs are made from this one without its debugging information: the
+        // sanitizers' build is large to send and unpack.
+        RunCommand({"strip", "-o", tmp_.File("stripped"), program_ + "Sorvel"});
+        stripped_ = ReadFile(tmp_.File("stripped"));
+        ASSERT_FALSE(stripped_.empty());
+    }
+    void TearDown() override
+    {
+        for (const pid_t pid : started_) End(pid);
+        if (display_) xcb_disconnect(display_);
+    }
+
+    // The site offers newProgram as a mandatory update.
+    void Offer(const std::string& newProgram)
+    {
+        const std::string zip = ZipBytes({{"Sorvel", newProgram}});
+        std::string md5;
+        StringMD5(zip, md5);
+        HttpRoute manifest;
+        manifest.contentType = "text/plain";
+        manifest.body =
+            "[bin]\r\nVer=9.0\r\nUrl=bin.zip\r\nMD5=" + md5 + "\r\n[Info]\r\nMode=3\r\n";
+        site_.SetRoute("/eng/", manifest);
+        HttpRoute archive;
+        archive.body = zip;
+        site_.SetRoute("/eng/bin.zip", archive);
+    }
+
+    pid_t Start()
+    {
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime_, "ASAN_OPTIONS=detect_leaks=0"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+                std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = program_ + "Sorvel";
+        char* argv[] = {exe.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        started_.push_back(pid);
+        return pid;
+    }
+
+    // Ends a program as the end of a session does.
+    static void End(pid_t pid)
+    {
+        ::kill(pid, SIGTERM);
+        if (!WaitUntil([&] { return !Running(pid); }, std::chrono::seconds(15))) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    size_t Requests(const std::string& target) const
+    {
+        size_t n = 0;
+        for (const auto& r : site_.Requests()) n += r.method == "GET" && r.target == target;
+        return n;
+    }
+
+    TempDir tmp_;
+    const std::string runtime_ = tmp_.File("runtime");
+    const std::string program_ = tmp_.File("program/");
+    std::string original_, stripped_;
+    LoopbackHttpServer site_{SORVEL_SITE_PORT};
+    std::vector<pid_t> started_;
+    xcb_connection_t* display_ = nullptr;
+};
+
+TEST_F(ProgramUpdate, ANewProgramThatDoesNotRunLeavesTheOldOneRunning)
+{
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* mode;  // what the new program does when it was a stand-in
+    };
+    const Case cases[] = {
+        {"crashes at start", WithVersion(stripped_, 9, true), ""},
+        {"cannot be executed", VersionBlockOnly(9), ""},
+        {"never shows a window", ReadFile(STUB_NEW), "hang"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(program_ + "temp");
+        std::ofstream(program_ + "stub-mode") << c.mode;
+        Offer(c.program);
+        const pid_t old = Start();
+        ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+        AnswerBox();
+        const auto handedOver = Clock::now();
+        ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+
+        // One message that the update failed, at the latest when the new program's time is up.
+        ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(40))) << "the failure is not told";
+        AnswerBox();
+        ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+        std::this_thread::sleep_until(handedOver + std::chrono::seconds(20));
+        EXPECT_TRUE(Running(old));
+        EXPECT_GE(VisibleWindows(old), 2) << "the main and playlist windows";
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(ReadFile(program_ + "Sorvel"), original_);
+        EXPECT_FALSE(fs::exists(program_ + "temp/bin"));
+        EXPECT_FALSE(fs::exists(program_ + "Sorvel.sorvel-old"));
+
+        // The next start, with the site still offering that program: no box, no download.
+        End(old);
+        const size_t checks = Requests("/eng/"), downloads = Requests("/eng/bin.zip");
+        const pid_t again = Start();
+        ASSERT_TRUE(
+            WaitUntil([&] { return Requests("/eng/") > checks; }, std::chrono::seconds(60)));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_TRUE(Running(again));
+        EXPECT_FALSE(BoxShown());
+        EXPECT_GE(VisibleWindows(again), 2);
+        EXPECT_EQ(Requests("/eng/bin.zip"), downloads);
+        End(again);
+    }
+}
+
+TEST_F(ProgramUpdate, ANewProgramThatRunsTakesOver)
+{
+    const std::string newProgram = WithVersion(stripped_, 9, false);
+    Offer(newProgram);
+    const pid_t old = Start();
+    ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+    AnswerBox();
+
+    // The old program ends only once the new one runs; the new one then holds the folder.
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return ::waitpid(old, &status, WNOHANG) == old; },
+                          std::chrono::seconds(40)));
+    started_.clear();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(program_ + "Sorvel"), newProgram);
+    EXPECT_EQ(GetFileVersionStr(program_ + "Sorvel"), "9.0.0.0");
+    EXPECT_FALSE(fs::exists(program_ + "temp/bin"));
+    EXPECT_FALSE(fs::exists(program_ + "Sorvel.sorvel-old"));
+
+    // The new program: the one process that runs the installed file, with its windows shown.
+    pid_t fresh = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                std::error_code ec;
+                const auto exe = fs::read_symlink(e.path() / "exe", ec);
+                if (!ec && exe == fs::path(program_ + "Sorvel"))
+                    fresh = std::stoi(e.path().filename());
+            }
+            return fresh != 0 && VisibleWindows(fresh) >= 2;
+        },
+        std::chrono::seconds(30)));
+    ::kill(fresh, SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return ::kill(fresh, 0) != 0; }, std::chrono::seconds(15)));
+}
+
+}  // namespace
+}  // namespace sorvel::test
