@@ -4,6 +4,11 @@
 // Its logic (creation, settings, the close order, the language switch, the commands) is
 // TMainController; the window forwards its events there and draws what it is told. It owns the
 // playlist and video windows it makes once the language is chosen.
+//
+// The class is implemented by concern: frmMainU.cpp makes the window, its partners and the tray
+// and is the view the logic drives; frmMainFace.cpp loads the skin onto it and paints it and its
+// read-outs; frmMainMouse.cpp answers the pointer; frmMainMenu.cpp builds the menus and
+// frmMainCommands.cpp holds the commands they and the skin's buttons run.
 #include <QPointer>
 #include <QWidget>
 
@@ -173,6 +178,9 @@ private:
     void SetCheckTimer(bool on) override;
     void ShowStateText(const std::string& text) override;
     void CloseMainWindow() override { close(); }
+
+    // The window's size while no skin at all could be loaded.
+    static constexpr int kPlainWidth = 400, kPlainHeight = 140;
 
     // Which thumb a drag moves.
     enum class TSlider { None, Volume, Balance, Position };

@@ -2,6 +2,11 @@
 // The playlist window's tree side: the station tree in a QTreeView over the tree logic. The
 // window only forwards: clicks, expansion and selection go to TPlayListTree, and the core's
 // notices come back through the model.
+//
+// The class is implemented by concern: frmPlayListU.cpp makes the views and serves the tree,
+// frmPlayListMenus.cpp builds the pop-up menus, frmPlayListCommands.cpp holds the tree's and the
+// list's commands, frmPlayListDrops.cpp takes drops and frmPlayListFrame.cpp draws and drives the
+// skinned frame.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
