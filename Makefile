@@ -28,11 +28,12 @@ test: deps $(ASAN)/build.ninja
 	@cmake --build $(ASAN) -j $(JOBS)
 	@bash scripts/run-tests $(ASAN) $(JOBS)
 
-# The bench's program checks for updates at closed loopback ports, so it never leaves the host.
+# The bench's program is built as `make build` builds it, except that it checks for updates at closed
+# loopback ports, so it never leaves the host.
 BENCH_SITES := http://127.0.0.1:9/;localhost;http://127.0.0.1:9/mirror1/;http://127.0.0.1:9/mirror2/update/;localhost
 bench: deps
 	@bash scripts/install-deps --bench
-	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
 		-DSORVEL_UPDATE_SITES="$(BENCH_SITES)" >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/run-bench build/bench

@@ -1,14 +1,21 @@
-// How long a listener waits for sound: from process start to the moment the sound server sees a
-// new playback stream (a PulseAudio sink input). Sorvel starts with AutoPlay on a loopback
-// station; `mpv --no-video URL` plays the same stream. The runs alternate, each process is ended
-// before the next starts, and the medians and their ratio are printed. Then the resident memory
-// of each, three seconds after start: Sorvel idle (nothing played) and playing, mpv playing.
+// What a listener meets at start, Sorvel against `mpv --no-video --no-config URL` on the same
+// station: the time from process start to the first sound at the sound server (the first new
+// PulseAudio sink input, as `pactl subscribe` shows it), and the resident memory of the player
+// playing, 5 s after start. Sorvel is the program folder as shipped (laid out as `make build`
+// lays it out, built the same way, its page module beside it), starting with AutoPlay on the
+// last station played. The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY
+// headers, a 64 KiB burst on connect, then real-time pace.
+//
+// Each round runs both players once, one after the other, the order alternating from round to
+// round; each process is ended before the next starts. The medians and their ratios are printed
+// side by side, with the ratios of the first and second half of the rounds, which show how far
+// the figures move between runs.
 //
 // Everything runs on this host: a private pulseaudio daemon with a null sink, a bare private Xvfb
 // display (no window manager), no session bus, and the loopback station server; the environment
 // of this process points there, and the players inherit it. The bench build's update sites are
 // closed loopback ports (Makefile), so the program's first update check stays on this host too.
-// BENCH_ROUNDS sets the number of rounds (9), BENCH_VERBOSE prints each run and the players' own
+// BENCH_ROUNDS sets the number of rounds (20), BENCH_VERBOSE prints each run and the players' own
 // output.
 #include <unistd.h>
 
@@ -26,6 +33,7 @@
 
 #include "../PrivateSoundServer.h"
 #include "foundation/GlobalUnit.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/stationdb/StationTableBuilder.h"
@@ -42,55 +50,84 @@ namespace {
 constexpr int kStation = 100001;
 constexpr auto kRunLimit = std::chrono::milliseconds(5000);
 // When the resident memory is read, counted from process start.
-constexpr auto kSettled = std::chrono::seconds(3);
+constexpr auto kSettled = std::chrono::seconds(5);
+constexpr int kWarmUpRounds = 2;
+// Icecast's burst on connect.
+constexpr double kBurstBytes = 65536;
+constexpr int kMountKbps = 128;
 
-// Process start to the first new sink input, in milliseconds; nothing when none came in time.
-std::optional<double> TimeRun(SinkInputWatch& watch, const std::vector<std::string>& argv)
+struct Run {
+    double ms = 0;     // process start to the first new sink input
+    double rssMB = 0;  // resident at kSettled
+    double pssMB = 0;  // the same, shared pages divided among the processes sharing them
+};
+
+// Rss and Pss of a process in MB from its smaps_rollup; false when it has gone.
+bool ReadResident(pid_t pid, Run& run)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    bool found = false;
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.rfind("Rss:", 0) == 0) {
+            run.rssMB = std::atof(line.c_str() + 4) / 1024.0;
+            found = true;
+        } else if (line.rfind("Pss:", 0) == 0) {
+            run.pssMB = std::atof(line.c_str() + 4) / 1024.0;
+        }
+    }
+    return found;
+}
+
+// One run: the time to the first sound, then the memory kSettled after start, while it plays.
+std::optional<Run> PlayOnce(SinkInputWatch& watch, const std::vector<std::string>& argv)
 {
     watch.Reset();
     const auto start = Clock::now();
     // Verbose runs keep the players' output (with SORVEL_START_MARKS, the program's marks).
     const pid_t pid = Spawn(argv, !std::getenv("BENCH_VERBOSE"));
     if (pid <= 0) return std::nullopt;
-    const auto added = watch.WaitForNew(start + kRunLimit);
+    std::optional<Run> run;
+    if (const auto added = watch.WaitForNew(start + kRunLimit)) {
+        run.emplace();
+        run->ms = std::chrono::duration<double, std::milli>(*added - start).count();
+        std::this_thread::sleep_until(start + kSettled);
+        if (!ReadResident(pid, *run)) run.reset();
+    }
     End(pid);
     // The stream's removal and the process's last writes settle before the next run.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (!added) return std::nullopt;
-    return std::chrono::duration<double, std::milli>(*added - start).count();
-}
-
-// The resident set of a process in MB; 0 when it has gone.
-double ResidentMB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
-// The resident set kSettled after start; when sound is asked for, only after it came.
-double SettledResidentMB(SinkInputWatch& watch, const std::vector<std::string>& argv, bool sound)
-{
-    watch.Reset();
-    const auto start = Clock::now();
-    const pid_t pid = Spawn(argv, true);
-    if (pid <= 0) return 0;
-    double mb = 0;
-    if (!sound || watch.WaitForNew(start + kRunLimit)) {
-        std::this_thread::sleep_until(start + kSettled);
-        mb = ResidentMB(pid);
-    }
-    End(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return mb;
+    return run;
 }
 
 double Median(std::vector<double> v)
 {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of one figure of the runs [from, to).
+double MedianOf(const std::vector<Run>& runs, double Run::*figure, size_t from, size_t to)
+{
+    std::vector<double> v;
+    for (size_t i = from; i < std::min(to, runs.size()); ++i) v.push_back(runs[i].*figure);
+    return Median(v);
+}
+
+// One line of the table: both medians, their ratio, and the ratios of the two halves.
+double PrintFigure(const char* what, const char* unit, const std::vector<Run>& ours,
+                   const std::vector<Run>& theirs, double Run::*figure)
+{
+    const double a = MedianOf(ours, figure, 0, ours.size());
+    const double b = MedianOf(theirs, figure, 0, theirs.size());
+    const double firstHalf =
+        MedianOf(ours, figure, 0, ours.size() / 2) / MedianOf(theirs, figure, 0, theirs.size() / 2);
+    const double secondHalf = MedianOf(ours, figure, ours.size() / 2, ours.size()) /
+                              MedianOf(theirs, figure, theirs.size() / 2, theirs.size());
+    std::printf("  %-26s %7.1f %-3s %7.1f %-3s %5.2f   %.2f / %.2f\n", what, a, unit, b, unit,
+                a / b, firstHalf, secondHalf);
+    return a / b;
 }
 
 // Xvfb on the first free display; its number arrives through the -displayfd pipe.
@@ -113,12 +150,75 @@ pid_t StartDisplay(std::string& display)
     return pid;
 }
 
+// Lays out the program folder as shipped, with the mount as the last station played and AutoPlay
+// on; false when it could not.
+bool LayOutProgram(const fs::path& program, const std::string& url)
+{
+    const std::string layout = std::string("bash '") + SORVEL_SOURCE_DIR +
+                               "/scripts/layout-program' '" + SORVEL_EXE + "' '" +
+                               program.string() + "'";
+    SetAppPathForTesting(program.string());
+    CurrentLanguage = "eng";  // the data folder the station goes to
+    if (std::system(layout.c_str()) != 0 || !AppendTestStation(kStation, "Loopback FM", url))
+        return false;
+    std::ofstream(program / "User.ini", std::ios::binary)
+        << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << kStation
+        << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
+    return fs::exists(program / "sorvel-pages.so");
+}
+
+// The rounds, both players in each; 0 when every run of both sounded in time.
+int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& url, int rounds)
+{
+    const std::vector<std::string> sorvel{(program / "Sorvel").string()};
+    const std::vector<std::string> mpv{"mpv", "--no-video", "--no-config", url};
+    // Unmeasured rounds first: the first start of a program reads its files from disk.
+    for (int r = 0; r < kWarmUpRounds; ++r) {
+        PlayOnce(watch, sorvel);
+        PlayOnce(watch, mpv);
+    }
+    std::vector<Run> ours, theirs;
+    int failed = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const bool sorvelTurn = (r + k) % 2 == 0;
+            const auto run = PlayOnce(watch, sorvelTurn ? sorvel : mpv);
+            if (std::getenv("BENCH_VERBOSE"))
+                std::printf("%s %.1f ms %.1f MB\n", sorvelTurn ? "sorvel" : "mpv",
+                            run ? run->ms : -1.0, run ? run->rssMB : -1.0);
+            if (run)
+                (sorvelTurn ? ours : theirs).push_back(*run);
+            else
+                ++failed;
+        }
+    }
+    if (ours.size() < 2 || theirs.size() < 2) {
+        std::fprintf(stderr, "bench_autoplay: no sound within %lld ms (%d runs failed)\n",
+                     static_cast<long long>(kRunLimit.count()), failed);
+        return 1;
+    }
+    std::printf(
+        "a 128 kb/s MP3 mount (loopback), bare X server, no session bus; medians of "
+        "%zu/%zu runs:\n",
+        ours.size(), theirs.size());
+    std::printf("  %-26s %11s %11s %5s   %s\n", "", "Sorvel", "mpv", "ratio", "halves");
+    const double start = PrintFigure("start to first audio", "ms", ours, theirs, &Run::ms);
+    const double rss = PrintFigure("resident playing, Rss", "MB", ours, theirs, &Run::rssMB);
+    PrintFigure("resident playing, Pss", "MB", ours, theirs, &Run::pssMB);
+    std::printf("  (resident memory read %lld s after start, both playing)\n",
+                static_cast<long long>(kSettled.count()));
+    std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
+    std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
+    if (failed) std::printf("  runs without sound: %d\n", failed);
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main()
 {
-    const int rounds =
-        std::max(1, std::atoi(std::getenv("BENCH_ROUNDS") ? std::getenv("BENCH_ROUNDS") : "9"));
+    const char* roundsText = std::getenv("BENCH_ROUNDS");
+    const int rounds = std::max(2, std::atoi(roundsText ? roundsText : "20"));
     char pattern[] = "/tmp/sorvel-bench-autoplay-XXXXXX";
     const fs::path tmp = mkdtemp(pattern);
     setenv("HOME", tmp.c_str(), 1);  // no user configuration of either player
@@ -132,87 +232,28 @@ int main()
     int result = 1;
     {
         SinkInputWatch watch;
+        test::LiveStation mount;
+        mount.mp3 = test::MakeMp3(tmp.string() + "/", 30);
+        mount.mp3Kbps = kMountKbps;
+        mount.burstSeconds = kBurstBytes / (kMountKbps * 125);
+        mount.icyName = "Loopback FM";
+        mount.icyTitle = "Tone";
         if (sound <= 0 || xvfb <= 0 || !watch.Connect()) {
             std::fprintf(stderr, "bench_autoplay: no private sound server or display (see %s)\n",
                          tmp.c_str());
+        } else if (mount.mp3.empty()) {
+            std::fprintf(stderr, "bench_autoplay: ffmpeg could not make the mount's MP3\n");
         } else {
             setenv("DISPLAY", display.c_str(), 1);
             test::LoopbackHttpServer server;
-            server.SetHandler("/live",
-                              [](test::HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
-            const std::string url = server.Url("/live");
-
-            // The program folder as shipped, with the loopback station as the last one played.
+            server.SetHandler("/stream",
+                              [&mount](test::HttpExchange& ex) { ServeLiveStation(ex, mount); });
+            const std::string url = server.Url("/stream");
             const fs::path program = tmp / "Sorvel";
-            const std::string layout = std::string("bash '") + SORVEL_SOURCE_DIR +
-                                       "/scripts/layout-program' '" + SORVEL_EXE + "' '" +
-                                       program.string() + "'";
-            SetAppPathForTesting(program.string());
-            CurrentLanguage = "eng";  // the data folder the station goes to
-            if (std::system(layout.c_str()) != 0 ||
-                !AppendTestStation(kStation, "Loopback FM", url)) {
+            if (!LayOutProgram(program, url))
                 std::fprintf(stderr, "bench_autoplay: cannot lay out the program folder\n");
-            } else {
-                const auto writeSettings = [&](bool autoPlay) {
-                    std::ofstream(program / "User.ini", std::ios::binary)
-                        << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << kStation
-                        << "\r\n[Options]\r\nAutoPlay=" << (autoPlay ? 1 : 0)
-                        << "\r\nEnableSound=0\r\n";
-                };
-                writeSettings(true);
-                const std::vector<std::string> sorvel{(program / "Sorvel").string()};
-                const std::vector<std::string> mpv{"mpv", "--no-video", url};
-                // One unmeasured run each: the first start of a program reads its files from disk.
-                TimeRun(watch, sorvel);
-                TimeRun(watch, mpv);
-                std::vector<double> ours, theirs;
-                int failed = 0;
-                for (int r = 0; r < rounds; ++r) {
-                    for (int k = 0; k < 2; ++k) {
-                        const bool sorvelTurn = (r + k) % 2 == 0;
-                        const auto ms = TimeRun(watch, sorvelTurn ? sorvel : mpv);
-                        if (std::getenv("BENCH_VERBOSE"))
-                            std::printf("%s %.1f (%zu requests)\n", sorvelTurn ? "sorvel" : "mpv",
-                                        ms ? *ms : -1.0, server.Requests().size());
-                        if (!ms) {
-                            ++failed;
-                            continue;
-                        }
-                        (sorvelTurn ? ours : theirs).push_back(*ms);
-                    }
-                }
-                if (ours.empty() || theirs.empty()) {
-                    std::fprintf(stderr, "bench_autoplay: no sound within %lld ms (%d failed)\n",
-                                 static_cast<long long>(kRunLimit.count()), failed);
-                } else {
-                    const double a = Median(ours), b = Median(theirs);
-                    std::printf(
-                        "start to first sound (bare X server, no session bus), median "
-                        "of %zu/%zu runs:\n",
-                        ours.size(), theirs.size());
-                    std::printf("  Sorvel (AutoPlay)  %7.1f ms\n", a);
-                    std::printf("  mpv --no-video     %7.1f ms\n", b);
-                    std::printf("  goal: start to first sound, Sorvel/mpv  %.2f (<= 1.10)\n",
-                                a / b);
-                    if (failed) std::printf("  runs without sound: %d\n", failed);
-
-                    const double playing = SettledResidentMB(watch, sorvel, true);
-                    const double mpvPlaying = SettledResidentMB(watch, mpv, true);
-                    writeSettings(false);
-                    const double idle = SettledResidentMB(watch, sorvel, false);
-                    std::printf("resident memory %lld s after start:\n",
-                                static_cast<long long>(kSettled.count()));
-                    std::printf("  Sorvel idle        %7.1f MB\n", idle);
-                    std::printf("  Sorvel playing     %7.1f MB\n", playing);
-                    std::printf("  mpv playing        %7.1f MB\n", mpvPlaying);
-                    if (mpvPlaying > 0)
-                        std::printf(
-                            "  goal: idle memory, Sorvel idle/mpv playing  %.2f (<= 1.20)"
-                            "\n",
-                            idle / mpvPlaying);
-                    result = 0;
-                }
-            }
+            else
+                result = Measure(watch, program, url, rounds);
         }
     }
     End(xvfb);

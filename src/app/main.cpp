@@ -2,6 +2,7 @@
 // running one to show its main window and ends; the first copy runs the player.
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImageReader>
 #include <cstdio>
@@ -33,6 +34,14 @@ void LoadImagePlugins()
     QByteArray noImage(1, '\0');
     QBuffer buffer(&noImage);
     QImageReader(&buffer).canRead();
+}
+
+// A thread started while the player library loads waits for the whole load: a new thread takes
+// the dynamic linker's TLS lock, which the load holds. The accessibility bridge, made by the
+// playlist's first item view, starts the D-Bus connection's thread; made now, it starts first.
+void MakeAccessibilityBridge()
+{
+    QAccessible::isActive();
 }
 
 }  // namespace
@@ -88,9 +97,11 @@ int main(int argc, char** argv)
     Application::setApplicationName("Sorvel");
     // A start that plays at once loads the player library while the windows are made (one that
     // does not loads it at its first play). Libraries load one at a time: the image plugins the
-    // skins need load first, or the windows would wait for the player library.
+    // skins need load first, or the windows would wait for the player library; so does the one
+    // thread the windows start.
     if (IniFile(GetUserIniFileName()).ReadBool("Options", "AutoPlay", false)) {
         LoadImagePlugins();
+        MakeAccessibilityBridge();
         PreloadMpv();
     }
     StartMark("application object made");

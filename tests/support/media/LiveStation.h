@@ -1,7 +1,7 @@
 #pragma once
-// An endless station for the loopback HTTP server: a WAV stream of the tone. Like a real server it
-// sends a burst on connect (enough for the player to probe the format), then keeps about
-// real-time pace until the player goes away or the server stops.
+// An endless station for the loopback HTTP server: a WAV stream of the tone, or an MP3 mount. Like
+// a real server it sends a burst on connect (enough for the player to probe the format), then
+// keeps about real-time pace until the player goes away or the server stops.
 #include <string>
 
 #include "support/net/LoopbackHttpServer.h"
@@ -17,6 +17,10 @@ struct LiveStation {
     std::string icyTitle;
     // >0: the stream drops after this many pieces of a tenth of a second past the burst.
     int endAfterPieces = 0;
+    // Non-empty: an MP3 mount (audio/mpeg) sending these frames over and over at mp3Kbps; the
+    // burst is burstSeconds of them.
+    std::string mp3;
+    int mp3Kbps = 128;
 };
 
 inline constexpr size_t kIcyMetaInt = 4000;
