@@ -117,19 +117,6 @@ private:
     TfrmPlayList& w_;
 };
 
-// "classic_blue" is shown as "Classic Blue": the folder's name as a person would write it.
-QString SkinDisplayName(const std::string& folder)
-{
-    QString name = QString::fromStdString(folder);
-    name.replace('_', ' ').replace('-', ' ');
-    bool wordStart = true;
-    for (QChar& c : name) {
-        if (wordStart) c = c.toUpper();
-        wordStart = c.isSpace();
-    }
-    return name;
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(TPartnersFactory makePartners, QWidget* parent)
@@ -1175,7 +1162,7 @@ void TfrmMain::BuildSkinMenu()
     qDeleteAll(nSkin_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
     auto* oneOf = new QActionGroup(nSkin_);
     for (const std::string& name : names) {
-        QAction* a = nSkin_->addAction(SkinDisplayName(name));
+        QAction* a = nSkin_->addAction(QString::fromStdString(SkinDisplayName(name)));
         oneOf->addAction(a);
         a->setCheckable(true);
         a->setChecked(LowerCase(name) == current);
