@@ -8,22 +8,29 @@ namespace sorvel {
 
 namespace {
 
+void Fill(QMenu* into, QObject* onTarget, const std::vector<TRadioMenuItem>& items,
+          const std::function<void(int)>& onClick);
+
 // onTarget: the object the items' clicks are bound to (the whole menu, which outlives them).
+void FillItem(QMenu* into, QObject* onTarget, const TRadioMenuItem& item,
+              const std::function<void(int)>& onClick)
+{
+    const QString caption = QString::fromStdString(item.Caption);
+    if (!item.Items.empty()) {
+        Fill(into->addMenu(caption), onTarget, item.Items, onClick);
+        return;
+    }
+    QAction* action = into->addAction(caption);
+    action->setData(item.Tag);
+    if (item.IsStation)
+        QObject::connect(action, &QAction::triggered, onTarget,
+                         [onClick, id = item.Tag] { onClick(id); });
+}
+
 void Fill(QMenu* into, QObject* onTarget, const std::vector<TRadioMenuItem>& items,
           const std::function<void(int)>& onClick)
 {
-    for (const auto& item : items) {
-        const QString caption = QString::fromStdString(item.Caption);
-        if (!item.Items.empty()) {
-            Fill(into->addMenu(caption), onTarget, item.Items, onClick);
-            continue;
-        }
-        QAction* action = into->addAction(caption);
-        action->setData(item.Tag);
-        if (item.IsStation)
-            QObject::connect(action, &QAction::triggered, onTarget,
-                             [onClick, id = item.Tag] { onClick(id); });
-    }
+    for (const auto& item : items) FillItem(into, onTarget, item, onClick);
 }
 
 // A root's sub-menu that reads its group when it first opens and then shows what it holds.
@@ -53,12 +60,11 @@ void FillRadioMenu(QMenu* menu, TPlayListTree& tree, const std::vector<TRadioMen
     menu->clear();
     qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].Unloaded) {
-            Fill(menu, menu, {items[i]}, onClick);
-            continue;
-        }
-        FillWhenOpened(menu->addMenu(QString::fromStdString(items[i].Caption)), menu, tree,
-                       static_cast<int>(i), onClick);
+        if (items[i].Unloaded)
+            FillWhenOpened(menu->addMenu(QString::fromStdString(items[i].Caption)), menu, tree,
+                           static_cast<int>(i), onClick);
+        else
+            FillItem(menu, menu, items[i], onClick);
     }
 }
 
