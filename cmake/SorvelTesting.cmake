@@ -1,9 +1,11 @@
-# sorvel_add_test(<name> LABEL <src folder> [more labels] SOURCES ... [LIBS ...] [X11] [TIMEOUT seconds])
+# sorvel_add_test(<name> LABEL <src folder> [more labels] SOURCES ... [LIBS ...] [X11] [TIMEOUT seconds]
+#                 [SCREEN WxHxD])
 #
 # One GoogleTest executable a call. Every test carries the label of its src folder and a
-# timeout. Widget tests run on Qt's offscreen platform; X11 tests run under their own Xvfb.
+# timeout. Widget tests run on Qt's offscreen platform; X11 tests run under their own Xvfb, whose
+# screen is 1920x1080 unless SCREEN says otherwise.
 function(sorvel_add_test name)
-    cmake_parse_arguments(T "X11" "TIMEOUT" "LABEL;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "X11" "TIMEOUT;SCREEN" "LABEL;SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "sorvel_add_test(${name}): LABEL is required")
     endif()
@@ -13,8 +15,11 @@ function(sorvel_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(NOT T_SCREEN)
+        set(T_SCREEN 1920x1080x24)
+    endif()
     if(T_X11)
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}" $<TARGET_FILE:${name}>)
         set(env "QT_QPA_PLATFORM=xcb")
     else()
         add_test(NAME ${name} COMMAND ${name})

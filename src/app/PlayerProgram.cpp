@@ -8,6 +8,7 @@
 
 #include "app/ExitSignals.h"
 #include "app/PlayerWindows.h"
+#include "foundation/CommonUQt.h"
 #include "foundation/GlobalUnitQt.h"
 #include "network/ThreadsManagerU.h"
 #include "platform/SingleInstance.h"
@@ -28,15 +29,22 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     };
     CreateThreadsManager(dispatcher_, std::move(hooks));
 
+    // Every window lands inside the work area; the main and playlist windows place themselves.
+    workArea_ = std::make_unique<TWorkAreaKeeper>();
+
     // The taskbar and window lists show the program's own icon, not a generic one.
     QApplication::setWindowIcon(QIcon(":/skins/default/radio.ico"));
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     const TSystemServices system{options.clock, options.shutdown};
     frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions, system] {
-        return MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions, system);
+        TMainPartners partners =
+            MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions, system);
+        TWorkAreaKeeper::LeaveAlone(partners.PlayList.get());
+        return partners;
     });
     frmMain = frmMain_.get();
+    TWorkAreaKeeper::LeaveAlone(frmMain_.get());
 
     // Program started.
     if (options.exitOnSignals)

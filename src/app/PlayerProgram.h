@@ -22,6 +22,7 @@ class ISystemShutdown;
 class InstanceServer;
 class SingleInstance;
 class TfrmMain;
+class TWorkAreaKeeper;
 
 struct TPlayerOptions {
     WmpControlOptions engineOptions;  // libmpv's outputs; the defaults play sound and show video
@@ -55,6 +56,7 @@ private:
     void TakeOver(SingleInstance& lock, InstanceServer* server);
 
     std::unique_ptr<IMessageBoxes> previousBoxes_;
+    std::unique_ptr<TWorkAreaKeeper> workArea_;
     QtDispatcher dispatcher_;  // outlives the windows, whose engines report through it
     // The program's one set of sound devices (recorder, event sounds); outlives every window and
     // service that made a device from it. Connects to the sound server only when a device is used.

@@ -16,7 +16,6 @@
 #include "foundation/LogU.h"
 #include "network/ThreadsManagerU.h"
 #include "network/UpdateThreadUnit.h"
-#include "platform/Format.h"
 #include "platform/clockset/ClockSetter.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "tools/StationTools.h"
@@ -29,6 +28,7 @@
 #include "ui/dialogs/frmFileInfoU.h"
 #include "ui/dialogs/frmOpenUrlU.h"
 #include "ui/droptarget/UrlFilesDropTarget.h"
+#include "ui/hotkeys/HeldHotkeysNotice.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
 #include "ui/hotkeys/MainHotkeyCommands.h"
@@ -258,22 +258,17 @@ void BindHotkeys(TMainServices& services, TfrmMain& main, TMainPartners& p)
     auto hotkeys = std::make_unique<THotkeyService>(
         CreateGlobalHotkeys(), std::make_unique<TMainHotkeyCommands>(main.Logic()),
         main.Logic().Settings().Options.EnabledHotkeys);
-    // Combinations another program holds do not work here: the user is told which, once the
-    // windows are up.
-    hotkeys->OnRefused = [window =
-                              QPointer<TfrmMain>(&main)](const std::vector<std::string>& rows) {
-        std::string names;
-        for (const std::string& row : rows) names += (names.empty() ? "" : ", ") + row;
-        WriteLog("Hotkeys held by another program: " + names, true);
+    // Combinations another program holds do not work here: the user is told which once the
+    // windows are up, and not again while the same ones are held.
+    hotkeys->OnRegistered = [window = QPointer<TfrmMain>(&main),
+                             notice = std::make_shared<THeldHotkeysNotice>(GetUserIniFileName())](
+                                const std::vector<int>& rows) {
+        const std::optional<std::string> text = notice->Check(rows);
+        if (!text) return;
         QMetaObject::invokeMethod(
             qApp,
-            [window, names] {
-                if (!window) return;
-                const char* english =
-                    "These hotkeys are held by another program and do not work: %s.";
-                const std::string text =
-                    FormText(window, "msgHotkeysHeld", english).toStdString();
-                ShowInfo(FormatUI(text, {names}, english), window);
+            [window, text = *text] {
+                if (window) ShowInfo(text, window);
             },
             Qt::QueuedConnection);
     };

@@ -203,6 +203,12 @@ TLanguageFile TLanguageFile::Current()
     return TLanguageFile(found ? *found : GetLanguagePath() + name, CurrentLanguage);
 }
 
+std::string WindowText(std::string_view section, std::string_view key, const char* englishText)
+{
+    std::string text = TLanguageFile::Current().Value(section, key);
+    return text.empty() ? std::string(englishText) : text;
+}
+
 TLanguageFile::TLanguageFile(const std::string& fileName, std::string_view languageCode)
 {
     if (fileName.empty()) return;

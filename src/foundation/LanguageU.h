@@ -50,6 +50,10 @@ private:
     std::optional<IniFile> ini_;
 };
 
+// [section] key of the current language file; englishText when the file has no such text. For
+// the texts a window or service fetches when it needs them (a message, a dialog title).
+std::string WindowText(std::string_view section, std::string_view key, const char* englishText);
+
 // Replaces UIStr[i] by [Strings] key i+1 of the current language file wherever that is not empty.
 // False when reading failed (entries read before the failure stay replaced).
 bool LoadLanguageStrings();

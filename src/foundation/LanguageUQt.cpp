@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -176,8 +179,7 @@ bool ApplyLanguage(QWidget* form)
 QString FormText(const QWidget* form, std::string_view key, const char* englishText)
 {
     const std::string section = form ? form->objectName().toStdString() : std::string();
-    const std::string text = TLanguageFile::Current().Value(section, key);
-    return text.empty() ? QString::fromUtf8(englishText) : QString::fromStdString(text);
+    return QString::fromStdString(WindowText(section, key, englishText));
 }
 
 QLocale LocaleOfLanguage(std::string_view languageCode)
@@ -187,12 +189,64 @@ QLocale LocaleOfLanguage(std::string_view languageCode)
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
+namespace {
+
+// Qt's file dialog names folders in a context its translations lack, and writes sizes and dates
+// in the system's locale whatever the program's language: all three are put right in every file
+// dialog.
+class TFileListInLanguage final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // In kilobytes, as file managers show them: Qt names smaller units in English only.
+        if (index.column() == kSizeColumn && !files->isDir(source))
+            return QLocale().toString((files->size(source) + 1023) / 1024) + " KB";
+        if (index.column() == kTypeColumn && files->isDir(source))
+            return QCoreApplication::translate("QFileDialog", "Folder");
+        // The language's date; hours and minutes as digits, which every language reads.
+        if (index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            return QLocale().toString(modified.date(), QLocale::ShortFormat) + " " +
+                   modified.time().toString("HH:mm");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3;
+};
+
+class TFileDialogLanguage final : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* event) override
+    {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QFileDialog*>(o) : nullptr;
+        if (dialog && !dialog->proxyModel()) dialog->setProxyModel(new TFileListInLanguage(dialog));
+        return false;
+    }
+};
+
+}  // namespace
+
 void InstallQtTranslations(std::string_view languageCode)
 {
     static std::unique_ptr<QTranslator> installed;
+    static TFileDialogLanguage* fileDialogs = nullptr;
+    if (!fileDialogs && qApp) {
+        fileDialogs = new TFileDialogLanguage;
+        fileDialogs->setParent(qApp);
+        qApp->installEventFilter(fileDialogs);
+    }
     if (installed) QCoreApplication::removeTranslator(installed.get());
     installed.reset();
     const QLocale locale = LocaleOfLanguage(languageCode);
+    // Dates, numbers and lists the program and Qt's windows show.
+    QLocale::setDefault(locale);
     if (locale.language() == QLocale::English) return;  // Qt's own texts are English
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(locale, "qtbase", "_",

@@ -206,13 +206,15 @@ void AppendUtf8(std::string& s, char32_t c)
     }
 }
 
-// Whether a single-byte text (encoding 0) reads back as the same text.
+// Whether a single-byte text (encoding 0) reads back as the same text: every character has a
+// byte, and the bytes are not taken for something else when read (Latin-1 "\xC3\xA9", for
+// "Ã©", is also valid UTF-8, which a reader takes as it is: "é").
 bool FitsSingleByte(std::string_view utf8)
 {
-    const bool latin1 = SingleByteCodePage() == "ISO-8859-1";
+    const std::string cp = SingleByteCodePage();
     for (char32_t c : CodePoints(utf8))
-        if (c > (latin1 ? 0xFFu : 0x7Fu)) return false;
-    return true;
+        if (c > (cp == "ISO-8859-1" ? 0xFFu : 0x7Fu)) return false;
+    return DecodeText(EncodeText(utf8, cp), cp) == utf8;
 }
 
 std::string ToLatin1(std::string_view utf8)

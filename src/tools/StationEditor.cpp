@@ -242,10 +242,11 @@ bool TStationEditor::btnAppendClick()
     StoreFields(f, table_.Record());
     table_.VID = IntToStr(id);
     const bool ok = table_.AppendStation();
-    if (ok) tree_.AddStation(id, f.Name);
     recNo_ = table_.RecordCount();
     ShowCurrentRecord();
     table_.Close();
+    // Last: the tree selects the new station, and an open editor (this one) follows it.
+    if (ok) tree_.AddStation(id, f.Name);
     return ok;
 }
 
@@ -259,9 +260,9 @@ bool TStationEditor::btnInsertClick()
     table_.VID = IntToStr(id);
     const bool ok =
         recNo_ <= table_.RecordCount() ? table_.InsertStation(recNo_) : table_.AppendStation();
-    if (ok) tree_.AddStation(id, f.Name);
     ShowCurrentRecord();
     table_.Close();
+    if (ok) tree_.AddStation(id, f.Name);
     return ok;
 }
 
@@ -289,9 +290,9 @@ bool TStationEditor::btnDeleteClick()
     if (!AskYesNo(UIFormat(55, {f.Name}))) return false;
     table_.Open();
     const bool ok = table_.DeleteRecord(recNo_);
-    if (ok) tree_.DeleteStationsById(StrToIntDef(f.ID, 0));
     ShowCurrentRecord();
     table_.Close();
+    if (ok) tree_.DeleteStationsById(StrToIntDef(f.ID, 0));
     return ok;
 }
 

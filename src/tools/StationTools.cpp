@@ -169,7 +169,7 @@ void TStationToolsHost::nImportDataClick()
     TPlayListTree& tree = list_->Tree();
     const NodeHandle s = tree.Items().Selected();
     if (!tree.Items().Exists(s) || frmData_) return;
-    const std::string file = AskFileName(false, "Open File", "");
+    const std::string file = AskFileName(false, WindowText("frmData", "dlgOpen", "Open File"), "");
     if (file.empty()) return;
     auto data = std::make_unique<TfrmData>(tree, GetUserDataFileName(), list_);
     frmData_ = data.get();
@@ -193,7 +193,8 @@ void TStationToolsHost::nExportDataClick(bool all)
     if (!tree.Items().Exists(s) || frmData_) return;
     const std::string proposed =
         all ? "data.txt" : StripInvalidFileChars(tree.Items().Caption(s)) + ".txt";
-    const std::string file = AskFileName(true, "Save File", proposed);
+    const std::string file =
+        AskFileName(true, WindowText("frmData", "dlgSave", "Save File"), proposed);
     if (file.empty()) return;
     auto data = std::make_unique<TfrmData>(tree, GetUserDataFileName(), list_);
     frmData_ = data.get();

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include <filesystem>
+
 #include "ToolsFixture.h"
+#include "platform/PascalStr.h"
 #include "platform/QtDispatcher.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
@@ -134,6 +137,20 @@ TEST_F(StationEditor, AddsChangesAndDeletesUserStationsAndTheTreeFollows)
     ASSERT_TRUE(logic->btnDeleteClick());
     EXPECT_EQ(ReadUser(100002).VRadioName, "");
     EXPECT_EQ(Captions(Root("Mine")), (std::vector<std::string>{"Renamed", "Third", "Third"}));
+}
+
+// The first station of a user who has none yet: the table is made, and the counter says so.
+TEST_F(StationEditor, TheFirstStationAppendedMakesTheTable)
+{
+    for (const char* ext : {".dat", ".idp", ".idi"})
+        std::filesystem::remove(ChangeFileExt(GetUserDataFileName(), ext));
+    tree->Items().SetSelected(Root("Mine"));
+    logic->NewStation(0);
+    view.fields.Name = "First of mine";
+    view.fields.Urls = {"http://mine/a"};
+    ASSERT_TRUE(logic->btnAppendClick());
+    EXPECT_EQ(view.recordNo, "1/1");
+    EXPECT_EQ(ReadUser(std::stoi(view.fields.ID)).VRadioName, "First of mine");
 }
 
 TEST_F(StationEditor, ReadOnlySystemStationsAndFormatsWithoutAnItem)

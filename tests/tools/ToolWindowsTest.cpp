@@ -219,6 +219,24 @@ TEST_F(ToolWindows, TheTreeMenuOpensTheToolsWithItsRules)
     EXPECT_NE(shown[2].find("x12"), std::string::npos) << shown[2];
 }
 
+// A station added in the editor window: the counter names its place in the user's table.
+TEST_F(ToolWindows, TheEditorCountsTheStationItAppends)
+{
+    auto list = MakeList();
+    TStationToolsHost host(*list, NoEngineMaker(), dispatcher);
+    list->SetStationToolMenu(&host);
+    TTreeCore& t = list->Tree().Items();
+    t.SetSelected(list->Tree().FindRoot(UserGroupId));
+    list->pmTreeMenu()->aboutToShow();
+    Action(*list, "nAddRadio")->trigger();
+    TfrmEditor* editor = host.frmEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->edtStationName()->setText("Second");
+    editor->findChild<QComboBox*>("cbbStreamUrl")->setEditText("http://two/a");
+    editor->findChild<QPushButton*>("btnAppend")->click();
+    EXPECT_EQ(editor->findChild<QLabel*>("lblRecordNo")->text(), "2/2");
+}
+
 TEST_F(ToolWindows, TheUpdateDialogKeepsTenAddressesAndTakesDrops)
 {
     std::string history;

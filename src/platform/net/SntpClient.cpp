@@ -63,7 +63,8 @@ int ConnectTo(const std::string& host, int port)
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0 || !found) throw ESntpError("cannot resolve " + host + ": " + gai_strerror(rc));
+    if (rc != 0 || !found)
+        throw ESntpResolveError("cannot resolve " + host + ": " + gai_strerror(rc));
     std::string error = "no address";
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);

@@ -15,6 +15,8 @@ namespace sorvel {
 
 // The host cannot be resolved, or no socket can be made.
 SORVEL_EXCEPTION(ESntpError, Exception);
+// The host's name cannot be resolved (no name service reached, or no such name).
+SORVEL_EXCEPTION(ESntpResolveError, ESntpError);
 
 struct TSntpReply {
     double Offset = 0;  // seconds to add to the local clock

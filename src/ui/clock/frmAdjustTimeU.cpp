@@ -13,11 +13,14 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
+#include "platform/Format.h"
 #include "platform/net/SntpClient.h"
 
 namespace sorvel {
 
 namespace {
+
+constexpr const char* kSection = "frmAdjustTime";
 
 const char* const kServers[] = {"pool.ntp.org",   "time.cloudflare.com", "time.google.com",
                                 "ntp.ubuntu.com", "time.nist.gov",       ""};
@@ -26,9 +29,24 @@ std::string ShowTime(TDateTime t)
 {
     const DateTimeParts p = DecodeDateTime(t);
     const QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-    const QLocale locale = QLocale::system();
+    const QLocale locale;  // the language's (set with the language)
     return (locale.toString(dt.date(), QLocale::ShortFormat) + " " + dt.time().toString("HH:mm:ss"))
         .toStdString();
+}
+
+// What went wrong on the way to the server, named for the user; the clock itself is another
+// matter (UIStr[97]).
+std::string ServerFault(const ESntpError& e, const std::string& host)
+{
+    if (host.empty()) return WindowText(kSection, "msgNoServer", "Choose or type a time server.");
+    const bool unresolved = dynamic_cast<const ESntpResolveError*>(&e) != nullptr;
+    const char* const english = unresolved ? "The time server %s cannot be found. Check the "
+                                             "network connection and the server's name."
+                                           : "The time server %s cannot be reached. Check the "
+                                             "network connection.";
+    const std::string text =
+        WindowText(kSection, unresolved ? "msgCannotResolve" : "msgCannotReach", english);
+    return FormatUI(text, {host}, english);
 }
 
 }  // namespace
@@ -41,6 +59,9 @@ TAdjustTimeResult AdjustTime(TSntpClient& client)
         if (!client.SyncTime(server)) return {};
         return {true, UIStr[94] + ShowTime(local) + "\r\n" + UIStr[95] + ShowTime(server) +
                           "\r\n\r\n" + UIStr[96]};
+    } catch (const ESntpError& e) {
+        LogE("AdjustTime", e);
+        return {false, ServerFault(e, client.Host)};
     } catch (const std::exception& e) {
         LogE("AdjustTime", e);
         return {false, UIStr[97]};

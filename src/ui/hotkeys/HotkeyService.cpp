@@ -71,7 +71,7 @@ void THotkeyService::SaveHotkey(IniFile& ini, int row) const
 
 void THotkeyService::RegisterHotkeys()
 {
-    std::vector<std::string> refused;
+    std::vector<int> refused;
     for (int i = 0; i < kHotkeyCount; ++i) {
         THotkey& h = Hotkeys[i];
         h.Id = 0;
@@ -79,10 +79,9 @@ void THotkeyService::RegisterHotkeys()
         if (h.Key <= 0) continue;
         h.Id = i + 1;
         // A combination another program holds stays unusable; the row keeps its id.
-        if (!keys_->Register(h.Id, h.Modifiers, h.Key))
-            refused.push_back(DefaultHotkeys[i].Caption);
+        if (!keys_->Register(h.Id, h.Modifiers, h.Key)) refused.push_back(i);
     }
-    if (!refused.empty() && OnRefused && keys_->Available()) OnRefused(refused);
+    if (OnRegistered && keys_->Available()) OnRegistered(refused);
 }
 
 void THotkeyService::UnregisterHotkeys()

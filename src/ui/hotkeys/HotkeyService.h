@@ -81,9 +81,9 @@ public:
     void UnregisterHotkeys() override;
     void SetEnabledHotkeys(bool value);
 
-    // After registering: the captions of the rows whose combination the desktop refused (another
-    // program holds it); not called when every row was taken.
-    std::function<void(const std::vector<std::string>& captions)> OnRefused;
+    // After registering on a desktop that takes hotkeys: the rows whose combination it refused
+    // (another program holds it), in row order; empty when every row was taken.
+    std::function<void(const std::vector<int>& rows)> OnRegistered;
 
     // A registered combination was pressed.
     void WMHotKey(int modifiers, int key);

@@ -14,26 +14,10 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "platform/PascalStr.h"
+#include "ui/skin/SkinLoader.h"
 #include "ui/video/VideoController.h"
 
 namespace sorvel {
-
-namespace {
-
-// "classic_blue" is shown as "Classic Blue": the folder's name as a person would write it.
-QString SkinDisplayName(const std::string& folder)
-{
-    QString name = QString::fromStdString(folder);
-    name.replace('_', ' ').replace('-', ' ');
-    bool wordStart = true;
-    for (QChar& c : name) {
-        if (wordStart) c = c.toUpper();
-        wordStart = c.isSpace();
-    }
-    return name;
-}
-
-}  // namespace
 
 void TfrmMain::BuildMainMenu()
 {
@@ -191,7 +175,7 @@ void TfrmMain::BuildSkinMenu()
     qDeleteAll(nSkin_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
     auto* oneOf = new QActionGroup(nSkin_);
     for (const std::string& name : names) {
-        QAction* a = nSkin_->addAction(SkinDisplayName(name));
+        QAction* a = nSkin_->addAction(QString::fromStdString(SkinDisplayName(name)));
         oneOf->addAction(a);
         a->setCheckable(true);
         a->setChecked(LowerCase(name) == current);

@@ -834,6 +834,7 @@ void TPlayListTree::GetRadioMenu(TRadioMenu& menu) const
             item.Caption = Items().Caption(n);
             item.Tag = depth == 0 ? 0 : GetNodeID(Items(), n);
             item.IsStation = IsStation(n);
+            item.Unloaded = depth == 0 && !Items().Loaded(n);
             into.push_back(std::move(item));
             atDepth[depth] = &into.back().Items;
         });

@@ -45,6 +45,7 @@ struct TRadioMenuItem {
     std::string Caption;
     int Tag = 0;             // the node id, 0 for a root
     bool IsStation = false;  // only stations play when clicked
+    bool Unloaded = false;   // a root whose group has not been read yet
     std::vector<TRadioMenuItem> Items;
 };
 
@@ -105,6 +106,8 @@ public:
     // Loads a root's group file. A read failure leaves the root unloaded and passes on.
     void LoadGroup(NodeHandle root);
     void EnsureGroupLoaded(NodeHandle node);
+    // EnsureGroupLoaded with a read failure logged: false when the group stays unloaded.
+    bool LoadGroupLogged(NodeHandle node);
     void LoadAllGroups();
     void LoadEditableGroups();
     void SaveGroup(NodeHandle root);
@@ -191,8 +194,6 @@ private:
     bool StageTreeRoots(TTreeFileSave& save);
     // Adds a loaded root's group file to a save.
     void StageGroup(TTreeFileSave& save, NodeHandle root) const;
-    // EnsureGroupLoaded with a read failure logged: false when the group stays unloaded.
-    bool LoadGroupLogged(NodeHandle node);
     void LeaveOutUserRootsWithoutFiles();
     void AdoptImportedRecords();
     std::string ImportJournal() const;

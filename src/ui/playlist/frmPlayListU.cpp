@@ -14,6 +14,7 @@
 #include "foundation/CommonUQt.h"
 #include "ui/playlist/PlayListStationInfo.h"
 #include "ui/playlist/PlayListViews.h"
+#include "ui/playlist/RadioMenu.h"
 #include "ui/playlist/StationTreeModel.h"
 
 namespace sorvel {
@@ -282,25 +283,7 @@ void TfrmPlayList::GetRadioMenu(QMenu* menu, std::function<void(int)> onClick)
     if (menu == menuFilled_ && !menu->isEmpty() && before == menuCopy_.Generation &&
         !menuCopy_.Items.empty())
         return;
-    // clear() leaves the sub-menus made by addMenu, which their own actions belong to.
-    menu->clear();
-    qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
-    std::function<void(QMenu*, const std::vector<TRadioMenuItem>&)> fill =
-        [&](QMenu* into, const std::vector<TRadioMenuItem>& items) {
-            for (const auto& item : items) {
-                const QString caption = QString::fromStdString(item.Caption);
-                if (!item.Items.empty()) {
-                    fill(into->addMenu(caption), item.Items);
-                    continue;
-                }
-                QAction* action = into->addAction(caption);
-                action->setData(item.Tag);
-                if (item.IsStation)
-                    connect(action, &QAction::triggered, menu,
-                            [onClick, id = item.Tag] { onClick(id); });
-            }
-        };
-    fill(menu, menuCopy_.Items);
+    FillRadioMenu(menu, *tree_, menuCopy_.Items, onClick);
     menuFilled_ = menu;
 }
 

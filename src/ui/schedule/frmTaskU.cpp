@@ -21,6 +21,7 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "platform/PascalStr.h"
+#include "ui/controls/SectionTyping.h"
 #include "ui/main/frmMainU.h"
 #include "ui/playlist/frmPlayListU.h"
 
@@ -126,6 +127,9 @@ TfrmTask::TfrmTask(TPlanList& plans, TStationMenuFiller stationMenu, QWidget* pa
     dtpEndTime_ = Named(new QTimeEdit, "dtpEndTime");
     for (QDateEdit* d : {dtpStartDate_, dtpEndDate_}) d->setDisplayFormat("yyyy-MM-dd");
     for (QTimeEdit* t : {dtpStartTime_, dtpEndTime_}) t->setDisplayFormat("HH:mm:ss");
+    for (QDateTimeEdit* e : std::initializer_list<QDateTimeEdit*>{dtpStartDate_, dtpEndDate_,
+                                                                  dtpStartTime_, dtpEndTime_})
+        InstallSectionTyping(*e);
     cbbStartWeek_ = Named(new QComboBox, "cbbStartWeek");
     cbbStartWeek_->addItems(
         {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"});

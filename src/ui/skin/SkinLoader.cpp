@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "foundation/GlobalUnit.h"
+#include "foundation/LanguageU.h"
 #include "foundation/LogU.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
@@ -244,6 +245,19 @@ std::string LoadSkinByName(const std::string& name, TSkinState& state, const THi
 std::vector<std::string> ListSkins()
 {
     return ListSubfolders(GetSkinsPath());
+}
+
+std::string SkinDisplayName(const std::string& folder)
+{
+    QString words = QString::fromStdString(folder);
+    words.replace('_', ' ').replace('-', ' ');
+    bool wordStart = true;
+    for (QChar& c : words) {
+        if (wordStart) c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    const std::string english = words.toStdString();
+    return WindowText("Skins", folder, english.c_str());
 }
 
 QRegion RegionFromBitmap(const QImage& face, QSize window, TColor maskColor, int cropType,

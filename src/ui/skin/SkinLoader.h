@@ -60,6 +60,9 @@ bool LoadSkin(const std::string& folder, TSkinState& state, const THintFont& hin
 std::string LoadSkinByName(const std::string& name, TSkinState& state, const THintFont& hint);
 // The names of the skins to offer: the subfolders of Skins/.
 std::vector<std::string> ListSkins();
+// How the skins menu names a skin folder: the current language's [Skins] text for it, else the
+// folder's name in words ("night_blue" as "Night Blue").
+std::string SkinDisplayName(const std::string& folder);
 
 // The region of a window of the given size cut from face: every pixel of the scanned part that
 // has exactly maskColor is left out. cropType 0 scans the whole window, 1 everything outside r,

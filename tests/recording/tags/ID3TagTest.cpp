@@ -172,6 +172,9 @@ TEST(ID3v2, WrittenTagsReadBackHereAndInMutagen)
         {"Latin-1", "Caf\xC3\xA9 del Mar"},
         {"Chinese (UTF-16)", "\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xB9\x8B\xE5\xA3\xB0"},  // 中国之声
         {"beyond the BMP", "Note \xF0\x9D\x84\x9E"},
+        // " \xC3\xA9" read as Latin-1 is this text, and as UTF-8 " \xC3\xA9" (é): written as
+        // UTF-16.
+        {"Latin-1 bytes that are UTF-8", " \xC3\x83\xC2\xA9"},  // " Ã©"
     };
     for (const Case& c : cases) {
         const std::string file = dir.Write("a.mp3", Audio(1000));

@@ -68,17 +68,31 @@ TEST_F(AdjustTimeTest, ASilentServerLeavesTheDialogOpenWithoutAWord)
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(AdjustTimeTest, AFailureOnTheWayIsReported)
+// What failed is said: the clock that was not set, or the server that was not found.
+TEST_F(AdjustTimeTest, AFailureOnTheWayIsReportedByItsCause)
 {
-    setter.Refuse = true;
-    dialog->btnAdjustClick();
-    EXPECT_EQ(shown, std::vector<std::string>{UIStr[97]});
-    EXPECT_TRUE(dialog->isVisible());
-
-    shown.clear();
-    dialog->ServerCmb()->setEditText("no-such-host.invalid");
-    dialog->btnAdjustClick();
-    EXPECT_EQ(shown, std::vector<std::string>{UIStr[97]});
+    struct Case {
+        const char* server;
+        bool refuse;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, UIStr[97]},
+        {"no-such-host.invalid", false,
+         "The time server no-such-host.invalid cannot be found. Check the network connection "
+         "and the server's name."},
+        {"", false, "Choose or type a time server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        shown.clear();
+        setter.Refuse = c.refuse;
+        dialog->ServerCmb()->setEditText(c.server);
+        dialog->btnAdjustClick();
+        EXPECT_EQ(shown, std::vector<std::string>{c.said});
+        EXPECT_TRUE(setter.Times.empty());
+        EXPECT_TRUE(dialog->isVisible());
+    }
 }
 
 TEST_F(AdjustTimeTest, OffersFiveServersAndAnEmptyEntryAndLooksFinished)

@@ -99,4 +99,70 @@ ScreenRect ScreenGeometry()
             DisplayHeight(d.get(), DefaultScreen(d.get()))};
 }
 
+namespace {
+
+// The first count 32-bit CARDINALs of a property; empty when it has fewer.
+std::vector<long> Cardinals(Display* d, Window w, const char* property, unsigned long count)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long got = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, long(count), False,
+                           XA_CARDINAL, &type, &format, &got, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && got >= count)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+}
+
+}  // namespace
+
+std::optional<ScreenRect> FramedGeometry(unsigned long window)
+{
+    const DisplayPtr d = Open();
+    if (!d) return std::nullopt;
+    const std::vector<long> e = Cardinals(d.get(), window, "_NET_FRAME_EXTENTS", 4);
+    if (e.empty()) return std::nullopt;
+    const ScreenRect r = RootGeometry(window);
+    return ScreenRect{r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]),
+                      r.height + int(e[2] + e[3])};
+}
+
+std::optional<ScreenRect> ManagerWorkArea()
+{
+    const DisplayPtr d = Open();
+    if (!d) return std::nullopt;
+    const std::vector<long> a = Cardinals(d.get(), DefaultRootWindow(d.get()), "_NET_WORKAREA", 4);
+    if (a.empty()) return std::nullopt;
+    return ScreenRect{int(a[0]), int(a[1]), int(a[2]), int(a[3])};
+}
+
+BottomPanel::BottomPanel(int height) : display_(XOpenDisplay(nullptr))
+{
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    const int width = DisplayWidth(d, screen), bottom = DisplayHeight(d, screen);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, bottom - height,
+                                         unsigned(width), unsigned(height), 0, 0, 0x404040);
+    const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    // left, right, top, bottom, then the start and end of each edge's part.
+    const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(d, w);
+    XFlush(d);
+}
+
+BottomPanel::~BottomPanel()
+{
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
 }  // namespace sorvel::test

@@ -4,6 +4,7 @@
 // And what a window manager publishes: that it runs, a window's EWMH type and states, and where
 // the window is on the screen.
 // Kept apart from the tests: Xlib's macros (None, Status) clash with other headers.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,23 @@ struct ScreenRect {
 // The window's area in root coordinates, and the screen's.
 ScreenRect RootGeometry(unsigned long window);
 ScreenRect ScreenGeometry();
+// The window with the frame its manager drew around it (_NET_FRAME_EXTENTS); nothing while the
+// manager has not framed it.
+std::optional<ScreenRect> FramedGeometry(unsigned long window);
+// The work area the manager publishes (_NET_WORKAREA); nothing before it does.
+std::optional<ScreenRect> ManagerWorkArea();
+
+// A panel along the bottom of the screen, as a desktop's taskbar is: a dock window that keeps
+// height pixels for itself (_NET_WM_STRUT_PARTIAL). Gone with this object.
+class BottomPanel {
+public:
+    explicit BottomPanel(int height);
+    ~BottomPanel();
+    BottomPanel(const BottomPanel&) = delete;
+    BottomPanel& operator=(const BottomPanel&) = delete;
+
+private:
+    void* display_;  // the panel's own connection: its window lives as long as it does
+};
 
 }  // namespace sorvel::test

@@ -110,7 +110,7 @@ TEST_F(HotkeyServiceTest, WithoutAnXServerNoRowIsSaidToBeHeld)
     service.LoadHotkeys(Ini({"[Hotkeys]"}));
     keys->NoServer = true;
     bool told = false;
-    service.OnRefused = [&](const std::vector<std::string>&) { told = true; };
+    service.OnRegistered = [&](const std::vector<int>&) { told = true; };
     service.RegisterHotkeys();
     EXPECT_FALSE(told);
     EXPECT_TRUE(keys->Registered.empty());
@@ -120,11 +120,10 @@ TEST_F(HotkeyServiceTest, RegistersRowsWithAKeyAndKeepsTheIdsOfRefusedOnes)
 {
     service.LoadHotkeys(Ini({"[Hotkeys]", "Play=", "Stop=3,0", "Mute=0,77"}));
     keys->Taken.insert({3, 'H'});  // another program holds Ctrl+Alt+H
-    std::vector<std::string> refused;
-    service.OnRefused = [&](const std::vector<std::string>& rows) { refused = rows; };
+    std::vector<int> refused;
+    service.OnRegistered = [&](const std::vector<int>& rows) { refused = rows; };
     service.RegisterHotkeys();
-    EXPECT_EQ(refused, std::vector<std::string>{DefaultHotkeys[hkHideAll].Caption})
-        << "the user hears of the refused row";
+    EXPECT_EQ(refused, std::vector<int>{hkHideAll}) << "the user hears of the refused row";
     EXPECT_EQ(service.Hotkeys[hkPlay].Id, 0) << "unset";
     EXPECT_EQ(service.Hotkeys[hkStop].Id, 0) << "modifiers without a key would take every key";
     EXPECT_NE(service.Hotkeys[hkMute].Id, 0) << "a key without modifiers is a hotkey";

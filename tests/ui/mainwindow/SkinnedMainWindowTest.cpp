@@ -334,6 +334,20 @@ TEST_F(SkinnedMainWindowTest, MainMenuFollowsThePlayersState)
     EXPECT_TRUE(item("nSubmitRadio")->isVisible());
     EXPECT_TRUE(item("nQarn")->isVisible());
     WebSiteUrl = WebSite2Url = "";
+    // The shipped skins by their names in the language shown.
+    const std::pair<const char*, std::vector<std::string>> translated[] = {
+        {"chs", {"\u65E5\u5149", "\u9ED8\u8BA4"}},   // 日光, 默认
+        {"cht", {"\u65E5\u5149", "\u9810\u8A2D"}}};  // 日光, 預設
+    for (const auto& [language, expected] : translated) {
+        fs::copy_file(SORVEL_SHIPPED_DATA "Language/" + std::string(language) + ".ini",
+                      dir.File("Language/" + std::string(language) + ".ini"));
+        CurrentLanguage = language;
+        emit menu->aboutToShow();
+        names.clear();
+        for (QAction* a : skins->actions()) names.push_back(a->text().toStdString());
+        EXPECT_EQ(names, expected) << language;
+    }
+    CurrentLanguage = "eng";
     emit menu->aboutToShow();
     skins->actions().front()->trigger();
     EXPECT_EQ(CurrentSkin, "daylight");

@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -343,3 +345,34 @@ TEST_F(TaskWindow, AnAddedPlanRunsInTheScheduler)
 }
 
 }  // namespace
+
+// A time typed over the whole field, as one writes it; with or without separators.
+TEST_F(TaskWindow, ATimeTypedOverTheWholeFieldIsTaken)
+{
+    Open("eng");
+    auto* end = editor->findChild<QTimeEdit*>("dtpEndTime");
+    auto* date = editor->findChild<QDateEdit*>("dtpStartDate");
+    ASSERT_TRUE(end && date);
+    struct Case {
+        const char* typed;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"19:04:00", QTime(19, 4, 0)},  // the hour filled its part: the colon is not a skip
+        {"7:4:5", QTime(7, 4, 5)},
+        {"190400", QTime(19, 4, 0)},
+        {"1:2:3", QTime(1, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        end->setTime(QTime(20, 30, 15));
+        end->setFocus();
+        QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(end, c.typed);
+        QTest::keyClick(end, Qt::Key_Enter);
+        EXPECT_EQ(end->time(), c.time) << c.typed;
+    }
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "2027-3-4");
+    QTest::keyClick(date, Qt::Key_Enter);
+    EXPECT_EQ(date->date(), QDate(2027, 3, 4));
+}

@@ -262,7 +262,18 @@ TEST(StationTreeModel, RadioMenuPlaysByIdAndFollowsChanges)
     w.Tree().DeleteNode(w.Tree().FindRoot(-101));
     w.window.GetRadioMenu(&menu, [&](int id) { clicked.push_back(id); });
     EXPECT_EQ(menu.actions().size(), 4);
-    EXPECT_EQ(menu.findChildren<QMenu*>().size(), 2);  // Pop and Rock; the old copies are gone
+    // Pop and Rock, and the three groups not read yet; the old copies are gone.
+    EXPECT_EQ(menu.findChildren<QMenu*>().size(), 5);
+
+    // A group the tree has not read yet is read when its sub-menu opens.
+    QMenu* favourites = menu.actions()[0]->menu();
+    ASSERT_NE(favourites, nullptr);
+    EXPECT_TRUE(favourites->isEmpty());
+    emit favourites->aboutToShow();
+    ASSERT_EQ(favourites->actions().size(), 1);
+    EXPECT_EQ(favourites->actions()[0]->text(), "Fav A");
+    favourites->actions()[0]->trigger();
+    EXPECT_EQ(clicked.back(), 10);
 }
 
 TEST(StationTreeModel, WindowMovesTheOldTreeFileAtCreation)
