@@ -42,6 +42,15 @@ std::string MakeOgg(const std::string& folder, double seconds, bool video)
     return ReadBytes(folder + name);
 }
 
+std::string MakeMp3(const std::string& folder, double seconds)
+{
+    const std::string args =
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
+        " -c:a libmp3lame -b:a 64k -id3v2_version 0 -write_xing 0 file.mp3";
+    if (!RunFfmpeg(folder, args)) return {};
+    return ReadBytes(folder + "file.mp3");
+}
+
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds)
 {
     const std::string dir = folder + "hls/";

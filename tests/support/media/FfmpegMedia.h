@@ -24,6 +24,9 @@ std::string MakeFlv(const std::string& folder, double seconds, bool live);
 // seconds of a 440 Hz tone in Ogg: Vorbis, with video also a 64x48 Theora picture. Empty when
 // ffmpeg failed.
 std::string MakeOgg(const std::string& folder, double seconds, bool video);
+// seconds of a 440 Hz tone in MP3 at 44.1 kHz, without a tag: MPEG audio frames from the first
+// byte. Empty when ffmpeg failed.
+std::string MakeMp3(const std::string& folder, double seconds);
 // An HLS list "list.m3u8" of one-second segments of a tone, ended; the list first.
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds);
 

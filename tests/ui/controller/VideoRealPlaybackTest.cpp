@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "engines/FlvPlayerU.h"
+#include "engines/PagePlayer.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
-#include "engines/WebPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
 #include "stationdb/RadioTextDB.h"
@@ -74,8 +74,8 @@ struct VideoRealPlaybackTest : testing::Test {
     }
 };
 
-// Each kind gets its own engine: RealPlayer, Flash, web page; the automatic and unknown kinds the
-// Windows Media engine.
+// Each kind gets its own engine: RealPlayer, Flash, the page kinds' (which loads the page engine
+// only for a page); the automatic and unknown kinds the Windows Media engine.
 TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
 {
     TVideoEngineFactory factory(*window->pnlStretch, dispatcher, test::NullOutputOptions());
@@ -86,7 +86,7 @@ TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
         EXPECT_EQ(dynamic_cast<TWMPlayer*>(engine.get()) != nullptr, media);
         EXPECT_EQ(dynamic_cast<TRPlayer*>(engine.get()) != nullptr, kind == '1');
         EXPECT_EQ(dynamic_cast<TFlvPlayer*>(engine.get()) != nullptr, kind == '3');
-        EXPECT_EQ(dynamic_cast<TWebPlayer*>(engine.get()) != nullptr,
+        EXPECT_EQ(dynamic_cast<TPagePlayer*>(engine.get()) != nullptr,
                   std::string("456").find(kind) != std::string::npos);
     }
 }
