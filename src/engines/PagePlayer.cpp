@@ -7,6 +7,7 @@
 #include "browser/PageModule.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "engines/WMPlayerU.h"
+#include "foundation/StartMarks.h"
 
 namespace sorvel {
 namespace {
@@ -79,6 +80,7 @@ void TPagePlayer::Open(const std::string& url)
 
 void TPagePlayer::Answered(TAddressAnswer answer)
 {
+    StartMark("the address answered");
     switch (answer) {
         case TAddressAnswer::Media:
             PlayMedia();
