@@ -95,9 +95,9 @@ TEST_F(ShippedPagesTest, PageObjectsAndAnOctetStreamMp3Play)
         bool page;
     };
     const Case cases[] = {
-        {100001, "/wm.html", "6", 15000, true},   // the station's address is the page
+        {100001, "/wm.html", "6", 15000, true},  // the station's address is the page
         {100002, "/real.html", "6", 15000, true},
-        {100003, "/song", "0", 10000, false},     // no extension: the answer decides
+        {100003, "/song", "0", 10000, false},  // no extension: the answer decides
     };
     for (const Case& c : cases)
         ASSERT_TRUE(AppendTestStation(c.station, c.path, server.Url(c.path), c.kind));
