@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -39,8 +41,29 @@ void MakeShareContext()
     qt_gl_set_global_share_context(context);
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// The page engine writes its set-up (GL, its command line) to the terminal at its first page,
+// and one line more when it runs without its sandbox; a user who sets QT_LOGGING_RULES has asked
+// for the engine's own output and sees all of it.
+void QuietPageEngine()
+{
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES")) return;
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
+    previousHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            // Said under no category of its own; README tells what running as root means.
+            if (type == QtInfoMsg && text == QLatin1String("Sandboxing disabled by user.")) return;
+            if (previousHandler)
+                previousHandler(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
+}
+
 IPageModule* Load()
 {
+    QuietPageEngine();
     MakeShareContext();
     // A test that links the page engine in finds it here; the program never does.
     if (auto entry = reinterpret_cast<TEntry>(::dlsym(RTLD_DEFAULT, kEntry))) return entry();

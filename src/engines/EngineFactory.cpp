@@ -1,8 +1,7 @@
 #include "engines/EngineFactory.h"
 
-#include "browser/PageModule.h"
 #include "engines/FlvPlayerU.h"
-#include "engines/NullPlayerU.h"
+#include "engines/PagePlayer.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
 
@@ -29,11 +28,9 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
         case '4':
         case '5':
         case '6':
-            // The page engine is loaded now, the first time a page is needed; without it the
-            // kind fails over at once.
-            if (IPageModule* pages = PageModule())
-                return pages->CreateWebPlayer(host_, dispatcher_, options_, PageOpenBoundMs, kind);
-            return std::make_unique<TNullPlayer>(&host_, dispatcher_, false);
+            // The page engine is loaded only once an address turns out to be a page.
+            return std::make_unique<TPagePlayer>(&host_, dispatcher_, options_, PageOpenBoundMs,
+                                                 kind);
         default:
             return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
     }
@@ -41,12 +38,10 @@ std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
 
 void TVideoEngineFactory::SetPage(TPlayer& engine, const std::string& pageUrl, char kind)
 {
-    // Only an engine the page module made takes a page, so the module is never loaded here.
-    if (IPageModule* pages = LoadedPageModule()) pages->SetPage(engine, pageUrl, kind);
+    if (auto* pages = dynamic_cast<TPagePlayer*>(&engine)) pages->SetPage(pageUrl, kind);
 }
 
-TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options,
-                                            TFlashPackRequest* flashPack)
+TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options, TFlashPackRequest* flashPack)
 {
     return [options = std::move(options), flashPack](QWidget& host, IDispatcher& dispatcher) {
         return std::make_unique<TVideoEngineFactory>(host, dispatcher, options, flashPack);

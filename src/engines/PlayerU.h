@@ -27,6 +27,14 @@ constexpr TPlayerState psNoUrlInTemplate = 11;
 constexpr TPlayerState psVideoSize = 12;
 constexpr TPlayerState psError = 99;
 
+// Whether a report ends an open: it plays, or it will not (stopped, failed, no template). An
+// engine that bounds its opens stops the bound here, so one failure gives one report.
+inline bool EndsOpen(int state)
+{
+    return state == psPlaying || state == psStopped || state == psError ||
+           state == psNoUrlInTemplate;
+}
+
 // The message number the reports travel under (kept for logs and for the Flash movie's states).
 constexpr int WM_PLAYERSTATE = 2026;
 

@@ -1,8 +1,6 @@
 #include "engines/WebPlayerU.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -66,18 +64,6 @@ std::string ReadFileBytes(const std::string& path)
 
 }  // namespace
 
-bool IsMediaContentType(const std::string& contentType)
-{
-    const std::string type = LowerCase(Trim(contentType.substr(0, contentType.find(';'))));
-    if (type.starts_with("audio/") || type.starts_with("video/")) return true;
-    // Ogg and the play lists the players read, under the application types servers give them.
-    for (const char* other :
-         {"application/ogg", "application/x-ogg", "application/x-mpegurl",
-          "application/vnd.apple.mpegurl", "application/pls+xml", "application/x-scpls"})
-        if (type == other) return true;
-    return false;
-}
-
 TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions options)
     : TPlayer(owner, dispatcher), dispatch_(dispatcher), options_(std::move(options))
 {
@@ -86,7 +72,6 @@ TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions
             return GlobalRegistry ? ReadWmpNetSettings(*GlobalRegistry) : MpvNetSettings{};
         };
     if (!options_.wmp.fetchText) options_.wmp.fetchText = PlayListTextFetcher();
-    directOptions_ = options_.wmp;
     // The page shows what it shows; the object's own picture never does.
     if (options_.wmp.vo.empty()) options_.wmp.vo = "null";
     if (!options_.makeRealAudio)
@@ -119,7 +104,6 @@ TWebPlayer::~TWebPlayer()
     // The page goes while this engine is whole: an answer the page still owes it is dropped.
     ++generation_;
     browser_.reset();
-    network_.reset();
 }
 
 TWebHost* TWebPlayer::Browser()
@@ -144,8 +128,7 @@ TWebHost& TWebPlayer::EnsureBrowser()
     // never the program: the next open starts a new one.
     QObject::connect(browser_->Page(), &QWebEnginePage::renderProcessTerminated, this,
                      [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                         if (status == QWebEnginePage::NormalTerminationStatus || !open_ || direct_)
-                             return;
+                         if (status == QWebEnginePage::NormalTerminationStatus || !open_) return;
                          opening_ = false;
                          ReleaseObjects();
                          EndOpen();
@@ -185,107 +168,17 @@ void TWebPlayer::Open(const std::string& url)
     URL = url;
     ++generation_;
     open_ = true;
-    opening_ = false;
-    openTimer_.start(options_.pageTimeoutMs);
-    // The address the page engine would show: the page, or the address itself in the plain
-    // page's frame. One that answers with media needs no page engine.
-    const std::string address = Page.empty() && Kind == skWebPage ? url : Page;
-    const QString scheme = QUrl(QString::fromStdString(address)).scheme().toLower();
-    if (scheme == "http" || scheme == "https") {
-        ProbeAddress(address);
-        // The probe's answer comes on the network's own thread meanwhile.
-        spareDirect_ = MakeDirect();
-    } else {
-        LoadPage();
-    }
-}
-
-void TWebPlayer::LoadPage()
-{
-    spareDirect_.reset();
     opening_ = true;
+    if (options_.pageTimeoutMs > 0) openTimer_.start(options_.pageTimeoutMs);
     if (Page.empty())
         LoadTemplate();
     else
         EnsureBrowser().NavigateUrl(Page, 0);
 }
 
-void TWebPlayer::ProbeAddress(const std::string& address)
-{
-    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(QUrl(QString::fromStdString(address)));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(request);
-    probe_.reset(reply);
-    // The headers decide; the body of a stream is never read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, address] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400)) return;
-        const std::string type =
-            reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
-        ProbeAnswered(address, status.toInt() < 300 && IsMediaContentType(type), false);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-        // Ended before its headers: an answer that is not HTTP at all (a radio server's own
-        // status line) is for the media engine; no answer at all fails the open.
-        const bool protocol = reply->error() == QNetworkReply::ProtocolFailure;
-        ProbeAnswered(address, protocol, !protocol && reply->error() != QNetworkReply::NoError);
-    });
-}
-
-void TWebPlayer::ProbeAnswered(const std::string& address, bool media, bool failed)
-{
-    EndProbe();
-    if (media) {
-        PlayDirect(address);
-    } else if (failed) {
-        spareDirect_.reset();
-        Report(psError);
-    } else {
-        LoadPage();
-    }
-}
-
-void TWebPlayer::EndProbe()
-{
-    if (!probe_) return;
-    QNetworkReply* reply = probe_.release();
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-}
-
-std::unique_ptr<TPlayer> TWebPlayer::MakeDirect()
-{
-    auto player = std::make_unique<TWMPlayer>(this, dispatch_, directOptions_);
-    player->hide();
-    return player;
-}
-
-void TWebPlayer::PlayDirect(const std::string& address)
-{
-    direct_ = spareDirect_ ? std::move(spareDirect_) : MakeDirect();
-    direct_->OnStateChange = [this](TPlayer* sender, int state) {
-        Duration = sender->Duration;
-        Title = sender->Title;
-        Author = sender->Author;
-        Copyright = sender->Copyright;
-        Report(state);
-    };
-    direct_->ShowVideo = ShowVideo;
-    direct_->SetMute(Mute);
-    direct_->SetVolume(Volume);
-    direct_->SetBalance(Balance);
-    if (browser_) browser_->hide();
-    direct_->show();
-    direct_->Open(address);
-}
-
 void TWebPlayer::Report(int state)
 {
-    // The open ends once its media plays or it has failed; later states are the media's own.
-    if (state == psPlaying || state == psError || state == psNoUrlInTemplate) EndOpen();
+    if (EndsOpen(state)) EndOpen();
     ChangeState(state);
 }
 
@@ -332,7 +225,7 @@ void TWebPlayer::FindMediaObject()
 
 void TWebPlayer::TakeMediaObject(const std::vector<WebMediaObjectInfo>& objects)
 {
-    if (wmpObject_ || realObject_ || direct_) return;
+    if (wmpObject_ || realObject_) return;
     const std::string location = EnsureBrowser().LocationURL();
     const QUrl base = QUrl(QString::fromStdString(location));
     // A page from the network may name streams, never a file of this machine.
@@ -464,34 +357,22 @@ void TWebPlayer::RealPoll()
 
 void TWebPlayer::ReleaseObjects()
 {
-    EndProbe();
     if (wmpObject_) wmpObject_->OnMediaError = nullptr;
     wmpObject_.reset();
     if (realObject_) realObject_->OnError = nullptr;
     realObject_.reset();
-    if (direct_) direct_->OnStateChange = nullptr;
-    direct_.reset();
-    spareDirect_.reset();
     objectFailed_ = false;
-    if (browser_) browser_->show();
 }
 
 void TWebPlayer::SetBalance(int value)
 {
     Balance = value;
-    if (direct_)
-        direct_->SetBalance(value);
-    else if (wmpObject_)
-        wmpObject_->settings().setBalance(value);
+    if (wmpObject_) wmpObject_->settings().setBalance(value);
 }
 
 void TWebPlayer::SetVolume(int value)
 {
     Volume = value;
-    if (direct_) {
-        direct_->SetVolume(value);
-        return;
-    }
     if (Mute) return;
     if (wmpObject_)
         wmpObject_->settings().setVolume(value);
@@ -502,9 +383,7 @@ void TWebPlayer::SetVolume(int value)
 void TWebPlayer::SetMute(bool value)
 {
     Mute = value;
-    if (direct_)
-        direct_->SetMute(value);
-    else if (wmpObject_)
+    if (wmpObject_)
         wmpObject_->settings().setMute(value);
     else if (realObject_)
         realObject_->SetMute(value);
@@ -512,9 +391,7 @@ void TWebPlayer::SetMute(bool value)
 
 int TWebPlayer::GetPosition()
 {
-    if (direct_)
-        LastPosition = direct_->GetPosition();
-    else if (wmpObject_)
+    if (wmpObject_)
         LastPosition = SecondsToMs(wmpObject_->controls().currentPosition());
     else if (realObject_)
         LastPosition = realObject_->GetPosition();
@@ -523,11 +400,9 @@ int TWebPlayer::GetPosition()
 
 void TWebPlayer::SetPosition(int position)
 {
-    if (position == LastPosition || (!wmpObject_ && !realObject_ && !direct_)) return;
+    if (position == LastPosition || (!wmpObject_ && !realObject_)) return;
     LastPosition = position;
-    if (direct_)
-        direct_->SetPosition(position);
-    else if (wmpObject_)
+    if (wmpObject_)
         wmpObject_->controls().setCurrentPosition(position / 1000.0);
     else
         realObject_->SetPosition(position);
@@ -535,7 +410,6 @@ void TWebPlayer::SetPosition(int position)
 
 int TWebPlayer::GetBitRate()
 {
-    if (direct_) return direct_->GetBitRate();
     if (wmpObject_) {
         const int rate = wmpObject_->network().bitRate();
         return rate > 0 ? rate : wmpObject_->network().bandWidth();
@@ -549,7 +423,6 @@ int TWebPlayer::GetBitRate()
 
 int TWebPlayer::GetBufferingProgress()
 {
-    if (direct_) return direct_->GetBufferingProgress();
     if (wmpObject_) return wmpObject_->network().bufferingProgress();
     if (realObject_) {
         const int e = realObject_->GetBufferingTimeElapsed();
@@ -559,47 +432,39 @@ int TWebPlayer::GetBufferingProgress()
     return 0;
 }
 
-// A page's object never shows its own picture; media played directly shows what it has.
+// A page's object never shows its own picture.
 int TWebPlayer::GetVideoHeight()
 {
-    return direct_ ? direct_->GetVideoHeight() : 0;
+    return 0;
 }
 
 int TWebPlayer::GetVideoWidth()
 {
-    return direct_ ? direct_->GetVideoWidth() : 0;
+    return 0;
 }
 
 bool TWebPlayer::GetFullScreen()
 {
-    return direct_ && direct_->GetFullScreen();
+    return false;
 }
 
-void TWebPlayer::SetFullScreen(bool value)
-{
-    if (direct_) direct_->SetFullScreen(value);
-}
+void TWebPlayer::SetFullScreen(bool) {}
 
 bool TWebPlayer::IsPlaying()
 {
-    return direct_ && direct_->IsPlaying();
+    return false;
 }
 
 bool TWebPlayer::HasVideo()
 {
-    return direct_ && direct_->HasVideo();
+    return false;
 }
 
-void TWebPlayer::RefreshVideo()
-{
-    if (direct_) direct_->RefreshVideo();
-}
+void TWebPlayer::RefreshVideo() {}
 
 void TWebPlayer::Play()
 {
-    if (direct_) {
-        direct_->Play();
-    } else if (wmpObject_) {
+    if (wmpObject_) {
         if (wmpObject_->controls().isAvailable("play")) wmpObject_->controls().play();
     } else if (realObject_) {
         realObject_->DoPlay();
@@ -608,9 +473,7 @@ void TWebPlayer::Play()
 
 void TWebPlayer::Pause()
 {
-    if (direct_) {
-        direct_->Pause();
-    } else if (wmpObject_) {
+    if (wmpObject_) {
         if (wmpObject_->controls().isAvailable("pause")) wmpObject_->controls().pause();
     } else if (realObject_) {
         realObject_->DoPause();
@@ -619,9 +482,7 @@ void TWebPlayer::Pause()
 
 void TWebPlayer::Next()
 {
-    if (direct_) {
-        direct_->Next();
-    } else if (wmpObject_) {
+    if (wmpObject_) {
         if (wmpObject_->controls().isAvailable("next")) wmpObject_->controls().next();
     } else if (realObject_) {
         realObject_->DoNextItem();
@@ -630,9 +491,7 @@ void TWebPlayer::Next()
 
 void TWebPlayer::Previous()
 {
-    if (direct_) {
-        direct_->Previous();
-    } else if (wmpObject_) {
+    if (wmpObject_) {
         if (wmpObject_->controls().isAvailable("previous")) wmpObject_->controls().previous();
     } else if (realObject_) {
         realObject_->DoPrevItem();

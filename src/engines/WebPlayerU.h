@@ -17,9 +17,6 @@
 #include "engines/WebMediaObjects.h"
 #include "platform/media/WmpControl.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace sorvel {
 
 // The key the page templates are scrambled with.
@@ -34,13 +31,9 @@ struct WebPlayerOptions {
     // Where svfl<kind>.dat are found; "" the program's Script folder.
     std::string scriptFolder;
     // An open whose page has not loaded, or whose media has not reached playing, by then ends
-    // in psError, so failover moves on.
+    // in psError, so failover moves on; 0: the owner bounds the open.
     int pageTimeoutMs = kPageFetchMs;
 };
-
-// Whether an answer of this Content-Type is media (a stream, a file or a play list) rather than a
-// page; parameters after ";" and case do not count.
-bool IsMediaContentType(const std::string& contentType);
 
 class TWebPlayer : public TPlayer {
 public:
@@ -57,8 +50,6 @@ public:
     TWebHost* Browser();
     WmpControl* WmpObject() const { return wmpObject_.get(); }
     IRealAudio* RealObject() const { return realObject_.get(); }
-    // The Windows Media engine playing a page address that answered with media; else null.
-    TPlayer* DirectPlayer() const { return direct_.get(); }
 
     // The template of Kind unscrambled; "" when its file is missing.
     std::string ReadTemplate();
@@ -92,12 +83,6 @@ public:
 
 private:
     TWebHost& EnsureBrowser();
-    void LoadPage();
-    void ProbeAddress(const std::string& address);
-    void ProbeAnswered(const std::string& address, bool media, bool failed);
-    void EndProbe();
-    void PlayDirect(const std::string& address);
-    std::unique_ptr<TPlayer> MakeDirect();
     void Report(int state);
     void ObjectFailed();
     void EndOpen();
@@ -114,18 +99,11 @@ private:
 
     IDispatcher& dispatch_;
     WebPlayerOptions options_;
-    WmpControlOptions directOptions_;    // the Windows Media engine's, picture included
     std::unique_ptr<TWebHost> browser_;  // a child of the frame; made on first use
     std::unique_ptr<QTimer> PollTimer;
     QTimer openTimer_;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    std::unique_ptr<QNetworkReply> probe_;  // asks what a page address answers with
     std::unique_ptr<WmpControl> wmpObject_;
     std::unique_ptr<IRealAudio> realObject_;
-    std::unique_ptr<TPlayer> direct_;
-    // Made while the probe is out, so an address that answers with media plays without waiting
-    // for the engine to be made; dropped when the address turns out to be a page.
-    std::unique_ptr<TPlayer> spareDirect_;
     int LastObjectState = 0;
     int LastPosition = 0;
     bool opening_ = false;       // an open's page has not loaded yet

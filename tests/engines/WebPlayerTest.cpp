@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -17,9 +16,6 @@
 #include "browser/WebHost.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
-#include "support/audio/SinkInputs.h"
-#include "support/audio/SoundServer.h"
-#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/media/WavTone.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -216,29 +212,6 @@ TEST(WebPlayerRules, MediaObjectsAreKnownByClassIdAndAddress)
     EXPECT_TRUE(MediaObjectAutoStart(bare));
 }
 
-TEST(WebPlayerRules, MediaAnswersAreToldFromPages)
-{
-    struct Case {
-        const char* type;
-        bool media;
-    };
-    const Case cases[] = {
-        {"audio/mpeg", true},
-        {"Audio/OGG; charset=binary", true},
-        {"video/ogg", true},
-        {"application/ogg", true},
-        {"audio/x-scpls", true},
-        {"audio/x-mpegurl", true},
-        {"application/vnd.apple.mpegurl", true},
-        {"video/x-ms-asf", true},
-        {"text/html; charset=utf-8", false},
-        {"application/xhtml+xml", false},
-        {"application/octet-stream", false},
-        {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsMediaContentType(c.type), c.media) << c.type;
-}
-
 TEST_F(WebPlayerTest, ShippedWindowsMediaTemplatePlaysTheStream)
 {
     Make('5', SORVEL_SHIPPED_SCRIPT);
@@ -381,50 +354,39 @@ TEST_F(WebPlayerTest, OpenThatNeverPlaysEndsInError)
     }
 }
 
-TEST_F(WebPlayerTest, PageAddressThatAnswersWithMediaPlaysWithoutThePageEngine)
+// An open that ends before it plays, whichever way, gives one report: the bound that would end an
+// open that never plays does not add an error later.
+TEST_F(WebPlayerTest, FinalStateBeforePlayingEndsTheOpen)
 {
-    ASSERT_TRUE(test::SoundServerRunning()) << test::kNoSoundServer;
-    test::TempDir media;
-    const std::string ogg = test::MakeOgg(media.Path(), 4, false);
-    const std::string ogv = test::MakeOgg(media.Path(), 4, true);
-    ASSERT_FALSE(ogg.empty() || ogv.empty());
+    WriteTemplate('4', ObjectPage(kRealClass, "%URL%", true));
     struct Case {
-        const char* path;
-        const std::string& body;
-        const char* type;
+        const char* name;
+        char kind;  // '5' has no template here
+        int objectState;
+        bool objectFails;
+        int report;
     };
-    const Case cases[] = {{"/mount", ogg, "audio/ogg"},  // a radio server's mount
-                          {"/live.ogg", ogg, "application/ogg"},
-                          {"/video.ogv", ogv, "video/ogg"}};
+    const Case cases[] = {
+        {"stopped", '4', 0, false, psStopped},
+        {"error", '4', 1, true, psError},
+        {"no template", '5', 0, false, psNoUrlInTemplate},
+    };
     for (const Case& c : cases) {
-        HttpRoute route;
-        route.body = c.body;
-        route.contentType = c.type;
-        server.SetRoute(c.path, route);
         states.clear();
-        Make('6', scripts.Path(), 15000, false, "pulse");
-        // What an unrecognised address of the automatic kind becomes.
-        const std::string url = server.Url(c.path);
-        player->SetPage(url);
-        player->Open(url);
-        EXPECT_TRUE(Reached(psPlaying)) << c.path;
-        EXPECT_TRUE(WaitFor(
-            [] { return test::SinkInputsOf(QCoreApplication::applicationPid()) > 0; }, 10000))
-            << c.path << ": no sound reached the sound server";
-        EXPECT_EQ(Count(psError), 0) << c.path;
-        ASSERT_NE(player->DirectPlayer(), nullptr) << c.path;
-        EXPECT_EQ(player->DirectPlayer()->URL, url);
-        EXPECT_TRUE(player->IsPlaying()) << c.path;
-        const auto children = player->findChildren<QObject*>();
-        EXPECT_TRUE(std::none_of(children.begin(), children.end(), [](QObject* o) {
-            return dynamic_cast<TWebHost*>(o);
-        })) << c.path;
-        player->Stop();
-        EXPECT_EQ(player->DirectPlayer(), nullptr);
-        // Gone before the next address, which must bring its own.
-        EXPECT_TRUE(WaitFor(
-            [] { return test::SinkInputsOf(QCoreApplication::applicationPid()) == 0; }, 10000))
-            << c.path;
+        real->state = 1;  // contacting
+        Make(c.kind, scripts.Path(), 1000);
+        player->Open(server.Url("/live"));
+        if (c.kind == '4') {
+            ASSERT_TRUE(WaitFor([&] { return player->RealObject() != nullptr; })) << c.name;
+            ASSERT_TRUE(Reached(psConnecting)) << c.name;
+            real->state = c.objectState;
+            if (c.objectFails) player->RealObject()->OnError();
+        }
+        EXPECT_TRUE(Reached(c.report)) << c.name;
+        Settle(2000);  // past the bound
+        const std::vector<int> expected =
+            c.kind == '4' ? std::vector<int>{psConnecting, c.report} : std::vector<int>{c.report};
+        EXPECT_EQ(states, expected) << c.name;
     }
 }
 

@@ -36,9 +36,11 @@ struct MpvNetSettings {
     int bufferMs = 0;  // how much to gather before playing; 0 for libmpv's default
 };
 
-// Seconds a server may stay silent (connected, nothing sent) before its address counts as
-// failed; long enough for a slow server's first answer, short enough that a user waits for it.
-inline constexpr int kSilentServerSeconds = 15;
+// Seconds a server may stay silent (connected, nothing sent, at the start or after a stream
+// dropped) before its address counts as failed; long enough for a slow server's first answer,
+// short enough that failover and reconnect start within 15 s of a drop, what was buffered
+// before it having played out meanwhile.
+inline constexpr int kSilentServerSeconds = 12;
 
 enum class MpvEndReason { Eof, Stop, Error };
 

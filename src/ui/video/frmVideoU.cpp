@@ -208,8 +208,9 @@ void TfrmSorvelVideo::UpdateVideoVisibility(TPlayer* engine, bool videoWanted)
         if (engine && videoWanted && engine->HasVideo()) {
             if (width() <= 0)
                 resize(SavedWidth, height());
-            else
-                engine->setGeometry(pnlStretch->rect());
+            else if (!isVisible())
+                FitVideo(*engine, 1);  // it appears at the picture's own size
+            engine->setGeometry(pnlStretch->rect());
             if (FullScreenWanted) engine->SetFullScreen(true);
             engine->setVisible(true);
             engine->RefreshVideo();
@@ -238,13 +239,29 @@ void TfrmSorvelVideo::nCancelFullScreenClick()
 void TfrmSorvelVideo::SetVideoSize(int factor)
 {
     TPlayer* engine = controller_->Engine();
-    if (!engine) return;
-    const int w = engine->GetVideoWidth(), h = engine->GetVideoHeight();
-    // An unknown video size would collapse the window to its title.
-    if (w <= 0 || h <= 0) return;
-    if (engine->GetFullScreen()) engine->SetFullScreen(false);
-    resize(w * factor + 2 * kBorder, h * factor + kTitleHeight + 2 * kBorder);
+    if (!engine || !FitVideo(*engine, factor)) return;
     FullScreenWanted = false;
+}
+
+bool TfrmSorvelVideo::FitVideo(TPlayer& engine, int factor)
+{
+    const int w = engine.GetVideoWidth(), h = engine.GetVideoHeight();
+    // An unknown video size would collapse the window to its title.
+    if (w <= 0 || h <= 0) return false;
+    if (engine.GetFullScreen()) engine.SetFullScreen(false);
+    resize(w * factor + 2 * kBorder, h * factor + kTitleHeight + 2 * kBorder);
+    return true;
+}
+
+void TfrmSorvelVideo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // Full screen is the picture alone: no title, no border.
+    const bool full = isFullScreen();
+    pnlTitle->setVisible(!full);
+    const int border = full ? 0 : kBorder;
+    layout()->setContentsMargins(border, border, border, border);
 }
 
 void TfrmSorvelVideo::pmMenuPopup()

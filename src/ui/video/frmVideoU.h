@@ -91,11 +91,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void BuildWindow();
     void SetVideoSize(int factor);
+    // The window at factor times the picture's size; false while that size is unknown.
+    bool FitVideo(TPlayer& engine, int factor);
     bool AppMessage(QObject* watched, QEvent* event);
     bool TitleMouse(QEvent* event);
     bool StartEdgeResize(const QPoint& globalPos);

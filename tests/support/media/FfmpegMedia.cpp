@@ -86,20 +86,29 @@ void ServeFiles(LoopbackHttpServer& server, const std::string& prefix,
     }
 }
 
-void ServeLiveFlv(HttpExchange& ex, const std::string& flv, size_t burstBytes,
-                  size_t bytesPerSecond, size_t endAfterBytes)
+void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how)
 {
-    const size_t end = endAfterBytes == 0 ? flv.size() : std::min(endAfterBytes, flv.size());
-    if (!ex.Write("HTTP/1.0 200 OK\r\nContent-Type: video/x-flv\r\n\r\n")) return;
-    size_t at = std::min(burstBytes, end);
-    if (!ex.Write(flv.substr(0, at))) return;
-    const size_t piece = std::max<size_t>(1, bytesPerSecond / 10);
+    const size_t end =
+        how.endAfterBytes == 0 ? media.size() : std::min(how.endAfterBytes, media.size());
+    if (!ex.Write("HTTP/1.0 200 OK\r\nContent-Type: " + how.contentType + "\r\n\r\n")) return;
+    size_t at = std::min(how.burstBytes, end);
+    if (!ex.Write(media.substr(0, at))) return;
+    const size_t piece = std::max<size_t>(1, how.bytesPerSecond / 10);
     while (at < end && !ex.Stopping()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const size_t n = std::min(piece, end - at);
-        if (!ex.Write(flv.substr(at, n))) return;
+        if (!ex.Write(media.substr(at, n))) return;
         at += n;
     }
+    if (how.atEnd) how.atEnd();
+    while (how.stallAtEnd && !ex.Stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void ServeLiveFlv(HttpExchange& ex, const std::string& flv, size_t burstBytes,
+                  size_t bytesPerSecond, size_t endAfterBytes)
+{
+    ServeLive(ex, flv, {"video/x-flv", burstBytes, bytesPerSecond, endAfterBytes, false, {}});
 }
 
 }  // namespace sorvel::test

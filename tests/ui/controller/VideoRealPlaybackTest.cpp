@@ -2,17 +2,20 @@
 // (libmpv with null outputs), playing from a loopback HTTP server.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <filesystem>
 
 #include "engines/FlvPlayerU.h"
+#include "engines/PagePlayer.h"
 #include "engines/RPlayerU.h"
 #include "engines/WMPlayerU.h"
-#include "engines/WebPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/QtDispatcher.h"
 #include "stationdb/RadioTextDB.h"
 #include "support/TempDir.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -74,8 +77,8 @@ struct VideoRealPlaybackTest : testing::Test {
     }
 };
 
-// Each kind gets its own engine: RealPlayer, Flash, web page; the automatic and unknown kinds the
-// Windows Media engine.
+// Each kind gets its own engine: RealPlayer, Flash, the page kinds' (which loads the page engine
+// only for a page); the automatic and unknown kinds the Windows Media engine.
 TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
 {
     TVideoEngineFactory factory(*window->pnlStretch, dispatcher, test::NullOutputOptions());
@@ -86,7 +89,7 @@ TEST_F(VideoRealPlaybackTest, EnginesAreMadeByKind)
         EXPECT_EQ(dynamic_cast<TWMPlayer*>(engine.get()) != nullptr, media);
         EXPECT_EQ(dynamic_cast<TRPlayer*>(engine.get()) != nullptr, kind == '1');
         EXPECT_EQ(dynamic_cast<TFlvPlayer*>(engine.get()) != nullptr, kind == '3');
-        EXPECT_EQ(dynamic_cast<TWebPlayer*>(engine.get()) != nullptr,
+        EXPECT_EQ(dynamic_cast<TPagePlayer*>(engine.get()) != nullptr,
                   std::string("456").find(kind) != std::string::npos);
     }
 }
@@ -133,6 +136,36 @@ TEST_F(VideoRealPlaybackTest, StreamThatDropsIsReconnectedAfterTheDelay)
     Read(table);
     EXPECT_EQ(table.VValidity, "4") << "the reconnect that played wrote its mark over the failure";
     ctrl.StopPlay();
+}
+
+// An Ogg stream that drops, by closing or by going silent with its connection held, is given up
+// within 15 s of the drop, so the station's next address plays.
+TEST_F(VideoRealPlaybackTest, DroppedOggStreamFailsOverWithinFifteenSeconds)
+{
+    const std::string ogg = test::MakeOgg(dir.Path(), 30, false);
+    ASSERT_FALSE(ogg.empty());
+    const size_t perSecond = ogg.size() / 30;
+    server.SetHandler("/backup", [](HttpExchange& ex) { ServeStation(ex, 0); });
+    AddUserStation(server.Url("/mount.ogg") + "||" + server.Url("/backup"));
+    for (const bool stall : {true, false}) {
+        SCOPED_TRACE(stall ? "silent" : "closed");
+        QElapsedTimer sinceDrop;
+        std::atomic<bool> dropped{false};
+        server.SetHandler("/mount.ogg", [&](HttpExchange& ex) {
+            test::ServeLive(ex, ogg,
+                            {"audio/ogg", 2 * perSecond, perSecond, 4 * perSecond, stall,
+                             [&] { dropped = true; }});
+        });
+        server.ClearRequests();
+        auto& ctrl = window->Controller();
+        ctrl.PlayStation(kStation);
+        ASSERT_TRUE(WaitFor([&] { return ctrl.HasPlayed(); }));
+        ASSERT_TRUE(WaitFor([&] { return dropped.load(); }));
+        sinceDrop.start();
+        EXPECT_TRUE(WaitFor([&] { return RequestsFor("/backup") > 0; }, 16000));
+        EXPECT_LE(sinceDrop.elapsed(), 15000);
+        ctrl.StopPlay();
+    }
 }
 
 }  // namespace

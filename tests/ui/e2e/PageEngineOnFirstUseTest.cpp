@@ -10,11 +10,11 @@
 #include "app/PlayerProgram.h"
 #include "engines/PlayerU.h"
 #include "foundation/GlobalUnit.h"
-#include "stationdb/RadioTextDB.h"
 #include "support/ProcessMaps.h"
 #include "support/TempDir.h"
 #include "support/media/NullOutputs.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/stationdb/StationTableBuilder.h"
 #include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
 #include "ui/video/VideoController.h"
@@ -38,28 +38,17 @@ bool PageEngineMapped()
     return Mapped("libQt6WebEngine") || Mapped("sorvel-pages");
 }
 
-// A station of kind 6: its address is put into the program's page template for that kind,
-// here a page whose Windows Media object plays it.
-void AddPageStation(const test::TempDir& tmp, const std::string& url)
+// A station of kind 6 whose address is a page holding a Windows Media object that plays url.
+void AddPageStation(test::LoopbackHttpServer& server, const std::string& url)
 {
-    const std::string page =
+    test::HttpRoute page;
+    page.contentType = "text/html";
+    page.body =
         "<html><body><object classid=\"clsid:6BF52A52-394A-11D3-B153-00C04F79FAA6\">"
-        "<param name=\"URL\" value=\"%URL%\"></object></body></html>";
-    std::string scrambled = page;
-    const std::string key = "vatu";  // the key the templates are scrambled with
-    for (size_t i = 0; i < scrambled.size(); ++i) scrambled[i] ^= key[i % key.size()];
-    tmp.Write("Script/svfl6.dat", scrambled);
-
-    TRadioTable table;
-    table.SelectTableForId(kPageStation);
-    table.ClearFields();
-    table.VID = std::to_string(kPageStation);
-    table.VRadioName = "Page FM";
-    table.VFormat = "6";
-    table.VStreamURL = url;
-    table.Open();
-    ASSERT_TRUE(table.AppendStation());
-    table.Close();
+        "<param name=\"URL\" value=\"" +
+        url + "\"></object></body></html>";
+    server.SetRoute("/station.html", page);
+    ASSERT_TRUE(AppendTestStation(kPageStation, "Page FM", server.Url("/station.html"), "6"));
 }
 
 bool Playing(TVideoController& ctrl, int station)
@@ -80,7 +69,7 @@ TEST(PageEngineOnFirstUse, PlaysWithoutItUntilAPageStationNeedsIt)
     test::TempDir tmp;
     test::LoopbackHttpServer server;
     test::MakeLoopbackProgram(tmp, server, kStation);
-    AddPageStation(tmp, server.Url("/live"));
+    AddPageStation(server, server.Url("/live"));
     // The last station played starts by itself, as at every start.
     test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng", "[Player]",
                                             "CurPlayID=" + std::to_string(kStation), "[Options]",

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,9 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
     ASSERT_TRUE(ctrl.Engine() && ctrl.Engine()->State == psPlaying);
     TfrmSorvelVideo& window = *frmSorvelVideo;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // It appears at the picture's own size below its title.
+    EXPECT_EQ(window.pnlStretch->size(), QSize(160, 120));
+    EXPECT_TRUE(window.pnlTitle->isVisible());
 
     // Managed as a normal window the manager lets go full screen, yet kept off the taskbar and
     // the pager and above the other windows.
@@ -148,6 +152,13 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
             << "the picture covers " << PictureShare() << " of the screen";
         EXPECT_TRUE(ctrl.Engine()->GetFullScreen());
         EXPECT_TRUE(window.isFullScreen());
+        // The picture alone: no title, no border.
+        EXPECT_TRUE(WaitForProgram([&] { return !window.pnlTitle->isVisible(); }));
+        EXPECT_TRUE(WaitForProgram([&] { return window.pnlStretch->size() == window.size(); }))
+            << window.pnlStretch->width() << "x" << window.pnlStretch->height();
+        if (const char* shots = std::getenv("SORVEL_SCREENSHOTS"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QString(shots) + (byMenu ? "/full-screen-by-menu.png" : "/full-screen.png"));
 
         if (byMenu)
             PopUpMenuAndChoose(window, "nCancelFullScreen");
@@ -160,6 +171,7 @@ TEST_F(VideoFullScreenTest, TakesTheWholeScreenAndGivesItBack)
             << byMenu;
         EXPECT_FALSE(ctrl.Engine()->GetFullScreen());
         EXPECT_FALSE(window.FullScreenWanted);
+        EXPECT_TRUE(window.pnlTitle->isVisible());
     }
 
     // The close button only hides the window: the X windows the picture is drawn in stay, so

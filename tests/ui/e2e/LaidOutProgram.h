@@ -1,0 +1,94 @@
+#pragma once
+// The program folder as `make build` lays it out (the shipped data, the executable and its page
+// module beside it), made from this build by the project's own layout script, and the program
+// started from it as a user starts it: its own runtime folder, its terminal output kept.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "foundation/GlobalUnit.h"
+#include "foundation/LanguageU.h"
+#include "support/TempDir.h"
+#include "support/audio/SinkInputs.h"
+#include "support/qt/QtWait.h"
+#include "ui/e2e/ProgramFolder.h"
+
+namespace sorvel::test {
+
+class LaidOutProgram {
+public:
+    // Lays the folder out and makes it the AppPath of this process, so the test's station tables
+    // go where the program reads them.
+    LaidOutProgram()
+    {
+        const std::string command = std::string("bash '") + SORVEL_LAYOUT_SCRIPT + "' '" +
+                                    SORVEL_EXE + "' '" + Folder() + "'";
+        laidOut_ = std::system(command.c_str()) == 0;
+        std::filesystem::create_directories(runtime_);
+        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+        SetAppPathForTesting(dir_.Path());
+        CurrentLanguage = "eng";
+    }
+    bool LaidOut() const { return laidOut_; }
+    std::string Folder() const { return dir_.Path(); }
+
+    // User.ini of a first start in English that plays station at once, with sounds off.
+    void PlayAtStart(int station) const
+    {
+        WriteLines(dir_.File("User.ini"),
+                   {"[Language]", "CurLng=eng", "[Player]", "CurPlayID=" + std::to_string(station),
+                    "[Options]", "AutoPlay=1", "EnableSound=0"});
+    }
+
+    std::unique_ptr<QProcess> Start() const
+    {
+        auto p = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
+        env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QString::fromStdString(dir_.File("Sorvel")), {});
+        EXPECT_TRUE(p->waitForStarted(5000));
+        return p;
+    }
+
+    // Milliseconds from the start to the program's first sound at the sound server; -1 when none
+    // came within ms.
+    static double FirstSound(QProcess& program, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 pid = program.processId();
+        if (!WaitFor([&] { return SinkInputsOf(pid) > 0 || program.state() != QProcess::Running; },
+                     ms) ||
+            program.state() != QProcess::Running)
+            return -1;
+        return static_cast<double>(clock.elapsed());
+    }
+
+    // Ends the program as the end of a session does; what it wrote to the terminal.
+    static std::string End(QProcess& program)
+    {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(15000));
+        return program.readAll().toStdString();
+    }
+
+private:
+    TempDir dir_;
+    std::filesystem::path runtime_{dir_.Path() + "runtime"};
+    bool laidOut_ = false;
+};
+
+}  // namespace sorvel::test
