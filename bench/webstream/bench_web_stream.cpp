@@ -1,6 +1,7 @@
 // How long a listener waits for sound from a radio server's mount (an address without an
-// extension, answering audio/ogg): opened as the automatic kind makes it (the web-page engine,
-// which finds media rather than a page) and opened as Windows Media. Timed as the listener meets
+// extension, answering audio/ogg): opened as the automatic kind makes it (the page kinds' player,
+// which asks what the address answers with and plays media through Windows Media) and opened as
+// Windows Media. Timed as the listener meets
 // it, from making the engine to the first sound reaching the sound server (a new sink input on
 // a pulseaudio daemon of the bench's own, with a null sink); the runs alternate, and the medians
 // and their ratio are printed. Everything runs on this host against a loopback server.
@@ -19,8 +20,8 @@
 
 #include "../PrivateSoundServer.h"
 #include "browser/WebHostControlComponent.h"
+#include "engines/PagePlayer.h"
 #include "engines/WMPlayerU.h"
-#include "engines/WebPlayerU.h"
 #include "platform/Application.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
@@ -99,11 +100,8 @@ int main(int argc, char** argv)
         options.ao = "pulse";  // the sound reaches the daemon's null sink
         const auto direct = [&] { return std::make_unique<TWMPlayer>(&host, dispatcher, options); };
         const auto automatic = [&]() -> std::unique_ptr<TPlayer> {
-            WebPlayerOptions web;
-            web.wmp = options;
-            auto player = std::make_unique<TWebPlayer>(&host, dispatcher, web);
-            player->Kind = '6';
-            player->SetPage(url);
+            auto player = std::make_unique<TPagePlayer>(&host, dispatcher, options, 15000, '6');
+            player->SetPage(url, '6');
             return player;
         };
         // Unmeasured runs first: the first ones of a kind load what they need from disk and
@@ -133,7 +131,7 @@ int main(int argc, char** argv)
             const double a = Median(automaticMs), d = Median(directMs);
             std::printf("engine made to first sound in the null sink, median of %zu/%zu runs:\n",
                         automaticMs.size(), directMs.size());
-            std::printf("  automatic (web-page engine)  %7.1f ms\n", a);
+            std::printf("  automatic (page kinds)       %7.1f ms\n", a);
             std::printf("  Windows Media                %7.1f ms\n", d);
             std::printf("  goal: first sound of a mount, automatic/Windows Media  %.2fx (<= 1.2)\n",
                         a / d);
