@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string_view>
 
 #include "network/CurlSession.h"
@@ -12,6 +13,9 @@ namespace sorvel {
 struct TAddressProbe::State {
     std::string url;
     std::shared_ptr<TStopToken> stop = std::make_shared<TStopToken>();
+    // Held while the verdict is handed to the dispatcher and while the probe is cancelled: once
+    // Cancel has returned, nothing of the thread reaches the dispatcher, which may go next.
+    std::mutex handOver;
     // Filled on the probe's thread only.
     std::string body;
     bool decided = false;
@@ -104,7 +108,10 @@ TAddressProbe::~TAddressProbe()
 
 void TAddressProbe::Cancel()
 {
-    if (state_) state_->stop->Stop();
+    if (state_) {
+        std::lock_guard lock(state_->handOver);
+        state_->stop->Stop();
+    }
     state_.reset();
 }
 
@@ -118,6 +125,7 @@ void TAddressProbe::Start(const std::string& url, TVerdict verdict)
     StartDetachedTask([&dispatcher = dispatcher_, state, verdict = std::move(verdict),
                        token = lifetime_.Token(), self = this] {
         Probe(*state);
+        std::lock_guard lock(state->handOver);
         if (!state->decided || state->stop->Stopped()) return;
         dispatcher.Post(token, [self, state, verdict] {
             // A probe replaced or cancelled meanwhile has no say.
