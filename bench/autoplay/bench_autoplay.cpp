@@ -16,7 +16,7 @@
 // of this process points there, and the players inherit it. The bench build's update sites are
 // closed loopback ports (Makefile), so the program's first update check stays on this host too.
 // BENCH_ROUNDS sets the number of rounds (20), BENCH_VERBOSE prints each run and the players' own
-// output.
+// output, BENCH_SMAPS=DIR keeps the mappings of each run at the memory reading.
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +92,13 @@ std::optional<Run> PlayOnce(SinkInputWatch& watch, const std::vector<std::string
         run->ms = std::chrono::duration<double, std::milli>(*added - start).count();
         std::this_thread::sleep_until(start + kSettled);
         if (!ReadResident(pid, *run)) run.reset();
+        // A stream copy: /proc files report no size, which a file copy would trust.
+        if (const char* dir = std::getenv("BENCH_SMAPS"); dir && run) {
+            std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+            std::ofstream(fs::path(dir) / (fs::path(argv[0]).filename().string() + "-" +
+                                           std::to_string(pid) + ".smaps"))
+                << smaps.rdbuf();
+        }
     }
     End(pid);
     // The stream's removal and the process's last writes settle before the next run.
@@ -205,8 +212,10 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     const double start = PrintFigure("start to first audio", "ms", ours, theirs, &Run::ms);
     const double rss = PrintFigure("resident playing, Rss", "MB", ours, theirs, &Run::rssMB);
     PrintFigure("resident playing, Pss", "MB", ours, theirs, &Run::pssMB);
-    std::printf("  (resident memory read %lld s after start, both playing)\n",
-                static_cast<long long>(kSettled.count()));
+    std::printf(
+        "  (resident memory read %lld s after start, both playing; Sorvel trims its working\n"
+        "   set a second after any play starts)\n",
+        static_cast<long long>(kSettled.count()));
     std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
     std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
     if (failed) std::printf("  runs without sound: %d\n", failed);

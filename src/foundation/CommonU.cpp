@@ -10,12 +10,14 @@
 #include "foundation/Funs.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
+#include "platform/WorkingSet.h"
 
 namespace sorvel {
 
 void TrimWorkingSet()
 {
     malloc_trim(0);
+    ReleaseReadOnlySegments();
 }
 
 bool HostToIp(const std::string& host, std::string& ip)

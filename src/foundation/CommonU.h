@@ -7,7 +7,8 @@
 
 namespace sorvel {
 
-// Hands freed heap memory back to the system.
+// Hands freed heap memory back to the system, and lets it take back the pages of code and
+// constant data that the program and its libraries have in memory.
 void TrimWorkingSet();
 // The first IPv4 address of host as "a.b.c.d"; false (ip unchanged) when there is none.
 bool HostToIp(const std::string& host, std::string& ip);
