@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "foundation/Funs.h"
 #include "foundation/GlobalUnit.h"
@@ -16,8 +18,16 @@ namespace sorvel {
 
 void TrimWorkingSet()
 {
-    malloc_trim(0);
-    ReleaseReadOnlySegments();
+    // Walking the mappings takes tens of milliseconds, which the windows need not wait for.
+    const auto trim = [] {
+        malloc_trim(0);
+        ReleaseReadOnlySegments();
+    };
+    try {
+        std::thread(trim).detach();
+    } catch (const std::system_error&) {
+        trim();
+    }
 }
 
 bool HostToIp(const std::string& host, std::string& ip)
