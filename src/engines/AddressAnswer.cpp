@@ -13,14 +13,6 @@ uint8_t At(std::string_view b, size_t i)
     return static_cast<uint8_t>(b[i]);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
 // The length of the MPEG audio frame (layers I-III) whose header starts at p; 0 when the four
 // bytes there are no such header.
 size_t MpegFrameLength(std::string_view b, size_t p)
@@ -87,7 +79,7 @@ bool IsPlayList(std::string_view text)
 {
     for (const char* start : {"#extm3u", "[playlist]", "<asx", "[reference]", "http://", "https://",
                               "mms://", "rtsp://"})
-        if (StartsWithNoCase(text, start)) return true;
+        if (StartsText(start, text)) return true;
     return false;
 }
 
@@ -99,7 +91,7 @@ bool IsHtml(std::string_view text)
           "<table",         "<a",    "<style",    "<title",  "<b",      "<body", "<br",  "<p",
           "<!--",           "<meta", "<frameset", "<object"}) {
         const std::string_view t(tag);
-        if (!StartsWithNoCase(text, t)) continue;
+        if (!StartsText(t, text)) continue;
         if (text.size() == t.size()) return true;
         const char next = text[t.size()];
         if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n') return true;

@@ -49,8 +49,7 @@ std::vector<TRange> ResidentMappings()
     for (std::string line; std::getline(smaps, line);) {
         unsigned long begin = 0, end = 0;
         long kb = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 &&
-            line.find(':') > line.find(' ')) {
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2) {
             mapping = {begin, end};
         } else if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1 && kb > 0) {
             resident.push_back(mapping);

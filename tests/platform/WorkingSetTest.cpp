@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/ProcessMaps.h"
 
 using namespace sorvel;
 
@@ -37,40 +37,24 @@ uint64_t SumOfTable()
     return sum;
 }
 
-struct Mapping {
-    std::string perms;
-    long rssKB = -1;
-};
-
-// The mapping of this process that holds address, as /proc/self/smaps describes it.
-Mapping MappingOf(const void* address)
+// The mapping of this process that holds address.
+test::Mapping MappingOf(const void* address)
 {
     const auto at = reinterpret_cast<uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
-    Mapping found;
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        unsigned long begin = 0, end = 0;
-        char perms[8] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &begin, &end, perms) == 3) {
-            inside = at >= begin && at < end;
-            if (inside) found.perms = perms;
-        } else if (inside && line.rfind("Rss:", 0) == 0) {
-            found.rssKB = std::stol(line.substr(4));
-        }
-    }
-    return found;
+    for (const test::Mapping& m : test::ReadSmaps("/proc/self/smaps"))
+        if (at >= m.begin && at < m.end) return m;
+    return {};
 }
 
 TEST(ReleaseReadOnlySegments, LetsConstantPagesGoAndMapsThemAgainUnchanged)
 {
     const uint64_t sum = SumOfTable();
-    const Mapping before = MappingOf(kTable.data());
+    const test::Mapping before = MappingOf(kTable.data());
     ASSERT_EQ(before.perms.find('w'), std::string::npos) << before.perms;
     ASSERT_GE(before.rssKB, static_cast<long>(kTableSize / 1024));
 
     EXPECT_GE(ReleaseReadOnlySegments(), kTableSize);
-    const Mapping after = MappingOf(kTable.data());
+    const test::Mapping after = MappingOf(kTable.data());
     EXPECT_LT(after.rssKB, before.rssKB - static_cast<long>(kTableSize / 1024 / 2));
 
     EXPECT_EQ(SumOfTable(), sum);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvel::test {
 
@@ -16,23 +18,43 @@ inline bool MapsHold(const std::string& mapsFile, const std::string& part)
     return false;
 }
 
+// One mapping of a smaps file: its range, its permissions ("r-xp"), its whole line, and how much
+// of it is in memory.
+struct Mapping {
+    unsigned long begin = 0, end = 0;
+    std::string perms;
+    std::string line;
+    long rssKB = 0;
+};
+
+inline std::vector<Mapping> ReadSmaps(const std::string& smapsFile)
+{
+    std::vector<Mapping> mappings;
+    std::ifstream smaps(smapsFile);
+    for (std::string line; std::getline(smaps, line);) {
+        Mapping m;
+        char perms[8] = {};
+        long kb = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &m.begin, &m.end, perms) == 3) {
+            m.perms = perms;
+            m.line = line;
+            mappings.push_back(std::move(m));
+        } else if (!mappings.empty() && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) {
+            mappings.back().rssKB = kb;
+        }
+    }
+    return mappings;
+}
+
 // The share of the read-only mappings whose line holds `part` that has pages in memory, from 0
 // to 1; -1 when there are none.
 inline double ReadOnlyResidentShare(const std::string& smapsFile, const std::string& part)
 {
-    std::ifstream smaps(smapsFile);
     long sizeKB = 0, residentKB = 0;
-    bool counted = false;
-    for (std::string line; std::getline(smaps, line);) {
-        unsigned long begin = 0, end = 0;
-        char perms[8] = {};
-        long kb = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &begin, &end, perms) == 3) {
-            counted = line.find(part) != std::string::npos && perms[1] != 'w';
-            if (counted) sizeKB += static_cast<long>((end - begin) / 1024);
-        } else if (counted && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) {
-            residentKB += kb;
-        }
+    for (const Mapping& m : ReadSmaps(smapsFile)) {
+        if (m.line.find(part) == std::string::npos || m.perms[1] == 'w') continue;
+        sizeKB += static_cast<long>((m.end - m.begin) / 1024);
+        residentKB += m.rssKB;
     }
     return sizeKB > 0 ? static_cast<double>(residentKB) / static_cast<double>(sizeKB) : -1;
 }
