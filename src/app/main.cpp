@@ -5,11 +5,13 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QImageReader>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/EarlyPlay.h"
 #include "app/PlayerProgram.h"
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
@@ -22,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvEarlyPlayer.h"
 #include "platform/media/MpvLibrary.h"
 #include "platform/system/LogindShutdown.h"
 
@@ -92,14 +95,22 @@ int main(int argc, char** argv)
     // time a page opens; as root it runs without it. A setting the user made stays.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     InitWebHostProcess();
+    // A start that plays at once is heard first: the station's stream opens now, and connects
+    // while the windows are made. A program taking over leaves the sound to the copy it replaces
+    // until it has its windows.
+    const bool playing = firstCopy && takingOverFrom.empty() && StartEarlyPlay();
+    if (playing) StartMark("the stream opens");
     Application app(argc, argv);
     display.Close();
+    // The application object took the numbers' locale from the environment; the player playing
+    // already reads and writes them in C.
+    if (playing) std::setlocale(LC_NUMERIC, "C");
     Application::setApplicationName("Sorvel");
-    // A start that plays at once loads the player library while the windows are made (one that
-    // does not loads it at its first play). Libraries load one at a time: the image plugins the
-    // skins need load first, or the windows would wait for the player library; so does the one
-    // thread the windows start.
-    if (IniFile(GetUserIniFileName()).ReadBool("Options", "AutoPlay", false)) {
+    // Any other start that plays at once loads the player library while the windows are made
+    // (one that does not loads it at its first play). Libraries load one at a time: the image
+    // plugins the skins need load first, or the windows would wait for the player library; so
+    // does the one thread the windows start.
+    if (!playing && IniFile(GetUserIniFileName()).ReadBool("Options", "AutoPlay", false)) {
         LoadImagePlugins();
         MakeAccessibilityBridge();
         PreloadMpv();
@@ -114,6 +125,8 @@ int main(int argc, char** argv)
         options.updateSites = DefaultUpdateHooks().Sites;
         if (!firstCopy) options.takeOverLock = &instance;
         TPlayerProgram program(std::move(options));
+        // The program's player has taken over the stream it plays; one it did not take stops.
+        DropEarlyPlayer();
         StartMark("windows made, event loop starts");
         result = app.exec();
     }

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QLocale>
 #include <QMessageBox>
 
 #include "platform/Exception.h"
@@ -38,6 +39,14 @@ void Application::SetExceptionHandler(
     std::function<void(const std::string&, const std::string&)> handler)
 {
     handler_ = std::move(handler);
+}
+
+std::string SystemLocaleName()
+{
+    const QLocale l = QLocale::system();
+    return (QLocale::languageToCode(l.language()) + "_" + QLocale::scriptToCode(l.script()) + "_" +
+            QLocale::territoryToCode(l.territory()))
+        .toStdString();
 }
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <string>
 
 namespace sorvel {
 
@@ -17,5 +18,9 @@ public:
 private:
     std::function<void(const std::string&, const std::string&)> handler_;
 };
+
+// The system's locale as "language_Script_TERRITORY" (en_Latn_US), from the environment; needs
+// no application object.
+std::string SystemLocaleName();
 
 }  // namespace sorvel

@@ -1,4 +1,5 @@
-// The libmpv player itself: what comes out of the sound output, written to a file.
+// The libmpv player itself: what comes out of the sound output, written to a file; and the
+// player a start opens before its windows, taken over by the first player made after them.
 #include "platform/media/MpvCore.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvEarlyPlayer.h"
 #include "support/TempDir.h"
 #include "support/media/WavTone.h"
 #include "support/qt/QtWait.h"
@@ -25,8 +28,10 @@ constexpr int kTonePeak = 8000;  // the amplitude of WavTone's tone
 struct EndListener final : IMpvListener {
     bool idle = false;
     bool failed = false;
-    void MpvEntryStarted() override {}
-    void MpvEntryLoaded() override {}
+    int started = 0;
+    int loaded = 0;
+    void MpvEntryStarted() override { ++started; }
+    void MpvEntryLoaded() override { ++loaded; }
     void MpvPlaybackStarted() override {}
     void MpvEntryEnded(MpvEndReason reason) override
     {
@@ -36,8 +41,8 @@ struct EndListener final : IMpvListener {
     void MpvPropertyChanged(MpvProperty) override {}
 };
 
-// The loudest sample of each channel of a 16-bit WAV file.
-std::vector<int> ChannelPeaks(const std::string& wav)
+// The loudest sample of each channel of a 16-bit WAV file, over its first maxFrames frames.
+std::vector<int> ChannelPeaks(const std::string& wav, size_t maxFrames = SIZE_MAX)
 {
     const auto u16 = [&](size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(wav[at])) |
@@ -48,7 +53,8 @@ std::vector<int> ChannelPeaks(const std::string& wav)
     const unsigned channels = u16(22);
     std::vector<int> peaks(channels, 0);
     size_t frame = 0;
-    for (size_t at = data + 8; at + 1 < wav.size(); at += 2, ++frame) {
+    for (size_t at = data + 8; at + 1 < wav.size() && frame / channels < maxFrames;
+         at += 2, ++frame) {
         const int sample = static_cast<int16_t>(u16(at));
         int& peak = peaks[frame % channels];
         peak = std::max(peak, std::abs(sample));
@@ -56,22 +62,46 @@ std::vector<int> ChannelPeaks(const std::string& wav)
     return peaks;
 }
 
-// Plays a mono tone file to its end with the given balance; the peaks of what came out.
-std::vector<int> PlayedPeaks(int balance)
+MpvConfig PcmOutput(const std::string& file)
+{
+    MpvConfig config;
+    config.ao = "pcm";
+    config.options = {{"ao-pcm-file", file}};
+    return config;
+}
+
+// Plays a mono tone file of ms milliseconds to its end, at volume and balance, started early
+// (before the player) or by the player; what came out, as a WAV file.
+std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener& listener)
 {
     test::TempDir dir;
     const std::string tone = dir.File("tone.wav");
     const std::string out = dir.File("out.wav");
-    test::WriteBytes(tone, test::WavFile(kRate, 300));
+    test::WriteBytes(tone, test::WavFile(kRate, ms));
     QtDispatcher dispatcher;
-    EndListener listener;
     {
-        MpvConfig config;
-        config.ao = "pcm";
-        config.options = {{"ao-pcm-file", out}};
+        const MpvConfig config = PcmOutput(out);
+        if (early) {
+            MpvEarlyPlay play;
+            play.config = config;
+            play.url = tone;
+            play.volume = volume;
+            play.balance = balance;
+            EXPECT_TRUE(StartEarlyPlayer(play));
+            // The windows take longer than the first sound: some of it is out before the
+            // player is made.
+            EXPECT_TRUE(test::WaitFor([&] {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(out, ec);
+                return !ec && size > 4000;
+            }));
+        }
         MpvCore core(dispatcher, config);
         EXPECT_TRUE(core.Ok());
         core.SetListener(&listener);
+        // As the engines set up every player before they open a stream.
+        core.SetMute(false);
+        core.SetVolume(volume);
         core.SetBalance(balance);
         EXPECT_TRUE(core.LoadFiles({tone}, {}));
         EXPECT_TRUE(test::WaitFor([&] { return listener.idle; }, 8000));
@@ -79,7 +109,13 @@ std::vector<int> PlayedPeaks(int balance)
     }
     // The output writes the last of the file while the player shuts down.
     EXPECT_TRUE(WaitForDetachedTasks(10000));
-    return ChannelPeaks(test::ReadBytes(out));
+    return test::ReadBytes(out);
+}
+
+std::vector<int> PlayedPeaks(int balance)
+{
+    EndListener listener;
+    return ChannelPeaks(PlayedTone(300, 100, balance, false, listener));
 }
 
 }  // namespace
@@ -103,4 +139,75 @@ TEST(MpvCore, BalanceLowersOneSideOnlyAndKeepsAMonoSourceAtItsLevel)
             EXPECT_NEAR(peaks[ch], c.share[ch] * kTonePeak, 0.03 * kTonePeak)
                 << "balance " << c.balance << ", channel " << ch;
     }
+}
+
+TEST(MpvCore, TakesOverTheStreamStartedBeforeItAndPlaysItOnceAsItWouldHave)
+{
+    EndListener made, taken;
+    const std::string reference = PlayedTone(600, 40, -40, false, made);
+    const std::string played = PlayedTone(600, 40, -40, true, taken);
+    // Reported as one load of its own: opened, loaded and ended once.
+    EXPECT_EQ(taken.started, 1);
+    EXPECT_EQ(taken.loaded, 1);
+    // Played through once, at the volume and balance of the player's own start from the first
+    // sample on.
+    EXPECT_NEAR(static_cast<double>(played.size()), static_cast<double>(reference.size()),
+                0.05 * reference.size());
+    const std::vector<int> whole = ChannelPeaks(reference);
+    ASSERT_EQ(whole.size(), 2u);
+    constexpr size_t kFirstFrames = kRate / 10;
+    for (const auto& peaks : {ChannelPeaks(played), ChannelPeaks(played, kFirstFrames)}) {
+        ASSERT_EQ(peaks.size(), whole.size());
+        for (size_t ch = 0; ch < peaks.size(); ++ch)
+            EXPECT_NEAR(peaks[ch], whole[ch], 0.03 * kTonePeak) << "channel " << ch;
+    }
+}
+
+TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
+{
+    test::TempDir dir;
+    const std::string early = dir.File("early.wav");
+    const std::string other = dir.File("other.wav");
+    test::WriteBytes(early, test::WavFile(kRate, 2000));
+    test::WriteBytes(other, test::WavFile(kRate, 300));
+    const MpvConfig config = PcmOutput(dir.File("out.wav"));
+    MpvEarlyPlay play;
+    play.config = config;
+    play.url = early;
+    ASSERT_TRUE(StartEarlyPlayer(play));
+
+    QtDispatcher dispatcher;
+    EndListener listener;
+    {
+        MpvCore core(dispatcher, config);
+        core.SetListener(&listener);
+        ASSERT_TRUE(core.LoadFiles({other}, {}));
+        EXPECT_TRUE(test::WaitFor([&] { return listener.idle; }, 8000));
+    }
+    EXPECT_EQ(listener.started, 1);
+    EXPECT_EQ(listener.loaded, 1);
+    EXPECT_FALSE(listener.failed);
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
+TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
+{
+    test::TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    test::WriteBytes(tone, test::WavFile(kRate, 300));
+    MpvEarlyPlay play;
+    play.config = PcmOutput(dir.File("early.wav"));
+    play.url = tone;
+    ASSERT_TRUE(StartEarlyPlayer(play));
+
+    QtDispatcher dispatcher;
+    {
+        MpvCore core(dispatcher, PcmOutput(dir.File("own.wav")));
+        EXPECT_TRUE(core.Ok());
+    }
+    // Stopped when the other player was made, not left playing beside it.
+    EXPECT_FALSE(TakeEarlyPlayer(play.config));
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
+    // With nothing waiting, a drop does nothing.
+    DropEarlyPlayer();
 }

@@ -1,4 +1,5 @@
-// The picture of a video stream reaches the control's window on a real X display.
+// The picture of a video stream reaches the control's window on a real X display, also when the
+// stream was started before the control existed.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include "engines/WMPlayerU.h"
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvEarlyPlayer.h"
 #include "support/qt/QtWait.h"
 
 using namespace sorvel;
@@ -30,10 +32,16 @@ double LitShare(const QImage& image)
     return static_cast<double>(lit) / (image.width() * image.height());
 }
 
-}  // namespace
+constexpr const char* kVideo = "av://lavfi:testsrc=size=160x120:rate=10:duration=6";
 
-TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
+void ExpectPictureInTheControlsWindow(bool startedEarly)
 {
+    if (startedEarly) {
+        MpvEarlyPlay play;
+        play.config.ao = "null";
+        play.url = kVideo;
+        ASSERT_TRUE(StartEarlyPlayer(play));
+    }
     QtDispatcher dispatcher;
     QWidget host;
     host.resize(320, 240);
@@ -47,7 +55,7 @@ TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
     std::vector<int> states;
     player->OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
     player->ShowVideo = true;
-    player->Open("av://lavfi:testsrc=size=160x120:rate=10:duration=6");
+    player->Open(kVideo);
     ASSERT_TRUE(WaitFor(
         [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));
     ASSERT_TRUE(player->HasVideo());
@@ -67,4 +75,16 @@ TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
     player.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
+}  // namespace
+
+TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
+{
+    ExpectPictureInTheControlsWindow(false);
+}
+
+TEST(WMPlayerVideoX11, DrawsThePictureOfAStreamStartedBeforeTheWindowExisted)
+{
+    ExpectPictureInTheControlsWindow(true);
 }

@@ -9,34 +9,12 @@
 #include <cstdio>
 
 #include "platform/media/DetachedTasks.h"
+#include "platform/media/MpvEarlyPlayer.h"
+#include "platform/media/MpvHandleSetup.h"
 #include "platform/media/MpvLibrary.h"
 
 namespace sorvel {
 namespace {
-
-constexpr const char* kDirectConnection = "direct://";
-
-struct Observed {
-    MpvProperty property;
-    const char* name;
-    mpv_format format;
-};
-
-const Observed kObserved[] = {
-    {MpvProperty::Pause, "pause", MPV_FORMAT_FLAG},
-    {MpvProperty::IdleActive, "idle-active", MPV_FORMAT_FLAG},
-    {MpvProperty::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
-    {MpvProperty::CacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64},
-    {MpvProperty::AudioBitrate, "audio-bitrate", MPV_FORMAT_INT64},
-    {MpvProperty::VideoBitrate, "video-bitrate", MPV_FORMAT_INT64},
-    {MpvProperty::TimePos, "time-pos", MPV_FORMAT_DOUBLE},
-    {MpvProperty::Duration, "duration", MPV_FORMAT_DOUBLE},
-    {MpvProperty::Seekable, "seekable", MPV_FORMAT_FLAG},
-    {MpvProperty::Metadata, "metadata", MPV_FORMAT_NODE},
-    {MpvProperty::VideoParams, "video-params", MPV_FORMAT_NODE},
-    {MpvProperty::Mute, "mute", MPV_FORMAT_FLAG},
-    {MpvProperty::Volume, "volume", MPV_FORMAT_DOUBLE},
-};
 
 std::string NodeText(const mpv_node& node)
 {
@@ -69,28 +47,6 @@ int MapInt(const std::vector<std::pair<std::string, std::string>>& map, const ch
     return 0;
 }
 
-// libmpv parses numbers in the C locale and refuses to start in any other.
-void UseCNumericLocale()
-{
-    std::setlocale(LC_NUMERIC, "C");
-}
-
-// How the player shows itself to the sound server and to stations, which output it tries, and
-// how long a silent server may hold an opening.
-template <class SetOption>
-void ApplyIdentityOptions(SetOption opt, const std::string& ao)
-{
-    // The sound settings list the stream by the program's name and icon.
-    opt("audio-client-name", "Sorvel");
-    opt("user-agent", "Sorvel/" SORVEL_VERSION);
-    // PulseAudio first: PipeWire desktops serve it too, and a PipeWire output tried where none
-    // runs writes its configuration errors straight to the terminal.
-    opt("ao", ao.empty() ? std::string("pulse,pipewire,alsa") : ao);
-    // A server that accepts and never answers fails after this many seconds, so failover moves
-    // on; refused and missing addresses fail at once regardless.
-    opt("network-timeout", std::to_string(kSilentServerSeconds));
-}
-
 }  // namespace
 
 std::string MpvBalanceFilter(int balance)
@@ -113,55 +69,20 @@ std::string MpvBalanceFilter(int balance)
 MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_(dispatcher)
 {
     token_ = lifetime_.Token();
-    UseCNumericLocale();
     mpv_ = MpvApi();
     if (!mpv_) return;
-    handle_ = mpv_->create();
-    if (!handle_) return;
-    auto opt = [this](const char* name, const std::string& value) {
-        mpv_->set_option_string(handle_, name, value.c_str());
-    };
-    opt("idle", "yes");
-    opt("terminal", "no");
-    opt("config", "no");
-    opt("input-default-bindings", "no");
-    opt("input-vo-keyboard", "no");
-    opt("input-cursor", "no");
-    opt("osc", "no");
-    opt("ytdl", "no");
-    // The player's own scripts (statistics page, console, automatic profiles) each start a
-    // script engine on a thread of its own, which opening a stream then waits for; nothing here
-    // uses them.
-    opt("load-scripts", "no");
-    opt("load-stats-overlay", "no");
-    opt("load-osd-console", "no");
-    opt("load-auto-profiles", "no");
-    opt("audio-display", "no");
-    opt("keep-open", "no");
-    opt("volume-max", "100");
-    ApplyIdentityOptions(opt, config.ao);
-    for (const auto& [name, value] : config.options) opt(name.c_str(), value);
     embedded_ = config.windowId != 0;
-    if (embedded_)
-        mpv_->set_option(handle_, "wid", MPV_FORMAT_INT64, const_cast<int64_t*>(&config.windowId));
-    if (!config.vo.empty()) {
-        opt("vo", config.vo);
-    } else if (config.windowId != 0) {
-        // Only these outputs draw into a window they are given; the others libmpv would fall
-        // back to open a window of their own. A software renderer is accepted, as on a desktop
-        // without a graphics driver it is the only one that draws into ours.
-        opt("vo", "gpu,xv,x11");
-        opt("gpu-sw", "yes");
+    if (auto early = TakeEarlyPlayer(config)) {
+        handle_ = early->handle;
+        AttachVideoOutput(*mpv_, handle_, config);
+        snapshot_.volume = std::clamp(early->play.volume, 0, 100);
+        snapshot_.mute = early->play.mute;
+        balanceFilter_ = std::move(early->balanceFilter);
+        early_ = EarlyLoad{std::move(early->play.url), early->play.net, early->entryId};
     } else {
-        opt("vid", "no");  // nowhere to show a picture
+        handle_ = CreatePlayerHandle(*mpv_, config);
+        if (!handle_) return;
     }
-    if (mpv_->initialize(handle_) < 0) {
-        mpv_->terminate_destroy(handle_);
-        handle_ = nullptr;
-        return;
-    }
-    for (const Observed& o : kObserved)
-        mpv_->observe_property(handle_, static_cast<uint64_t>(o.property), o.name, o.format);
     mpv_->set_wakeup_callback(
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
 }
@@ -359,18 +280,19 @@ void MpvCore::RefreshLoadedInfo()
 bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net)
 {
     if (!handle_ || urls.empty()) return false;
-    // Without a proxy of its own the network layer takes the one http_proxy names; a value it
-    // cannot use as a proxy keeps the connection direct, as a player told "no proxy" must.
-    const std::string proxy = net.httpProxy.empty() ? kDirectConnection : net.httpProxy;
-    mpv_->set_property_string(handle_, "http-proxy", proxy.c_str());
-    if (net.bufferMs > 0) {
-        const std::string wait = std::to_string(net.bufferMs / 1000.0);
-        mpv_->set_property_string(handle_, "cache-pause-initial", "yes");
-        mpv_->set_property_string(handle_, "cache-pause-wait", wait.c_str());
-    } else {
-        mpv_->set_property_string(handle_, "cache-pause-initial", "no");
-        mpv_->set_property_string(handle_, "cache-pause-wait", "1");
+    // The stream opened before the windows is this load when nothing about it differs: it goes
+    // on playing, and its reports so far are replayed as this load's.
+    if (const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
+        early && early->entryId >= 0 && urls.size() == 1 && urls[0] == early->url &&
+        net == early->net) {
+        loadEntryId_ = early->entryId;
+        awaitingStart_ = true;
+        entryActive_ = false;
+        entryEnded_ = false;
+        OnWakeup();
+        return true;
     }
+    ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
         const char* cmd[] = {"loadfile", urls[i].c_str(), i == 0 ? "replace" : "append", nullptr};
@@ -398,6 +320,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
 void MpvCore::Stop()
 {
     if (!handle_) return;
+    early_.reset();
     loadEntryId_ = INT64_MAX;
     awaitingStart_ = false;
     entryActive_ = false;
@@ -422,22 +345,22 @@ void MpvCore::Seek(double seconds)
 void MpvCore::SetVolume(int volume)
 {
     if (!handle_) return;
-    double v = std::clamp(volume, 0, 100);
-    mpv_->set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &v);
-    snapshot_.volume = v;
+    ApplyVolume(*mpv_, handle_, volume);
+    snapshot_.volume = std::clamp(volume, 0, 100);
 }
 
 void MpvCore::SetMute(bool mute)
 {
     if (!handle_) return;
-    int flag = mute ? 1 : 0;
-    mpv_->set_property(handle_, "mute", MPV_FORMAT_FLAG, &flag);
+    ApplyMute(*mpv_, handle_, mute);
     snapshot_.mute = mute;
 }
 
 void MpvCore::SetBalance(int balance)
 {
-    if (handle_) mpv_->set_property_string(handle_, "af", MpvBalanceFilter(balance).c_str());
+    // The same filter again would still rebuild the chain, a gap in what plays.
+    if (handle_ && MpvBalanceFilter(balance) != balanceFilter_)
+        balanceFilter_ = ApplyBalance(*mpv_, handle_, balance);
 }
 
 void MpvCore::SetUnscaled(bool unscaled)

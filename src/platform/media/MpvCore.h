@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ struct MpvNetSettings {
     // "http://host:port"; "" connects directly, whatever proxy the environment names.
     std::string httpProxy;
     int bufferMs = 0;  // how much to gather before playing; 0 for libmpv's default
+    bool operator==(const MpvNetSettings&) const = default;
 };
 
 // Seconds a server may stay silent (connected, nothing sent, at the start or after a stream
@@ -92,6 +94,9 @@ public:
 
 class MpvCore {
 public:
+    // Takes over the player started before the windows when it plays through config's outputs
+    // (MpvEarlyPlayer.h); its stream is then the first load, if LoadFiles asks for that stream
+    // with those settings.
     MpvCore(IDispatcher& dispatcher, const MpvConfig& config);
     // Never blocks: the handle is shut down on a worker thread.
     ~MpvCore();
@@ -131,12 +136,21 @@ private:
     void ReportIdle();
     int64_t GetInt(const char* name) const;
 
+    // What the player taken over plays, until the first load or stop.
+    struct EarlyLoad {
+        std::string url;
+        MpvNetSettings net;
+        int64_t entryId = -1;
+    };
+
     IDispatcher& dispatcher_;
     const TMpvApi* mpv_ = nullptr;  // set whenever handle_ is
     mpv_handle* handle_ = nullptr;  // shut down by the destructor
     bool embedded_ = false;         // video is drawn into a window of the caller
     IMpvListener* listener_ = nullptr;
     MpvSnapshot snapshot_;
+    std::string balanceFilter_;  // the audio filter set; "" is libmpv's default
+    std::optional<EarlyLoad> early_;
     std::atomic<bool> drainPosted_{false};
     // The first entry id of the current load; entries below it belong to replaced media.
     int64_t loadEntryId_ = -1;

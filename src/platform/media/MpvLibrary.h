@@ -1,9 +1,10 @@
 #pragma once
 // libmpv, opened at run time instead of linked. It draws in a few hundred libraries, which cost
 // a start about as long as everything else together and a third of the idle program's memory, so
-// a program that plays nothing at start never loads it. One that will play at once starts the
-// load on a worker thread (PreloadMpv) while it makes its windows; its first player waits only
-// for what is left of it.
+// a program that plays nothing at start never loads it. One that plays a station at once loads it
+// first and starts the stream before it makes its windows (MpvEarlyPlayer.h); one that plays
+// something else at once starts the load on a worker thread (PreloadMpv) while it makes its
+// windows, and its first player waits only for what is left of it.
 #include <mpv/client.h>
 
 namespace sorvel {

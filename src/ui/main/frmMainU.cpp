@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "foundation/LanguageU.h"
 #include "foundation/LanguageUQt.h"
 #include "foundation/LogU.h"
+#include "platform/Application.h"
 #include "platform/IniFile.h"
 #include "ui/controls/MyDigitsPanel.h"
 #include "ui/controls/MyScrollLabel.h"
@@ -231,10 +231,7 @@ void TfrmMain::ShowBalloon(const std::string& text)
 
 std::string TfrmMain::SystemLocale() const
 {
-    const QLocale l = QLocale::system();
-    return (QLocale::languageToCode(l.language()) + "_" + QLocale::scriptToCode(l.script()) + "_" +
-            QLocale::territoryToCode(l.territory()))
-        .toStdString();
+    return SystemLocaleName();
 }
 
 std::string TfrmMain::Caption() const

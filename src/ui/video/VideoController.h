@@ -16,6 +16,9 @@
 
 namespace sorvel {
 
+// The volume before the settings set one.
+inline constexpr int kStartVolume = 100;
+
 class TVideoController {
 public:
     struct Services {
@@ -127,7 +130,7 @@ private:
     bool hasPlayed_ = false;
     int reconnectAttempts_ = 0;
     int reconnectCountdown_ = 0;
-    int volume_ = 100;
+    int volume_ = kStartVolume;
     int balance_ = 0;
     bool mute_ = false;
     bool isLocalFile_ = false;

@@ -1,0 +1,83 @@
+#include "app/EarlyPlay.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engines/ProxyU.h"
+#include "engines/StreamUrlParserUnit.h"
+#include "foundation/GlobalUnit.h"
+#include "platform/Application.h"
+#include "platform/IniFile.h"
+#include "platform/PascalStr.h"
+#include "platform/Registry.h"
+#include "platform/media/AsxPlayList.h"
+#include "stationdb/RadioTextDB.h"
+#include "stationdb/StationStore.h"
+#include "ui/main/MainSettings.h"
+#include "ui/video/VideoController.h"
+
+namespace sorvel {
+namespace {
+
+// The engines other than the media player (EngineFactory): these open nothing through it first.
+bool OpensInMediaPlayer(StreamKind kind)
+{
+    return std::string_view("13456").find(kind) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& stations,
+                                          const std::function<MpvNetSettings()>& netSettings)
+{
+    // The settings as the main window reads them, from the video window's starting values.
+    TMainSettings settings;
+    settings.Player.Volume = kStartVolume;
+    settings.Player.Balance = 0;
+    TPlaybackOptions playback;
+    if (!settings.Load(user, {}, 0, 0, playback) || !settings.Options.AutoPlay) return std::nullopt;
+    // AutoPlay plays the current station; an address of the user's or a list entry plays later.
+    const int id = settings.Player.CurPlayID;
+    TStationRecord record;
+    if (id <= 0 || !stations.ReadStation(id, record)) return std::nullopt;
+    const std::vector<std::string> urls = StringToList(record.VStreamURL);
+    if (urls.empty()) return std::nullopt;
+    const std::string& address = urls.front();
+    if (!StartsText("http://", address) && !StartsText("https://", address)) return std::nullopt;
+    bool fetches = false;
+    const TPlayAddress resolved =
+        ResolvePlayAddress(address, record.VFormat.empty() ? skAuto : record.VFormat[0], false,
+                           [&fetches](const std::string&) {
+                               fetches = true;
+                               return std::string();
+                           });
+    if (fetches || !OpensInMediaPlayer(resolved.Kind) || !resolved.PageUrl.empty() ||
+        resolved.StreamUrl.empty() || IsAsxPlayListUrl(resolved.StreamUrl))
+        return std::nullopt;
+    MpvEarlyPlay play;
+    play.url = resolved.StreamUrl;
+    play.net = netSettings();
+    play.volume = std::clamp(settings.Player.Volume, 0, 100);
+    play.balance = settings.Player.Balance;
+    return play;
+}
+
+bool StartEarlyPlay()
+{
+    try {
+        const IniFile user(GetUserIniFileName());
+        // The station tables follow the language; the main window chooses the same one again.
+        ChooseLanguage(user, SystemLocaleName());
+        TRadioTableStationStore stations;
+        const auto plan = PlanEarlyPlay(user, stations, [] {
+            Registry registry(Registry::DefaultStoreFile());
+            return ReadWmpNetSettings(registry);
+        });
+        return plan && StartEarlyPlayer(*plan);
+    } catch (const std::exception&) {
+        return false;  // the program's own start plays it
+    }
+}
+
+}  // namespace sorvel
