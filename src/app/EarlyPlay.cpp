@@ -1,6 +1,8 @@
 #include "app/EarlyPlay.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,18 @@ namespace {
 bool OpensInMediaPlayer(StreamKind kind)
 {
     return std::string_view("13456").find(kind) == std::string_view::npos;
+}
+
+// The application object sets the numbers' locale from the environment while the early player's
+// threads run, and libmpv reads and writes numbers only as C does. A locale that writes them
+// the same way (a decimal point) changes nothing for it; any other keeps the start as it was.
+bool EnvironmentWritesNumbersAsC()
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool asC =
+        std::setlocale(LC_NUMERIC, "") && std::strcmp(std::localeconv()->decimal_point, ".") == 0;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    return asC;
 }
 
 }  // namespace
@@ -65,6 +79,7 @@ std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& st
 
 bool StartEarlyPlay()
 {
+    if (!EnvironmentWritesNumbersAsC()) return false;
     try {
         const IniFile user(GetUserIniFileName());
         // The station tables follow the language; the main window chooses the same one again.

@@ -20,7 +20,8 @@ std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& st
                                           const std::function<MpvNetSettings()>& netSettings);
 
 // Plans from the program's own files and starts the player; true when it plays. Call on the
-// main thread before any other thread and before the application object.
+// main thread before any other thread and before the application object. Nothing plays early
+// where the environment's locale writes numbers otherwise than C (a decimal comma).
 bool StartEarlyPlay();
 
 }  // namespace sorvel

@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     if (playing) StartMark("the stream opens");
     Application app(argc, argv);
     display.Close();
-    // The application object took the numbers' locale from the environment; the player playing
-    // already reads and writes them in C.
+    // The application object took the numbers' locale from the environment (one that writes
+    // them as C does, or nothing played yet); the players read and write them in C.
     if (playing) std::setlocale(LC_NUMERIC, "C");
     Application::setApplicationName("Sorvel");
     // Any other start that plays at once loads the player library while the windows are made

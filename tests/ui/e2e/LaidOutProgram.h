@@ -50,10 +50,12 @@ public:
                     "[Options]", "AutoPlay=1", "EnableSound=0"});
     }
 
-    std::unique_ptr<QProcess> Start() const
+    // Started with the variables of extra besides the test's own.
+    std::unique_ptr<QProcess> Start(const QProcessEnvironment& extra = {}) const
     {
         auto p = std::make_unique<QProcess>();
         auto env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : extra.keys()) env.insert(name, extra.value(name));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
         env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
         p->setProcessEnvironment(env);

@@ -1,11 +1,14 @@
 // The program as laid out for the user, under X11, starting with AutoPlay: the station's stream
 // opens before the windows are made, and the program's own player takes it over. The station
-// sees one listener connect, once, and the sound server one stream, however the start went.
+// sees one listener connect, once, and the sound server one stream, however the start went; on a
+// desktop that writes a decimal comma the program's own player opens it.
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -58,23 +61,26 @@ struct SoundFirst : testing::Test {
 
     // Starts the program playing the station at addresses; true once it sounds and shows its
     // windows, which come once its own player has the station.
-    std::unique_ptr<QProcess> StartPlaying(const std::string& addresses)
+    std::unique_ptr<QProcess> StartPlaying(const std::string& addresses,
+                                           const QProcessEnvironment& env = {})
     {
         EXPECT_TRUE(AppendTestStation(kStation, "Loopback FM", addresses, "2"));
         program.PlayAtStart(kStation);
-        auto p = program.Start();
+        auto p = program.Start(env);
         EXPECT_GE(LaidOutProgram::FirstSound(*p, 30000), 0) << "the station never sounded";
         EXPECT_TRUE(test::WaitFor([&] { return VisibleWindows(p->processId()) > 0; }, 30000))
             << "no window shown";
         return p;
     }
 
-    static void ExpectCleanEnd(QProcess& p)
+    // What the program wrote to the terminal.
+    static std::string ExpectCleanEnd(QProcess& p)
     {
         EXPECT_EQ(p.state(), QProcess::Running);
         const std::string terminal = LaidOutProgram::End(p);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << terminal;
         EXPECT_EQ(p.exitCode(), 0) << terminal;
+        return terminal;
     }
 };
 
@@ -98,6 +104,27 @@ TEST_F(SoundFirst, AFirstAddressThatFailedMeanwhileFailsOverToTheNext)
     EXPECT_EQ(listeners.load(), 1);
     EXPECT_EQ(test::SinkInputsOf(p->processId()), 1);
     ExpectCleanEnd(*p);
+}
+
+// The application object takes the numbers' locale from the environment while the stream that
+// opened before it plays; libmpv reads them only as C does, so a desktop that writes a decimal
+// comma opens the stream once the windows are made.
+TEST_F(SoundFirst, ADesktopWritingADecimalCommaOpensItWithTheWindows)
+{
+    const std::string locales = program.Folder() + "locales";
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8'";
+    std::filesystem::create_directories(locales);
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    QProcessEnvironment env;
+    env.insert("LOCPATH", QString::fromStdString(locales));
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.insert("SORVEL_START_MARKS", "1");
+    auto p = StartPlaying(server.Url("/live"), env);
+    EXPECT_EQ(listeners.load(), 1);
+    EXPECT_EQ(test::SinkInputsOf(p->processId()), 1);
+    const std::string terminal = ExpectCleanEnd(*p);
+    EXPECT_NE(terminal.find("engine opens the stream"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("the stream opens"), std::string::npos) << terminal;
 }
 
 }  // namespace
