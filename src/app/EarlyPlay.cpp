@@ -22,10 +22,17 @@
 namespace sorvel {
 namespace {
 
-// The engines other than the media player (EngineFactory): these open nothing through it first.
-bool OpensInMediaPlayer(StreamKind kind)
+// Whether the stream's player gets the resolved address as it stands, first thing. The media
+// player does; an address of the automatic kind that names no known stream goes to the page
+// engine, which asks the address what it is and, for media, plays it in a media player it made
+// at once (PagePlayer.h). The other engines, and a page of a station's own, open nothing of
+// the media player's first.
+bool MediaPlayerOpensAtOnce(StreamKind stationKind, const TPlayAddress& resolved)
 {
-    return std::string_view("13456").find(kind) == std::string_view::npos;
+    if (resolved.Kind == skWebPage)
+        return stationKind == skAuto && resolved.PageUrl == resolved.StreamUrl;
+    return std::string_view("13456").find(resolved.Kind) == std::string_view::npos &&
+           resolved.PageUrl.empty();
 }
 
 // The application object sets the numbers' locale from the environment while the early player's
@@ -60,14 +67,14 @@ std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& st
     const std::string& address = urls.front();
     if (!StartsText("http://", address) && !StartsText("https://", address)) return std::nullopt;
     bool fetches = false;
+    const StreamKind kind = record.VFormat.empty() ? skAuto : record.VFormat[0];
     const TPlayAddress resolved =
-        ResolvePlayAddress(address, record.VFormat.empty() ? skAuto : record.VFormat[0], false,
-                           [&fetches](const std::string&) {
-                               fetches = true;
-                               return std::string();
-                           });
-    if (fetches || !OpensInMediaPlayer(resolved.Kind) || !resolved.PageUrl.empty() ||
-        resolved.StreamUrl.empty() || IsAsxPlayListUrl(resolved.StreamUrl))
+        ResolvePlayAddress(address, kind, false, [&fetches](const std::string&) {
+            fetches = true;
+            return std::string();
+        });
+    if (fetches || !MediaPlayerOpensAtOnce(kind, resolved) || resolved.StreamUrl.empty() ||
+        IsAsxPlayListUrl(resolved.StreamUrl))
         return std::nullopt;
     MpvEarlyPlay play;
     play.url = resolved.StreamUrl;

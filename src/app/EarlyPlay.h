@@ -1,9 +1,10 @@
 #pragma once
 // Whether a start plays at once, and what: the stream AutoPlay is going to open, worked out from
 // the settings and the station tables before any window exists, so that it can connect while the
-// windows are made (platform/media/MpvEarlyPlayer.h). Only a station whose first address goes
-// straight to the media player is foreseen; whatever needs a page, a play list or another engine
-// first is left to the program's own start.
+// windows are made (platform/media/MpvEarlyPlayer.h). Only a station whose first address a media
+// player opens as it stands is foreseen (one of the automatic kind that names no known stream
+// too: it plays as media once it answers as media); whatever needs a page, a play list or another
+// engine first is left to the program's own start.
 #include <functional>
 #include <optional>
 

@@ -163,6 +163,32 @@ TEST(MpvCore, TakesOverTheStreamStartedBeforeItAndPlaysItOnceAsItWouldHave)
     }
 }
 
+TEST(MpvCore, ReportsNothingOfATakenOverStreamUntilALoadClaimsIt)
+{
+    test::TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    test::WriteBytes(tone, test::WavFile(kRate, 3000));
+    MpvConfig config;
+    config.ao = "null";  // plays in real time: the stream goes on reporting while it waits
+    MpvEarlyPlay play;
+    play.config = config;
+    play.url = tone;
+    ASSERT_TRUE(StartEarlyPlayer(play));
+
+    QtDispatcher dispatcher;
+    EndListener listener;
+    {
+        MpvCore core(dispatcher, config);
+        core.SetListener(&listener);
+        // The page engine asks the address what it is before it loads it.
+        EXPECT_FALSE(test::WaitFor([&] { return listener.started > 0; }, 500));
+        ASSERT_TRUE(core.LoadFiles({tone}, {}));
+        EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }, 8000));
+        EXPECT_EQ(listener.started, 1);
+    }
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
 TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
 {
     test::TempDir dir;

@@ -3,10 +3,10 @@
 #include <mpv/client.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "platform/media/DetachedTasks.h"
 #include "platform/media/MpvEarlyPlayer.h"
@@ -78,13 +78,33 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
         snapshot_.volume = std::clamp(early->play.volume, 0, 100);
         snapshot_.mute = early->play.mute;
         balanceFilter_ = std::move(early->balanceFilter);
+        // What it reported so far waits in its queue for the load that claims it.
         early_ = EarlyLoad{std::move(early->play.url), early->play.net, early->entryId};
-    } else {
-        handle_ = CreatePlayerHandle(*mpv_, config);
-        if (!handle_) return;
+        return;
     }
+    handle_ = CreatePlayerHandle(*mpv_, config);
+    if (handle_) Listen();
+}
+
+void MpvCore::Listen()
+{
     mpv_->set_wakeup_callback(
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
+}
+
+bool MpvCore::ClaimEarlyLoad(const std::vector<std::string>& urls, const MpvNetSettings& net)
+{
+    const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
+    if (!early) return false;
+    Listen();
+    if (early->entryId < 0 || urls.size() != 1 || urls[0] != early->url || net != early->net)
+        return false;
+    loadEntryId_ = early->entryId;
+    awaitingStart_ = true;
+    entryActive_ = false;
+    entryEnded_ = false;
+    OnWakeup();
+    return true;
 }
 
 MpvCore::~MpvCore()
@@ -282,16 +302,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
     if (!handle_ || urls.empty()) return false;
     // The stream opened before the windows is this load when nothing about it differs: it goes
     // on playing, and its reports so far are replayed as this load's.
-    if (const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
-        early && early->entryId >= 0 && urls.size() == 1 && urls[0] == early->url &&
-        net == early->net) {
-        loadEntryId_ = early->entryId;
-        awaitingStart_ = true;
-        entryActive_ = false;
-        entryEnded_ = false;
-        OnWakeup();
-        return true;
-    }
+    if (ClaimEarlyLoad(urls, net)) return true;
     ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
@@ -302,11 +313,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
             continue;
         }
         if (i == 0) {
-            int64_t id = -1;
-            if (result.format == MPV_FORMAT_NODE_MAP && result.u.list)
-                for (int k = 0; k < result.u.list->num; ++k)
-                    if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id")
-                        id = result.u.list->values[k].u.int64;
+            const int64_t id = LoadedEntryId(result);
             loadEntryId_ = id >= 0 ? id : currentEntryId_ + 1;
             awaitingStart_ = true;
             entryActive_ = false;
@@ -320,7 +327,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
 void MpvCore::Stop()
 {
     if (!handle_) return;
-    early_.reset();
+    ClaimEarlyLoad({}, {});
     loadEntryId_ = INT64_MAX;
     awaitingStart_ = false;
     entryActive_ = false;

@@ -128,6 +128,10 @@ public:
     void Drain();
 
 private:
+    void Listen();  // its events are drained from here on
+    // Whether urls and net are the load the player taken over plays; either way that load is
+    // claimed or given up, and its events are drained from here on.
+    bool ClaimEarlyLoad(const std::vector<std::string>& urls, const MpvNetSettings& net);
     void OnWakeup();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
@@ -136,7 +140,7 @@ private:
     void ReportIdle();
     int64_t GetInt(const char* name) const;
 
-    // What the player taken over plays, until the first load or stop.
+    // What the player taken over plays, until the first load or stop; its events wait till then.
     struct EarlyLoad {
         std::string url;
         MpvNetSettings net;

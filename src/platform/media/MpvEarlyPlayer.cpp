@@ -2,7 +2,6 @@
 
 #include <mpv/client.h>
 
-#include <string_view>
 #include <utility>
 
 #include "platform/media/DetachedTasks.h"
@@ -17,15 +16,6 @@ std::optional<MpvEarlyPlayer>& Waiting()
 {
     static std::optional<MpvEarlyPlayer> waiting;
     return waiting;
-}
-
-int64_t LoadedEntryId(const mpv_node& result)
-{
-    if (result.format == MPV_FORMAT_NODE_MAP && result.u.list)
-        for (int k = 0; k < result.u.list->num; ++k)
-            if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id")
-                return result.u.list->values[k].u.int64;
-    return -1;
 }
 
 }  // namespace

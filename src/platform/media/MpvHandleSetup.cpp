@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/media/MpvLibrary.h"
 
@@ -154,6 +155,15 @@ std::string ApplyBalance(const TMpvApi& mpv, mpv_handle* handle, int balance)
     std::string filter = MpvBalanceFilter(balance);
     mpv.set_property_string(handle, "af", filter.c_str());
     return filter;
+}
+
+int64_t LoadedEntryId(const mpv_node& result)
+{
+    if (result.format == MPV_FORMAT_NODE_MAP && result.u.list)
+        for (int k = 0; k < result.u.list->num; ++k)
+            if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id")
+                return result.u.list->values[k].u.int64;
+    return -1;
 }
 
 }  // namespace sorvel
