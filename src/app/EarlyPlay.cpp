@@ -84,11 +84,9 @@ std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& st
     return play;
 }
 
-bool StartEarlyPlay()
+bool StartEarlyPlay(const IniFile& user)
 {
-    if (!EnvironmentWritesNumbersAsC()) return false;
     try {
-        const IniFile user(GetUserIniFileName());
         // The station tables follow the language; the main window chooses the same one again.
         ChooseLanguage(user, SystemLocaleName());
         TRadioTableStationStore stations;
@@ -96,7 +94,7 @@ bool StartEarlyPlay()
             Registry registry(Registry::DefaultStoreFile());
             return ReadWmpNetSettings(registry);
         });
-        return plan && StartEarlyPlayer(*plan);
+        return plan && EnvironmentWritesNumbersAsC() && StartEarlyPlayer(*plan);
     } catch (const std::exception&) {
         return false;  // the program's own start plays it
     }

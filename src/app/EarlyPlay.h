@@ -20,9 +20,10 @@ class IStationStore;
 std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& stations,
                                           const std::function<MpvNetSettings()>& netSettings);
 
-// Plans from the program's own files and starts the player; true when it plays. Call on the
+// Plans from user (the program's User.ini) and the program's own files, and starts the player;
+// true when it plays. Call on the
 // main thread before any other thread and before the application object. Nothing plays early
 // where the environment's locale writes numbers otherwise than C (a decimal comma).
-bool StartEarlyPlay();
+bool StartEarlyPlay(const IniFile& user);
 
 }  // namespace sorvel

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     // A start that plays at once is heard first: the station's stream opens now, and connects
     // while the windows are made. A program taking over leaves the sound to the copy it replaces
     // until it has its windows.
-    const bool playing = firstCopy && takingOverFrom.empty() && StartEarlyPlay();
+    const IniFile user(GetUserIniFileName());
+    const bool playing = firstCopy && takingOverFrom.empty() && StartEarlyPlay(user);
     if (playing) StartMark("the stream opens");
     Application app(argc, argv);
     display.Close();
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     // (one that does not loads it at its first play). Libraries load one at a time: the image
     // plugins the skins need load first, or the windows would wait for the player library; so
     // does the one thread the windows start.
-    if (!playing && IniFile(GetUserIniFileName()).ReadBool("Options", "AutoPlay", false)) {
+    if (!playing && user.ReadBool("Options", "AutoPlay", false)) {
         LoadImagePlugins();
         MakeAccessibilityBridge();
         PreloadMpv();

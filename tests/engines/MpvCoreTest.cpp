@@ -70,6 +70,15 @@ MpvConfig PcmOutput(const std::string& file)
     return config;
 }
 
+// Starts url playing before any player is made, through config's outputs.
+bool StartEarly(const MpvConfig& config, const std::string& url)
+{
+    MpvEarlyPlay play;
+    play.config = config;
+    play.url = url;
+    return StartEarlyPlayer(play);
+}
+
 // Plays a mono tone file of ms milliseconds to its end, at volume and balance, started early
 // (before the player) or by the player; what came out, as a WAV file.
 std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener& listener)
@@ -170,10 +179,7 @@ TEST(MpvCore, ReportsNothingOfATakenOverStreamUntilALoadClaimsIt)
     test::WriteBytes(tone, test::WavFile(kRate, 3000));
     MpvConfig config;
     config.ao = "null";  // plays in real time: the stream goes on reporting while it waits
-    MpvEarlyPlay play;
-    play.config = config;
-    play.url = tone;
-    ASSERT_TRUE(StartEarlyPlayer(play));
+    ASSERT_TRUE(StartEarly(config, tone));
 
     QtDispatcher dispatcher;
     EndListener listener;
@@ -197,10 +203,7 @@ TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
     test::WriteBytes(early, test::WavFile(kRate, 2000));
     test::WriteBytes(other, test::WavFile(kRate, 300));
     const MpvConfig config = PcmOutput(dir.File("out.wav"));
-    MpvEarlyPlay play;
-    play.config = config;
-    play.url = early;
-    ASSERT_TRUE(StartEarlyPlayer(play));
+    ASSERT_TRUE(StartEarly(config, early));
 
     QtDispatcher dispatcher;
     EndListener listener;
@@ -221,10 +224,8 @@ TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
     test::TempDir dir;
     const std::string tone = dir.File("tone.wav");
     test::WriteBytes(tone, test::WavFile(kRate, 300));
-    MpvEarlyPlay play;
-    play.config = PcmOutput(dir.File("early.wav"));
-    play.url = tone;
-    ASSERT_TRUE(StartEarlyPlayer(play));
+    const MpvConfig earlyOutput = PcmOutput(dir.File("early.wav"));
+    ASSERT_TRUE(StartEarly(earlyOutput, tone));
 
     QtDispatcher dispatcher;
     {
@@ -232,8 +233,6 @@ TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
         EXPECT_TRUE(core.Ok());
     }
     // Stopped when the other player was made, not left playing beside it.
-    EXPECT_FALSE(TakeEarlyPlayer(play.config));
+    EXPECT_FALSE(TakeEarlyPlayer(earlyOutput));
     EXPECT_TRUE(WaitForDetachedTasks(10000));
-    // With nothing waiting, a drop does nothing.
-    DropEarlyPlayer();
 }
