@@ -12,6 +12,20 @@ namespace sorvel {
 
 namespace {
 
+// Read once, as the process starts: once an update has replaced the file, the system names the
+// running program "<name> (deleted)", and a later read would give that name to the logs, the
+// version checks and the autostart entry.
+const std::string& StartProgramFile()
+{
+    static const std::string name = [] {
+        char buf[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return std::string();
+        return std::string(buf, static_cast<size_t>(n));
+    }();
+    return name;
+}
+
 std::string FolderOfProgram()
 {
     return ExtractFilePath(ProgramFileName());
@@ -37,10 +51,7 @@ std::unique_ptr<Registry> GlobalRegistry;
 
 std::string ProgramFileName()
 {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return {};
-    return std::string(buf, static_cast<size_t>(n));
+    return StartProgramFile();
 }
 
 void InitAppPath()

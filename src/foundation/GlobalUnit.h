@@ -13,7 +13,7 @@ class QWidget;
 
 namespace sorvel {
 
-// The program folder with a trailing "/": the folder of /proc/self/exe, set once at start.
+// The program folder with a trailing "/": the folder of the program file, set once at start.
 extern std::string AppPath;
 extern std::string CurrentLanguage;
 extern uint16_t SystemLangID;
@@ -26,7 +26,8 @@ extern std::unique_ptr<Registry> GlobalRegistry;
 // Sets AppPath from the running executable (called at start; tests point it elsewhere).
 void InitAppPath();
 void SetAppPathForTesting(const std::string& folder);
-// The full name of the running executable (/proc/self/exe resolved).
+// The full name of the running executable as the process started (/proc/self/exe resolved
+// then): the name stays the program's after an update has replaced the file.
 std::string ProgramFileName();
 
 std::string GetAppPath();
