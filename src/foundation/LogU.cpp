@@ -61,17 +61,35 @@ std::string HexId(pid_t id)
 }  // namespace
 
 TLogFiles::TLogFiles(const std::string& programFile)
-    : logFile_(WithoutExtension(programFile) + ".log"),
-      errorLogFile_(WithoutExtension(programFile) + "E.log")
 {
+    SetProgramFile(programFile);
+}
+
+void TLogFiles::SetProgramFile(const std::string& programFile)
+{
+    std::lock_guard lock(namesMutex_);
+    logFile_ = WithoutExtension(programFile) + ".log";
+    errorLogFile_ = WithoutExtension(programFile) + "E.log";
+}
+
+std::string TLogFiles::LogFileName() const
+{
+    std::lock_guard lock(namesMutex_);
+    return logFile_;
+}
+
+std::string TLogFiles::ErrorLogFileName() const
+{
+    std::lock_guard lock(namesMutex_);
+    return errorLogFile_;
 }
 
 void TLogFiles::Initialise()
 {
     processId_ = getpid();
     firstThread_ = CurrentThreadId();
-    DropIfTooLarge(logFile_);
-    DropIfTooLarge(errorLogFile_);
+    DropIfTooLarge(LogFileName());
+    DropIfTooLarge(ErrorLogFileName());
 }
 
 bool TLogFiles::AppendLine(const std::string& fileName, const std::string& text) const
@@ -94,10 +112,10 @@ void TLogFiles::WriteLog(const std::string& text, bool toErrorLog)
     try {
         std::call_once(once_, [this] { Initialise(); });
         if (!toErrorLog) {
-            AppendLine(logFile_, text);
+            AppendLine(LogFileName(), text);
             return;
         }
-        if (AppendLine(errorLogFile_, text)) AppendLine(logFile_, text);
+        if (AppendLine(ErrorLogFileName(), text)) AppendLine(LogFileName(), text);
     } catch (...) {
         // a lost entry is all a logging failure may cost
     }

@@ -24,8 +24,11 @@ public:
     TLogFiles(const TLogFiles&) = delete;
     TLogFiles& operator=(const TLogFiles&) = delete;
 
-    const std::string& LogFileName() const { return logFile_; }
-    const std::string& ErrorLogFileName() const { return errorLogFile_; }
+    // From here on the pair is that of programFile: the staged copy of an update logs where the
+    // program it installs does, since its own folder is removed after the install.
+    void SetProgramFile(const std::string& programFile);
+    std::string LogFileName() const;
+    std::string ErrorLogFileName() const;
 
     void WriteLog(const std::string& text, bool toErrorLog);
     void LogE(const std::string& msg, const std::exception& e);
@@ -36,6 +39,7 @@ private:
     void Initialise();
     bool AppendLine(const std::string& fileName, const std::string& text) const;
 
+    mutable std::mutex namesMutex_;
     std::string logFile_;
     std::string errorLogFile_;
     std::once_flag once_;

@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
+#include "platform/SharedFile.h"
 
 namespace sorvel {
 
@@ -33,6 +34,16 @@ std::string ReadWholeFile(const std::string& fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("cannot read " + fileName);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the staged copy left in a note; empty when there is none.
+std::string ReadNote(const std::string& fileName)
+{
+    try {
+        return ReadWholeFile(fileName);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::string DescribeEnd(int status)
@@ -116,28 +127,34 @@ bool ReadCopyList(const std::string& sourceFolder, const std::string& destFolder
 
 namespace {
 
-// Makes the folders, then installs the files as one set.
+// The set the lists of kinds name; false when a list was refused.
+bool ReadProgramLists(const std::string& sourceFolder, const std::string& destFolder,
+                      const std::vector<std::string>& kinds, TInstallSet& set)
+{
+    for (const auto& kind : kinds)
+        if (!ReadCopyList(sourceFolder, destFolder, kind, set.Folders, set.Files)) return false;
+    return true;
+}
+
+// Installs the set of the lists, the program file last: until then the old program is whole
+// where it was.
+bool PlaceProgramFiles(TInstallSet set, const std::string& sourceFolder,
+                       const std::string& destFolder, TInstallEnd end, const TInstallStep& onStep,
+                       std::string* failure = nullptr)
+{
+    std::stable_partition(set.Files.begin(), set.Files.end(), [&](const TInstallFile& f) {
+        return f.Target != destFolder + kProgramFileName;
+    });
+    return InstallFileSet(set, JournalOfStage(sourceFolder), true, end, onStep, failure);
+}
+
 bool InstallLists(const std::string& sourceFolder, const std::string& destFolder,
                   const std::vector<std::string>& kinds, TInstallEnd end,
                   const TInstallStep& onStep)
 {
-    std::vector<std::string> folders;
-    std::vector<TInstallFile> files;
-    for (const auto& kind : kinds)
-        if (!ReadCopyList(sourceFolder, destFolder, kind, folders, files)) return false;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!fs::is_directory(folder, ec)) {
-            WriteLog("UpgradeFiles: cannot make the folder " + folder, true);
-            return false;
-        }
-    }
-    // The program file is replaced last: until then the old program is whole where it was.
-    std::stable_partition(files.begin(), files.end(), [&](const TInstallFile& f) {
-        return f.Target != destFolder + kProgramFileName;
-    });
-    return InstallFileSet(files, JournalOfStage(sourceFolder), true, end, onStep);
+    TInstallSet set;
+    return ReadProgramLists(sourceFolder, destFolder, kinds, set) &&
+           PlaceProgramFiles(std::move(set), sourceFolder, destFolder, end, onStep);
 }
 
 }  // namespace
@@ -154,6 +171,11 @@ bool InstallProgramFiles(const std::string& sourceFolder, const std::string& des
     return InstallLists(sourceFolder, destFolder, {"dll", "bin"}, end, onStep);
 }
 
+std::string NotPlacedNote(const std::string& stageFolder)
+{
+    return stageFolder + ".not-placed";
+}
+
 bool IsFinishUpdateCommandLine(const std::vector<std::string>& args)
 {
     if (args.size() < 2) return false;
@@ -166,7 +188,7 @@ bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& s
                       int* exitCode)
 {
     if (!IsFinishUpdateCommandLine(args)) return false;
-    if (exitCode) *exitCode = 1;
+    if (exitCode) *exitCode = kFinishRefused;
     const int pid = StrToIntDef(args[0], 0);
     if (pid <= 0) return true;
     const std::string dest = AddBackslash(args[1]);
@@ -175,15 +197,26 @@ bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& s
     // Copying a folder over itself would start the program again and again.
     if (fs::equivalent(dest, sourceFolder, ec)) return true;
     const std::string program = dest + kProgramFileName;
+    // This copy's own folder goes after the install: what it has to say goes to the program's log.
+    ProcessLog().SetProgramFile(program);
     // The old program waits for this copy (its child) and decides; one that has gone since was
     // followed by another parent.
     const bool decided = ::getppid() == static_cast<pid_t>(pid);
-    if (!InstallProgramFiles(sourceFolder, dest,
-                             decided ? TInstallEnd::Trial : TInstallEnd::Finish)) {
-        WriteLog("FinishSelfUpdate: the program files were not installed", true);
+    TInstallSet set;
+    if (!ReadProgramLists(sourceFolder, dest, {"dll", "bin"}, set)) {
+        WriteLog("FinishSelfUpdate: the copy lists were refused; nothing installed", true);
         return true;
     }
-    if (exitCode) *exitCode = 0;
+    std::string failure;
+    if (!PlaceProgramFiles(std::move(set), sourceFolder, dest,
+                           decided ? TInstallEnd::Trial : TInstallEnd::Finish, {}, &failure)) {
+        WriteLog("FinishSelfUpdate: the program files were not put in place", true);
+        std::string error;
+        WriteFileAtomic(NotPlacedNote(sourceFolder), failure, error);
+        if (exitCode) *exitCode = kFinishNotPlaced;
+        return true;
+    }
+    if (exitCode) *exitCode = kFinishInstalled;
     if (!decided) StartProgram(program, {});
     return true;
 }
@@ -199,6 +232,12 @@ TProgramHandOver::TProgramHandOver(IHandOverWindow& window, IChildProcesses& pro
 bool TProgramHandOver::Install(bool mandatory)
 {
     if (Busy()) return false;
+    // The user was told once in this run why the files could not be placed; only a hand-over
+    // the user agrees to tries again before the next start.
+    if (mandatory && notPlaced_) {
+        WriteLog("InstallProgramUpdate: the update waits for the next start", false);
+        return false;
+    }
     const std::string staged = StagedProgramFileName(appPath_);
     const std::string version = GetFileVersionStr(staged);
     if (mandatory)
@@ -213,6 +252,7 @@ bool TProgramHandOver::Install(bool mandatory)
         LogE("InstallProgramUpdate", e);
     }
     std::string error;
+    ::unlink(NotPlacedNote(Stage()).c_str());
     child_ = processes_.Start(
         staged, {std::to_string(getpid()), AddBackslash(appPath_)}, {},
         [this](int status) { FinishingCopyEnded(status); }, error);
@@ -229,7 +269,11 @@ void TProgramHandOver::FinishingCopyEnded(int status)
 {
     if (state_ == State::Aborting) return Fail("the staged program did not finish in time");
     if (state_ != State::Finishing) return;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kFinishNotPlaced) {
+        const std::string cause = Trim(ReadNote(NotPlacedNote(Stage())));
+        return NotPlaced(cause.empty() ? "see the log" : cause);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != kFinishInstalled)
         return Fail("the staged program ended with " + DescribeEnd(status));
     std::string error;
     child_ = processes_.Start(
@@ -262,7 +306,7 @@ void TProgramHandOver::NewProgramRuns(int pid)
     state_ = State::Idle;
     WriteLog("InstallProgramUpdate: the new program runs; this one ends", false);
     ConfirmInstall(ProgramJournal(appPath_));
-    RemoveStage(appPath_ + "temp/bin/");
+    RemoveStage(Stage());
     try {
         window_.CloseDown();
     } catch (const std::exception& e) {
@@ -271,21 +315,44 @@ void TProgramHandOver::NewProgramRuns(int pid)
     window_.Terminate();
 }
 
-void TProgramHandOver::Fail(const std::string& why)
+std::string TProgramHandOver::Stage() const
+{
+    return appPath_ + "temp/bin/";
+}
+
+void TProgramHandOver::Abandon(const std::string& why, bool programFailed)
 {
     processes_.CancelDeadline();
     state_ = State::Idle;
     child_ = 0;
     WriteLog("InstallProgramUpdate: " + why + "; this program goes on", true);
     RollBackInstall(ProgramJournal(appPath_));
-    // Neither offered nor staged again while the site offers the same program.
     IniFile user(appPath_ + "User.ini");
-    const std::string offer = user.ReadString(kUpdateSection, kStagedKey, "");
-    if (!offer.empty()) user.WriteString(kUpdateSection, kFailedKey, offer);
+    // A program that does not run is neither offered nor staged again while the site offers it.
+    if (const std::string offer = user.ReadString(kUpdateSection, kStagedKey, "");
+        programFailed && !offer.empty())
+        user.WriteString(kUpdateSection, kFailedKey, offer);
+    // Staged afresh by the next check.
     user.DeleteKey(kUpdateSection, "bin");
     user.DeleteKey(kUpdateSection, "dll");
-    RemoveStage(appPath_ + "temp/bin/");
+    RemoveStage(Stage());
+}
+
+void TProgramHandOver::Fail(const std::string& why)
+{
+    Abandon(why, true);
     ShowInfo(UIStr[54], window_.Owner());
+}
+
+void TProgramHandOver::NotPlaced(const std::string& cause)
+{
+    Abandon("the program files were not put in place: " + cause, false);
+    notPlaced_ = true;
+    const char* const english =
+        "The new version could not be put in place: %s. Sorvel goes on as it was and tries again "
+        "at its next start.";
+    ShowInfo(FormatUI(WindowText("frmMain", "msgUpdateNotPlaced", english), {cause}, english),
+             window_.Owner());
 }
 
 }  // namespace sorvel

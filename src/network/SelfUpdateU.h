@@ -6,7 +6,9 @@
 // The running program then starts the installed program, which says once its windows are up
 // that it runs; only then does the running program close down and the old files go. A new
 // program that cannot start, ends or stays silent is ended, the old files are put back, and the
-// running program goes on as it was.
+// running program goes on as it was; that program is not offered again. A program folder that
+// does not take the new files (a file that cannot be replaced, a folder in the way) leaves it as
+// it was too, and the update comes again at the next start.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,10 +26,17 @@ inline constexpr const char* kProgramFileName = "Sorvel";
 inline constexpr const char* kHandOverVariable = "SORVEL_HANDOVER";
 // How long the new program has to say that it runs, from the start of the hand-over.
 inline constexpr int kHandOverTimeoutMs = 20000;
+// How the staged copy ends in finish-update mode: the files in place; nothing to do, or copy
+// lists it refuses; or the program folder did not take the files (why: in NotPlacedNote).
+inline constexpr int kFinishInstalled = 0;
+inline constexpr int kFinishRefused = 1;
+inline constexpr int kFinishNotPlaced = 2;
 
 std::string StagedProgramFileName(const std::string& appPath);
 // The journal of the program files' install.
 std::string ProgramJournal(const std::string& appPath);
+// Where the staged copy says why the program folder did not take the files of stageFolder.
+std::string NotPlacedNote(const std::string& stageFolder);
 // True when the staged program's file version is higher than the running program's (a missing
 // file or one without a version counts as 0.0.0.0).
 bool IsNewProgramReady(const std::string& appPath, const std::string& runningProgram);
@@ -64,10 +73,10 @@ bool InstallProgramFiles(const std::string& sourceFolder, const std::string& des
 bool IsFinishUpdateCommandLine(const std::vector<std::string>& args);
 
 // Handles the finish-update mode; true when the process is to end now, with exitCode (when
-// given) 0 when the files were put in place. sourceFolder is the folder of the running (staged)
-// program. While the old program that started this copy waits, it decides: the files are
-// installed on trial and it is left running. Without it the install finishes and the installed
-// program is started.
+// given) one of kFinish... above. sourceFolder is the folder of the running (staged) program,
+// which logs to the installed program's log. While the old program that started this copy
+// waits, it decides: the files are installed on trial and it is left running. Without it the
+// install finishes and the installed program is started.
 bool FinishSelfUpdate(const std::vector<std::string>& args, const std::string& sourceFolder,
                       int* exitCode = nullptr);
 
@@ -93,6 +102,8 @@ public:
 
     // Tells (mandatory) or asks, then saves the program's state and starts the staged copy. False
     // when the user declined, a hand-over is under way, or it failed at once (then reported).
+    // After the program folder did not take the files, a mandatory update waits for the next
+    // start: the user was told once.
     bool Install(bool mandatory);
     // The new program says it runs: the old files go, and this program closes down and ends.
     void NewProgramRuns(int pid);
@@ -103,8 +114,15 @@ private:
     void FinishingCopyEnded(int status);
     void NewProgramEnded(int status);
     void TimeIsUp();
-    // The new program is not to be: its files go, the old ones are back, the user is told once.
+    std::string Stage() const;
+    // The old files are back and the staged ones gone; programFailed: the offer is never staged
+    // again.
+    void Abandon(const std::string& why, bool programFailed);
+    // The new program is not to be: the user is told once.
     void Fail(const std::string& why);
+    // The program folder did not take the new files (a file that cannot be replaced, a folder in
+    // the way): the user is told why; the update comes again at the next start.
+    void NotPlaced(const std::string& cause);
 
     IHandOverWindow& window_;
     IChildProcesses& processes_;
@@ -112,6 +130,7 @@ private:
     const int timeoutMs_;
     State state_ = State::Idle;
     int child_ = 0;  // the finishing copy, then the new program
+    bool notPlaced_ = false;
 };
 
 }  // namespace sorvel

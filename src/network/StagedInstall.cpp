@@ -34,13 +34,20 @@ constexpr const char* kComplete = "commit";
 constexpr const char* kTryPlacing = "try-place";
 constexpr const char* kTryComplete = "try-commit";
 constexpr const char* kOnTrial = "trial";
-// Each later line: a target that existed (its old file is kept under a second name) or a new one.
+// Each later line: a target that existed (its old file is kept under a second name), a new one,
+// or a folder the install made (removed again when the install is rolled back).
 constexpr char kReplaced = '=';
 constexpr char kAdded = '+';
+constexpr char kMadeFolder = '/';
 
 struct TJournalEntry {
     std::string target;
     bool replaced = true;
+};
+
+struct TJournal {
+    std::vector<TJournalEntry> entries;
+    std::vector<std::string> madeFolders;  // each after the folder that holds it
 };
 
 void SyncPath(const std::string& path, int flags)
@@ -70,33 +77,32 @@ void SyncFoldersOf(const std::vector<TJournalEntry>& entries)
     for (const auto& f : folders) SyncFolder(f);
 }
 
-// The journal: its state, then one entry per line. Written whole, synced, with its folder.
-bool WriteJournal(const std::string& journal, const char* state,
-                  const std::vector<TJournalEntry>& entries)
+// The journal: its state, then one entry per line. Written whole, synced, with its folder; what
+// went wrong when it could not be.
+std::string WriteJournal(const std::string& journal, const char* state, const TJournal& j)
 {
     std::string text = std::string(state) + "\n";
-    for (const auto& e : entries) text += (e.replaced ? kReplaced : kAdded) + e.target + "\n";
-    std::string error;
-    if (!WriteFileAtomic(journal, text, error)) {
-        WriteLog("Install: cannot write " + journal + ": " + error, true);
-        return false;
-    }
+    for (const auto& f : j.madeFolders) text += kMadeFolder + f + "\n";
+    for (const auto& e : j.entries) text += (e.replaced ? kReplaced : kAdded) + e.target + "\n";
+    if (std::string error; !WriteFileAtomic(journal, text, error))
+        return "cannot write " + journal + ": " + error;
     SyncFolder(FolderOf(journal));
-    return true;
+    return {};
 }
 
 // An older journal names its targets bare: each replaced a file, none kept the old one.
-bool ReadJournal(const std::string& journal, std::string& state,
-                 std::vector<TJournalEntry>& entries)
+bool ReadJournal(const std::string& journal, std::string& state, TJournal& j)
 {
     std::ifstream in(journal, std::ios::binary);
     if (!in || !std::getline(in, state)) return false;
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
-        if (line[0] == kReplaced || line[0] == kAdded)
-            entries.push_back({line.substr(1), line[0] == kReplaced});
+        if (line[0] == kMadeFolder)
+            j.madeFolders.push_back(line.substr(1));
+        else if (line[0] == kReplaced || line[0] == kAdded)
+            j.entries.push_back({line.substr(1), line[0] == kReplaced});
         else
-            entries.push_back({line, true});
+            j.entries.push_back({line, true});
     }
     return true;
 }
@@ -108,9 +114,11 @@ void RemoveJournal(const std::string& journal)
 }
 
 // Puts every old file back and removes every new one; a target whose new file was never renamed
-// over it is left as it is. False when an old file could not be put back.
-bool RollBack(const std::vector<TJournalEntry>& entries)
+// over it is left as it is. Then the folders the install made go, deepest first; one that holds
+// something else by now stays. False when an old file could not be put back.
+bool RollBack(const TJournal& j)
 {
+    const auto& entries = j.entries;
     bool restored = true;
     for (const auto& e : entries) {
         ::unlink((e.target + kNewSuffix).c_str());
@@ -127,6 +135,7 @@ bool RollBack(const std::vector<TJournalEntry>& entries)
         ::unlink(old.c_str());
     }
     SyncFoldersOf(entries);
+    for (auto f = j.madeFolders.rbegin(); f != j.madeFolders.rend(); ++f) ::rmdir(f->c_str());
     return restored;
 }
 
@@ -135,20 +144,22 @@ void DropOldFiles(const std::vector<TJournalEntry>& entries)
     for (const auto& e : entries) ::unlink((e.target + kOldSuffix).c_str());
 }
 
-// Renames every placed file over its target, in order. live: a failure stops the run (false);
-// otherwise (finishing after a crash) a missing new file means that rename was done before.
-bool RenameOver(const std::vector<TJournalEntry>& entries, bool live, const TInstallStep& onStep)
+// Renames every placed file over its target, in order. live: a failure stops the run and says
+// why; otherwise (finishing after a crash) a missing new file means that rename was done before.
+std::string RenameOver(const std::vector<TJournalEntry>& entries, bool live,
+                       const TInstallStep& onStep)
 {
     for (const auto& e : entries) {
         const std::string placed = e.target + kNewSuffix;
         if (::rename(placed.c_str(), e.target.c_str()) != 0 && (live || errno != ENOENT)) {
-            WriteLog("Install: cannot replace " + e.target + ": " + std::strerror(errno), true);
-            if (live) return false;
+            const std::string why = "cannot replace " + e.target + ": " + std::strerror(errno);
+            if (live) return why;
+            WriteLog("Install: " + why, true);
         }
         if (onStep) onStep();
     }
     SyncFoldersOf(entries);
-    return true;
+    return {};
 }
 
 // Copies source beside its target with the source's permissions, synced.
@@ -228,23 +239,59 @@ bool IsJobArchive(const std::string& name)
            });
 }
 
+// The folders the set needs that are missing, each after the folder that holds it; false (with
+// why) when something other than a folder is in the way of one.
+bool MissingFolders(const TInstallSet& set, std::vector<std::string>& missing, std::string& why)
+{
+    std::vector<std::string> needed;
+    for (const auto& f : set.Folders) needed.push_back(DropTrailingSlash(f));
+    for (const auto& f : set.Files) needed.push_back(FolderOf(f.Target));
+    for (const auto& folder : needed) {
+        for (fs::path p = fs::path(folder).lexically_normal(); !p.empty() && p != p.root_path();
+             p = p.parent_path()) {
+            std::error_code ec;
+            const auto status = fs::status(p, ec);
+            if (fs::is_directory(status)) break;
+            if (fs::exists(status)) {
+                why = p.string() + " is in the way (not a folder)";
+                return false;
+            }
+            missing.push_back(p.string());
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    return true;
+}
+
+// Makes the folders, in order; false (with why) at the first that cannot be made.
+bool MakeFolders(const std::vector<std::string>& folders, std::string& why)
+{
+    for (const auto& f : folders)
+        if (::mkdir(f.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = "cannot make the folder " + f + ": " + std::strerror(errno);
+            return false;
+        }
+    return true;
+}
+
 // Finishes or rolls back the install its journal describes, then removes the journal.
 void RecoverJournal(const std::string& journal)
 {
     std::string state;
-    std::vector<TJournalEntry> entries;
-    if (ReadJournal(journal, state, entries)) {
+    TJournal j;
+    if (ReadJournal(journal, state, j)) {
         if (state == kComplete) {
             WriteLog("Install: finishing the interrupted install of " + journal, false);
-            RenameOver(entries, false, {});
-            DropOldFiles(entries);
+            RenameOver(j.entries, false, {});
+            DropOldFiles(j.entries);
         } else if (state == kOnTrial) {
             // Every file is new, and so is the program that runs now.
             WriteLog("Install: keeping the install on trial of " + journal, false);
-            DropOldFiles(entries);
+            DropOldFiles(j.entries);
         } else {
             WriteLog("Install: rolling back the interrupted install of " + journal, false);
-            RollBack(entries);
+            RollBack(j);
         }
     }
     RemoveJournal(journal);
@@ -285,43 +332,55 @@ bool StageArchive(const TUnzipRoutines& unzip, const std::string& archive,
     return true;
 }
 
-bool InstallFileSet(const std::vector<TInstallFile>& files, const std::string& journal, bool copy,
-                    TInstallEnd end, const TInstallStep& onStep)
+bool InstallFileSet(const TInstallSet& set, const std::string& journal, bool copy, TInstallEnd end,
+                    const TInstallStep& onStep, std::string* failure)
 {
-    if (files.empty()) return true;
+    const auto& files = set.Files;
     const bool trial = end == TInstallEnd::Trial;
-    std::vector<TJournalEntry> entries;
+    auto refuse = [&](const std::string& why) {
+        WriteLog("Install: " + why + "; nothing installed", true);
+        if (failure) *failure = why;
+        return false;
+    };
+    TJournal j;
     for (const auto& f : files) {
         std::error_code ec;
         const auto status = fs::symlink_status(f.Target, ec);
-        if (fs::exists(status) && !fs::is_regular_file(status)) {
-            WriteLog("Install: " + f.Target + " is in the way (not a file); nothing installed",
-                     true);
-            return false;
-        }
-        entries.push_back({f.Target, fs::exists(status)});
+        if (fs::exists(status) && !fs::is_regular_file(status))
+            return refuse(f.Target + " is in the way (not a file)");
+        j.entries.push_back({f.Target, fs::exists(status)});
     }
+    if (std::string why; !MissingFolders(set, j.madeFolders, why)) return refuse(why);
+    if (j.entries.empty() && j.madeFolders.empty()) return true;
     auto fail = [&](const std::string& why) {
         WriteLog("Install: " + why + "; the old files are put back", true);
-        RollBack(entries);
+        if (failure) *failure = why;
+        RollBack(j);
         RemoveJournal(journal);
         return false;
     };
 
-    if (!WriteJournal(journal, trial ? kTryPlacing : kPlacing, entries)) return false;
+    if (const std::string why = WriteJournal(journal, trial ? kTryPlacing : kPlacing, j);
+        !why.empty())
+        return refuse(why);
     if (onStep) onStep();
+    if (std::string why; !MakeFolders(j.madeFolders, why)) return fail(why);
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!Place(files[i], entries[i], copy))
-            return fail("cannot place " + entries[i].target + ": " + std::strerror(errno));
+        if (!Place(files[i], j.entries[i], copy))
+            return fail("cannot place " + j.entries[i].target + ": " + std::strerror(errno));
         if (onStep) onStep();
     }
     // From here the set is complete on disk: a crash only delays the renames to the next start.
-    if (!WriteJournal(journal, trial ? kTryComplete : kComplete, entries))
-        return fail("cannot complete the journal " + journal);
+    if (const std::string why = WriteJournal(journal, trial ? kTryComplete : kComplete, j);
+        !why.empty())
+        return fail(why);
     if (onStep) onStep();
-    if (!RenameOver(entries, true, onStep)) return fail("a file could not be replaced");
-    if (trial) return WriteJournal(journal, kOnTrial, entries) || fail("cannot keep " + journal);
-    DropOldFiles(entries);
+    if (const std::string why = RenameOver(j.entries, true, onStep); !why.empty()) return fail(why);
+    if (trial) {
+        const std::string why = WriteJournal(journal, kOnTrial, j);
+        return why.empty() || fail(why);
+    }
+    DropOldFiles(j.entries);
     RemoveJournal(journal);
     if (onStep) onStep();
     return true;
@@ -330,18 +389,18 @@ bool InstallFileSet(const std::vector<TInstallFile>& files, const std::string& j
 void ConfirmInstall(const std::string& journal)
 {
     std::string state;
-    std::vector<TJournalEntry> entries;
-    if (!ReadJournal(journal, state, entries)) return;
-    DropOldFiles(entries);
+    TJournal j;
+    if (!ReadJournal(journal, state, j)) return;
+    DropOldFiles(j.entries);
     RemoveJournal(journal);
 }
 
 bool RollBackInstall(const std::string& journal)
 {
     std::string state;
-    std::vector<TJournalEntry> entries;
-    if (!ReadJournal(journal, state, entries)) return true;
-    const bool restored = RollBack(entries);
+    TJournal j;
+    if (!ReadJournal(journal, state, j)) return true;
+    const bool restored = RollBack(j);
     RemoveJournal(journal);
     return restored;
 }
@@ -350,14 +409,15 @@ bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
                       const std::string& journal, const TInstallStep& onStep)
 {
     const fs::path stage(stageDir);
-    std::vector<TInstallFile> files;
+    TInstallSet set;
+    auto& files = set.Files;
     std::error_code listing;
     auto it = fs::recursive_directory_iterator(stage, listing);
     for (; !listing && it != fs::recursive_directory_iterator(); it.increment(listing)) {
         std::error_code ec;
         const std::string rel = fs::relative(it->path(), stage, ec).generic_string();
         if (it->is_directory(ec))
-            fs::create_directories(fs::path(destDir) / rel, ec);
+            set.Folders.push_back((fs::path(destDir) / rel).string());
         else if (it->is_regular_file(ec))
             files.push_back({it->path().string(), (fs::path(destDir) / rel).string()});
     }
@@ -371,7 +431,7 @@ bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
     // One order on every system: a failure or a crash is met at the same file.
     std::sort(files.begin(), files.end(),
               [](const TInstallFile& a, const TInstallFile& b) { return a.Target < b.Target; });
-    return InstallFileSet(files, journal, false, TInstallEnd::Finish, onStep);
+    return InstallFileSet(set, journal, false, TInstallEnd::Finish, onStep);
 }
 
 std::string JournalOfStage(const std::string& stageDir)

@@ -1,10 +1,11 @@
 #pragma once
 // Installing a set of files whole or not at all. An update job first unpacks the archive into a
 // stage folder of its own; only when every entry came out good is the set moved into place.
-// The move survives a crash: a synced journal names the targets before anything is placed, the
-// new files go beside their targets ("<name>.sorvel-new") and each old file gets a second name
-// ("<name>.sorvel-old"), the journal is then marked complete, and only then is each new file
-// renamed over its target. A failure at any step puts the old files back. The next start
+// The move survives a crash: a synced journal names the targets and the folders to make before
+// anything is placed, the new files go beside their targets ("<name>.sorvel-new") and each old
+// file gets a second name ("<name>.sorvel-old"), the journal is then marked complete, and only
+// then is each new file renamed over its target. A failure at any step puts the old files back
+// and removes the folders the install made. The next start
 // finishes a complete journal and rolls an incomplete one back, so a folder never holds two
 // generations of one set.
 #include <functional>
@@ -33,20 +34,27 @@ struct TInstallFile {
     std::string Target;
 };
 
+// The files of a set, and the folders it brings besides those that hold its files.
+struct TInstallSet {
+    std::vector<std::string> Folders;
+    std::vector<TInstallFile> Files;
+};
+
 enum class TInstallEnd {
     Finish,  // the old files go once the set is in place
     Trial,   // the old files are kept until ConfirmInstall or RollBackInstall decides
 };
 
-// Puts files in place as one set through journal. copy: the sources are copied (and stay);
-// otherwise they are moved. The targets are replaced in the order given, so the file whose
-// replacement must come last goes last. False, with every target as it was, when any step
-// failed (the failure is logged).
-bool InstallFileSet(const std::vector<TInstallFile>& files, const std::string& journal, bool copy,
-                    TInstallEnd end, const TInstallStep& onStep = {});
-// A set installed on trial: keeps the new files, or puts the old ones back; either way the
-// journal goes. Nothing to do without a journal. RollBackInstall is false when an old file could
-// not be put back.
+// Puts a set in place through journal: the missing folders are made (the journal names them),
+// then the files. copy: the sources are copied (and stay); otherwise they are moved. The targets
+// are replaced in the order given, so the file whose replacement must come last goes last. False,
+// with every target as it was and no folder the install made, when any step failed; the failure
+// is logged, and said in failure when given.
+bool InstallFileSet(const TInstallSet& set, const std::string& journal, bool copy, TInstallEnd end,
+                    const TInstallStep& onStep = {}, std::string* failure = nullptr);
+// A set installed on trial: keeps the new files, or puts the old ones back and removes the
+// folders it made; either way the journal goes. Nothing to do without a journal. RollBackInstall
+// is false when an old file could not be put back.
 void ConfirmInstall(const std::string& journal);
 bool RollBackInstall(const std::string& journal);
 

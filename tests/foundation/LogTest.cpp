@@ -46,6 +46,11 @@ TEST(Log, FilesLieBesideTheProgramFile)
     TLogFiles withExtension("/opt/sorvel.d/Sorvel.exe");
     EXPECT_EQ(withExtension.LogFileName(), "/opt/sorvel.d/Sorvel.log");
     EXPECT_EQ(withExtension.ErrorLogFileName(), "/opt/sorvel.d/SorvelE.log");
+    // The staged copy of an update logs for the program it installs.
+    TLogFiles staged("/opt/sorvel/temp/bin/Sorvel");
+    staged.SetProgramFile("/opt/sorvel/Sorvel");
+    EXPECT_EQ(staged.LogFileName(), "/opt/sorvel/Sorvel.log");
+    EXPECT_EQ(staged.ErrorLogFileName(), "/opt/sorvel/SorvelE.log");
 }
 
 TEST(Log, ExceptionEntryGoesToBothFilesInTheLineFormat)

@@ -68,7 +68,8 @@ protected:
         else
             app_.Write("temp/bin/Sorvel", program);
         app_.Write("temp/bin/plugins/codec.so", "new codec");
-        app_.Write("temp/bin/bin.txt", "Sorvel\nplugins/\nplugins/codec.so\n");
+        app_.Write("temp/bin/lib/extra.so", "new library");
+        app_.Write("temp/bin/bin.txt", "Sorvel\nplugins/\nplugins/codec.so\nlib/extra.so\n");
         app_.Write("temp/bin/stub-mode", finisherMode);
         app_.Write("stub-mode", newMode);
     }
@@ -134,6 +135,54 @@ TEST_F(ProgramHandOver, ANewProgramThatDoesNotRunLeavesTheOldOneAsItWas)
         EXPECT_FALSE(IsFailedProgram(install_ + "User.ini", "||9.1|ABD"));
         IniFile(install_ + "User.ini").DeleteKey("Update", "FailedProgram");
     }
+}
+
+TEST_F(ProgramHandOver, AFolderInTheWayIsToldWithItsCauseAndTriedAgainAtTheNextStart)
+{
+    Stage("", "", "run");
+    // Where the new codec goes, the user keeps a folder of their own.
+    fs::remove(install_ + "plugins/codec.so");
+    fs::create_directories(install_ + "plugins/codec.so/mine");
+    const std::string oldProgram = Program();
+    {
+        Window window;
+        QtChildProcesses processes;
+        TProgramHandOver handOver(window, processes, install_, 15000);
+        ASSERT_TRUE(handOver.Install(true));
+        ASSERT_TRUE(WaitFor([&] { return !handOver.Busy(); }, 15000));
+        ASSERT_EQ(shown_.size(), 2u);
+        EXPECT_NE(shown_[1].find(install_ + "plugins/codec.so"), std::string::npos) << shown_[1];
+        EXPECT_EQ(window.closed + window.ended, 0);
+        EXPECT_EQ(Program(), oldProgram);
+        EXPECT_FALSE(fs::exists(install_ + "lib"));
+        EXPECT_FALSE(fs::exists(install_ + "temp/bin"));
+        // The cause, from the staged copy, is in the program's own log.
+        EXPECT_NE(ReadBytes(install_ + "SorvelE.log").find("plugins/codec.so is in the way"),
+                  std::string::npos);
+        // Not the program's fault: it is staged again at the next check.
+        EXPECT_FALSE(IsFailedProgram(install_ + "User.ini", "||9.0|ABC"));
+        EXPECT_EQ(IniFile(install_ + "User.ini").ReadString("Update", "bin", "none"), "none");
+
+        // Staged again in this run, it is not forced on the user a second time.
+        Stage("", "", "run");
+        EXPECT_FALSE(handOver.Install(true));
+        EXPECT_EQ(shown_.size(), 2u);
+        EXPECT_FALSE(handOver.Busy());
+    }
+
+    // The next start, the way cleared: the new program takes over.
+    fs::remove_all(install_ + "plugins/codec.so");
+    Window window;
+    QtChildProcesses processes;
+    TProgramHandOver handOver(window, processes, install_, 15000);
+    ASSERT_TRUE(handOver.Install(true));
+    ASSERT_TRUE(WaitFor([&] { return !ReadBytes(install_ + "running.txt").empty(); }, 15000));
+    const int pid = std::stoi(ReadBytes(install_ + "running.txt"));
+    leftRunning_.push_back(pid);
+    handOver.NewProgramRuns(pid);
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_EQ(ReadBytes(install_ + "plugins/codec.so"), "new codec");
+    EXPECT_EQ(ReadBytes(install_ + "lib/extra.so"), "new library");
 }
 
 TEST_F(ProgramHandOver, ANewProgramThatRunsTakesOver)

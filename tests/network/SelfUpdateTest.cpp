@@ -184,15 +184,16 @@ TEST(SelfUpdate, WithTheOldProgramGoneTheStagedCopyInstallsAndStartsTheNewOne)
     }
 }
 
-// The program files of one generation: the program, a library in a sub-folder, a new file.
+// The program files of one generation: the program, a library in a sub-folder, a new file in a
+// new sub-folder.
 void StageGeneration(const TempDir& app)
 {
     app.Write("Sorvel", "old program");
     app.Write("lib/codec.so", "old codec");
     app.Write("temp/bin/Sorvel", "new program");
     app.Write("temp/bin/lib/codec.so", "new codec");
-    app.Write("temp/bin/lib/extra.so", "new extra");
-    app.Write("temp/bin/dll.txt", "lib/\nlib/codec.so\nlib/extra.so\n");
+    app.Write("temp/bin/ext/extra.so", "new extra");
+    app.Write("temp/bin/dll.txt", "lib/\nlib/codec.so\next/\next/extra.so\n");
     app.Write("temp/bin/bin.txt", "Sorvel\n");
 }
 
@@ -200,10 +201,10 @@ std::string Generation(const TempDir& app)
 {
     const std::string program = ReadBytes(app.File("Sorvel"));
     const std::string codec = ReadBytes(app.File("lib/codec.so"));
-    const bool extra = fs::exists(app.File("lib/extra.so"));
+    const bool extra = fs::exists(app.File("ext/extra.so"));
     if (program == "old program" && codec == "old codec" && !extra) return "old";
     if (program == "new program" && codec == "new codec" &&
-        ReadBytes(app.File("lib/extra.so")) == "new extra")
+        ReadBytes(app.File("ext/extra.so")) == "new extra")
         return "new";
     return "torn: " + program + ", " + codec + (extra ? ", extra" : "");
 }
@@ -243,18 +244,13 @@ TEST(InstallProgramFiles, AKillAtAnyStepLeavesOneGeneration)
                 RecoverInstalls(app.Path());
                 EXPECT_EQ(Generation(app), finished ? "new" : "old");
             }
-            std::set<std::string> expected = {"Sorvel",
-                                              "lib/",
-                                              "lib/codec.so",
-                                              "temp/",
-                                              "temp/bin/",
-                                              "temp/bin/Sorvel",
-                                              "temp/bin/lib/",
-                                              "temp/bin/lib/codec.so",
-                                              "temp/bin/lib/extra.so",
-                                              "temp/bin/dll.txt",
-                                              "temp/bin/bin.txt"};
-            if (Generation(app) == "new") expected.insert("lib/extra.so");
+            std::set<std::string> expected = {"Sorvel",           "lib/",
+                                              "lib/codec.so",     "temp/",
+                                              "temp/bin/",        "temp/bin/Sorvel",
+                                              "temp/bin/lib/",    "temp/bin/lib/codec.so",
+                                              "temp/bin/ext/",    "temp/bin/ext/extra.so",
+                                              "temp/bin/dll.txt", "temp/bin/bin.txt"};
+            if (Generation(app) == "new") expected.insert({"ext/", "ext/extra.so"});
             EXPECT_EQ(Tree(app.Path()), expected) << "nothing but the one generation is left";
         }
     }

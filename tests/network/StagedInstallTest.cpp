@@ -180,7 +180,7 @@ TEST_F(StagedInstall, AFailureAtAnyStepPutsTheOldSetBack)
          {},
          [this](int step) {
              // After the first rename, the second new file is taken away under the install.
-             if (step == 1 + 3 + 1 + 1) fs::remove(app.File("dest/b.dat.sorvel-new"));
+             if (step == 1 + 4 + 1 + 1) fs::remove(app.File("dest/b.dat.sorvel-new"));
          }},
         {"a target in the way",
          [this] {
@@ -200,6 +200,7 @@ TEST_F(StagedInstall, AFailureAtAnyStepPutsTheOldSetBack)
         app.Write("stage/a.dat", "new a");
         app.Write("stage/b.dat", "new b");
         app.Write("stage/new.dat", "new file");
+        app.Write("stage/new/sub/n.dat", "new file in a new folder");
         if (c.prepare) c.prepare();
         int step = 0;
         EXPECT_FALSE(
@@ -209,6 +210,7 @@ TEST_F(StagedInstall, AFailureAtAnyStepPutsTheOldSetBack)
         EXPECT_EQ(ReadBytes(app.File("dest/a.dat")), "old a");
         EXPECT_EQ(ReadBytes(app.File("dest/b.dat")), "old b");
         EXPECT_FALSE(fs::exists(app.File("dest/new.dat")));
+        EXPECT_FALSE(fs::exists(app.File("dest/new"))) << "a folder the install made";
         EXPECT_FALSE(fs::exists(app.File("j.jnl")));
         removeStage();
         EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});

@@ -1,18 +1,23 @@
 // A program update as a user meets it: the real program, laid out with the shipped data, finds a
 // newer program on its (loopback) update site, says it must upgrade and hands over. A new program
 // that crashes, cannot be executed or never shows a window leaves the old one running with its
-// windows, and the next start is not offered that program again; one that runs takes over.
+// windows and its folder as it was, Upgrade... then finds the running version current, and the
+// next start is not offered that program again; one that runs takes over. A folder in the way of
+// the new files is told with its cause, and the update comes again at the next start.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -87,18 +92,65 @@ bool BoxShown()
     return !Xdotool({"search", "--onlyvisible", "--name", "^Information$"}).empty();
 }
 
-// Answers the message box shown (its default button) as a user pressing Enter would.
-void AnswerBox()
+bool QuestionShown()
 {
-    const std::string id = Xdotool({"search", "--onlyvisible", "--name", "^Information$"});
+    return !Xdotool({"search", "--onlyvisible", "--name", "^Question$"}).empty();
+}
+
+// Answers the message box of that caption as a user pressing the key would (Return: its
+// default button).
+void AnswerBox(const std::string& caption = "Information", const std::string& key = "Return")
+{
+    const std::string id = Xdotool({"search", "--onlyvisible", "--name", "^" + caption + "$"});
     Xdotool({"windowfocus", "--sync", id.substr(0, id.find('\n'))});
-    Xdotool({"key", "Return"});
+    Xdotool({"key", key});
+}
+
+// Tools > Upgrade... of the program's main window, picked as a user does: a right click on the
+// window opens the main menu, then the keys of Tools and Upgrade.
+void PickUpgrade(pid_t pid)
+{
+    const std::string ids =
+        Xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Sorvel$"});
+    ASSERT_FALSE(ids.empty()) << "no main window";
+    const std::string main = ids.substr(0, ids.find('\n'));
+    const int windows = VisibleWindows(pid);
+    Xdotool({"mousemove", "--window", main, "60", "60"});
+    Xdotool({"click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(pid) > windows; }, std::chrono::seconds(10)))
+        << "no menu";
+    Xdotool({"key", "l"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return VisibleWindows(pid) > windows + 1; }, std::chrono::seconds(10)))
+        << "no Tools";
+    Xdotool({"key", "g"});
 }
 
 bool Running(pid_t pid)
 {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// Every name below folder, relative, that holds part.
+std::vector<std::string> NamesHolding(const std::string& folder, const std::string& part)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().find(part) != std::string::npos)
+            names.push_back(fs::relative(e.path(), folder).string());
+    return names;
+}
+
+// The folders below folder, relative, leaving out the program's own temp/.
+std::set<std::string> Folders(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_directory() && name != "temp" && name.rfind("temp/", 0) != 0) names.insert(name);
+    }
+    return names;
 }
 
 class ProgramUpdate : public testing::Test {
@@ -128,16 +180,19 @@ protected:
         if (display_) xcb_disconnect(display_);
     }
 
-    // The site offers newProgram as a mandatory update.
-    void Offer(const std::string& newProgram)
+    // The site offers newProgram, with a library in a folder of its own, as a mandatory update
+    // of that version. The same program is offered in the same archive each time.
+    void Offer(const std::string& newProgram, const std::string& version = "9.0")
     {
-        const std::string zip = ZipBytes({{"Sorvel", newProgram}});
         std::string md5;
+        StringMD5(newProgram, md5);
+        std::string& zip = archives_[md5];
+        if (zip.empty()) zip = ZipBytes({{"Sorvel", newProgram}, {"lib/codec.so", "codec"}});
         StringMD5(zip, md5);
         HttpRoute manifest;
         manifest.contentType = "text/plain";
-        manifest.body =
-            "[bin]\r\nVer=9.0\r\nUrl=bin.zip\r\nMD5=" + md5 + "\r\n[Info]\r\nMode=3\r\n";
+        manifest.body = "[bin]\r\nVer=" + version + "\r\nUrl=bin.zip\r\nMD5=" + md5 +
+                        "\r\n[Info]\r\nMode=3\r\n";
         site_.SetRoute("/eng/", manifest);
         HttpRoute archive;
         archive.body = zip;
@@ -172,6 +227,37 @@ protected:
         }
     }
 
+    // The old program ends once the new one runs, which then holds the folder with its windows.
+    void ExpectTakenOver(pid_t old, const std::string& newProgram)
+    {
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&] { return ::waitpid(old, &status, WNOHANG) == old; },
+                              std::chrono::seconds(40)));
+        started_.erase(std::remove(started_.begin(), started_.end(), old), started_.end());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadFile(program_ + "Sorvel"), newProgram);
+        EXPECT_EQ(GetFileVersionStr(program_ + "Sorvel"), "9.0.0.0");
+        EXPECT_EQ(ReadFile(program_ + "lib/codec.so"), "codec");
+        EXPECT_FALSE(fs::exists(program_ + "temp/bin"));
+        EXPECT_FALSE(fs::exists(program_ + "Sorvel.sorvel-old"));
+
+        // The new program: the one process that runs the installed file.
+        pid_t fresh = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& e : fs::directory_iterator("/proc")) {
+                    std::error_code ec;
+                    const auto exe = fs::read_symlink(e.path() / "exe", ec);
+                    if (!ec && exe == fs::path(program_ + "Sorvel"))
+                        fresh = std::stoi(e.path().filename());
+                }
+                return fresh != 0 && VisibleWindows(fresh) >= 2;
+            },
+            std::chrono::seconds(30)));
+        ::kill(fresh, SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return ::kill(fresh, 0) != 0; }, std::chrono::seconds(15)));
+    }
+
     size_t Requests(const std::string& target) const
     {
         size_t n = 0;
@@ -185,6 +271,7 @@ protected:
     std::string original_, stripped_;
     LoopbackHttpServer site_{SORVEL_SITE_PORT};
     std::vector<pid_t> started_;
+    std::map<std::string, std::string> archives_;  // by the MD5 of the program they hold
     xcb_connection_t* display_ = nullptr;
 };
 
@@ -203,10 +290,12 @@ TEST_F(ProgramUpdate, ANewProgramThatDoesNotRunLeavesTheOldOneRunning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(program_ + "temp");
+        for (const char* log : {"Sorvel.log", "SorvelE.log"}) fs::remove(program_ + log);
         std::ofstream(program_ + "stub-mode") << c.mode;
         Offer(c.program);
         const pid_t old = Start();
         ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+        const std::set<std::string> folders = Folders(program_);
         AnswerBox();
         const auto handedOver = Clock::now();
         ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
@@ -222,6 +311,25 @@ TEST_F(ProgramUpdate, ANewProgramThatDoesNotRunLeavesTheOldOneRunning)
         EXPECT_EQ(ReadFile(program_ + "Sorvel"), original_);
         EXPECT_FALSE(fs::exists(program_ + "temp/bin"));
         EXPECT_FALSE(fs::exists(program_ + "Sorvel.sorvel-old"));
+        // The folder as it was, its log where it was, holding why.
+        EXPECT_EQ(Folders(program_), folders);
+        EXPECT_EQ(NamesHolding(program_, "(deleted)"), std::vector<std::string>{});
+        EXPECT_NE(ReadFile(program_ + "SorvelE.log").find("InstallProgramUpdate: "),
+                  std::string::npos);
+
+        // Upgrade... while the site offers the version that runs: it is the latest.
+        const size_t fetched = Requests("/eng/bin.zip");
+        Offer(stripped_, GetFileVersionStr(program_ + "Sorvel"));
+        PickUpgrade(old);
+        ASSERT_TRUE(
+            WaitUntil([] { return BoxShown() || QuestionShown(); }, std::chrono::seconds(60)));
+        EXPECT_GT(Requests("/eng/bin.zip"), fetched) << "the offer was not fetched";
+        EXPECT_FALSE(QuestionShown()) << "the version that runs is offered as newer";
+        AnswerBox(QuestionShown() ? "Question" : "Information",
+                  QuestionShown() ? "Escape" : "Return");
+        ASSERT_TRUE(
+            WaitUntil([] { return !BoxShown() && !QuestionShown(); }, std::chrono::seconds(10)));
+        Offer(c.program);
 
         // The next start, with the site still offering that program: no box, no download.
         End(old);
@@ -244,34 +352,49 @@ TEST_F(ProgramUpdate, ANewProgramThatRunsTakesOver)
     Offer(newProgram);
     const pid_t old = Start();
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+    std::set<std::string> folders = Folders(program_);
     AnswerBox();
+    ExpectTakenOver(old, newProgram);
+    // The new program's own folder, and the old one's last log lines in the program's log.
+    folders.insert("lib");
+    EXPECT_EQ(Folders(program_), folders);
+    EXPECT_EQ(NamesHolding(program_, "(deleted)"), std::vector<std::string>{});
+    EXPECT_NE(ReadFile(program_ + "Sorvel.log").find("the new program runs; this one ends"),
+              std::string::npos);
+}
 
-    // The old program ends only once the new one runs; the new one then holds the folder.
-    int status = 0;
-    ASSERT_TRUE(WaitUntil([&] { return ::waitpid(old, &status, WNOHANG) == old; },
-                          std::chrono::seconds(40)));
-    started_.clear();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFile(program_ + "Sorvel"), newProgram);
-    EXPECT_EQ(GetFileVersionStr(program_ + "Sorvel"), "9.0.0.0");
-    EXPECT_FALSE(fs::exists(program_ + "temp/bin"));
-    EXPECT_FALSE(fs::exists(program_ + "Sorvel.sorvel-old"));
+TEST_F(ProgramUpdate, AFolderInTheWayIsToldAndTheUpdateComesAgainAtTheNextStart)
+{
+    const std::string newProgram = WithVersion(stripped_, 9, false);
+    Offer(newProgram);
+    // Where the new library is to go, the user keeps a folder of their own.
+    fs::create_directories(program_ + "lib/codec.so/mine");
+    const pid_t old = Start();
+    ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+    const std::set<std::string> folders = Folders(program_);
+    AnswerBox();
+    ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
 
-    // The new program: the one process that runs the installed file, with its windows shown.
-    pid_t fresh = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const auto& e : fs::directory_iterator("/proc")) {
-                std::error_code ec;
-                const auto exe = fs::read_symlink(e.path() / "exe", ec);
-                if (!ec && exe == fs::path(program_ + "Sorvel"))
-                    fresh = std::stoi(e.path().filename());
-            }
-            return fresh != 0 && VisibleWindows(fresh) >= 2;
-        },
-        std::chrono::seconds(30)));
-    ::kill(fresh, SIGTERM);
-    EXPECT_TRUE(WaitUntil([&] { return ::kill(fresh, 0) != 0; }, std::chrono::seconds(15)));
+    // Told once, the cause in the program's log; the old program runs on as it was.
+    ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(40))) << "the failure is not told";
+    AnswerBox();
+    ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+    EXPECT_NE(ReadFile(program_ + "SorvelE.log").find("lib/codec.so is in the way"),
+              std::string::npos);
+    EXPECT_TRUE(Running(old));
+    EXPECT_EQ(ReadFile(program_ + "Sorvel"), original_);
+    EXPECT_EQ(Folders(program_), folders);
+    EXPECT_EQ(NamesHolding(program_, "(deleted)"), std::vector<std::string>{});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(BoxShown()) << "told again";
+    End(old);
+
+    // Once the user has cleared the way, the next start brings the update.
+    fs::remove_all(program_ + "lib/codec.so");
+    const pid_t again = Start();
+    ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "the update does not come again";
+    AnswerBox();
+    ExpectTakenOver(again, newProgram);
 }
 
 }  // namespace
