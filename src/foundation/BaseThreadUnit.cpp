@@ -35,7 +35,9 @@ void TBaseThread::WaitFor()
 void TBaseThread::Run()
 {
     try {
-        Execute();
+        // Stopped before it started (Stop wakes the thread so that it ends): the work is not
+        // wanted any more.
+        if (!Terminated()) Execute();
     } catch (...) {
         fatal_ = std::current_exception();
     }

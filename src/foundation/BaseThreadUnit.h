@@ -33,7 +33,8 @@ public:
     // the main thread posts it there. It may free the thread object. Set it before Resume.
     std::function<void(TBaseThread&)> OnTerminate;
 
-    // Requests termination and wakes the thread.
+    // Requests termination and wakes the thread. A thread stopped before it started ends
+    // without running Execute (its termination event still runs).
     virtual void Stop();
     // Asks the thread to pause unless it is terminating.
     virtual void Pause();

@@ -110,11 +110,13 @@ TUpdateHooks DefaultUpdateHooks()
     return hooks;
 }
 
-bool TUpdateContext::RunOnMain(const std::function<void()>& fn)
+bool TUpdateContext::RunOnMain(const std::function<void()>& fn, BlockingGate& gate)
 {
     std::shared_lock lock(dispatchMutex_);
-    if (detached_ || Closing) return false;
-    return Dispatcher.InvokeBlocking(fn);
+    if (detached_ || Closing || Dispatcher.ShuttingDown()) return false;
+    return gate.Invoke(fn, [this](std::weak_ptr<const void> keepAlive, std::function<void()> task) {
+        Dispatcher.Post(std::move(keepAlive), std::move(task));
+    });
 }
 
 void TUpdateContext::PostToMain(std::function<void()> fn)
@@ -152,7 +154,13 @@ TUpdateThread::~TUpdateThread()
 void TUpdateThread::Stop()
 {
     Downloader.Stop();
+    mainGate_->BeginShutdown();
     TBaseThread::Stop();
+}
+
+bool TUpdateThread::RunOnMain(const std::function<void()>& fn)
+{
+    return context_->RunOnMain(fn, *mainGate_);
 }
 
 void TUpdateThread::Execute()
@@ -261,7 +269,7 @@ void TUpdateThread::ApplySiteRoots()
     const std::string website = Trim(Manifest->ReadString("set", "Website", ""));
     const std::string webFM = Trim(Manifest->ReadString("set", "WebFM", ""));
     if (website.empty() && webFM.empty()) return;
-    context_->RunOnMain([&] {
+    RunOnMain([&] {
         if (!website.empty()) WebSiteUrl = website;
         if (!webFM.empty()) WebSite2Url = webFM;
     });
@@ -299,7 +307,7 @@ uint8_t TUpdateThread::FetchArchive(const std::string& url, const std::string& a
 bool TUpdateThread::SaveTreeFirst()
 {
     if (!context_->Hooks.SaveStationTree) return true;
-    return context_->RunOnMain(context_->Hooks.SaveStationTree);
+    return RunOnMain(context_->Hooks.SaveStationTree);
 }
 
 void TUpdateThread::UpdateData()
@@ -568,7 +576,7 @@ void TUpdateThread::Report()
     auto call = [event = OnUpdate, sender = this, mode = Mode, status = Status, info = FInfo] {
         event(sender, mode, status, info);
     };
-    if (!context_->RunOnMain(call)) context_->PostToMain(call);
+    if (!RunOnMain(call)) context_->PostToMain(call);
 }
 
 }  // namespace sorvel

@@ -93,8 +93,9 @@ struct TUpdateContext {
     // Once closing has begun, jobs only post to the main thread and never wait for it.
     std::atomic<bool> Closing{false};
 
-    // A blocking call to the main thread; false when it did not run.
-    bool RunOnMain(const std::function<void()>& fn);
+    // A blocking call to the main thread, waited for at gate; false when it did not run (the
+    // program closes, or the gate was shut because the job was stopped).
+    bool RunOnMain(const std::function<void()>& fn, BlockingGate& gate);
     // A queued call to the main thread, dropped once the owner has let the dispatcher go.
     void PostToMain(std::function<void()> fn);
     // The owner is gone: from here on no job touches the dispatcher.
@@ -154,6 +155,9 @@ private:
     bool InstallStaged(const std::string& stage, const std::string& destDir);
     // Saves the station tree on the main thread; false when that could not happen.
     bool SaveTreeFirst();
+    // A blocking call to the main thread, given up once the job is stopped: the main thread may
+    // be the one that stops it and waits for it to end.
+    bool RunOnMain(const std::function<void()>& fn);
 
     std::shared_ptr<TUpdateContext> context_;
     TDownloader Downloader;
@@ -167,6 +171,7 @@ private:
     const std::string userIniFile_;
     const std::string language_;
     std::shared_ptr<TUpdateThread> self_;
+    const std::shared_ptr<BlockingGate> mainGate_ = std::make_shared<BlockingGate>();
 };
 
 }  // namespace sorvel

@@ -68,12 +68,15 @@ TEST(TBaseThread, StopEndsARunningThreadAndSignalsIt)
     EXPECT_TRUE(t.Signaled());
 }
 
-TEST(TBaseThread, StopBeforeStartRunsTheBodyIntoItsTerminationAtOnce)
+TEST(TBaseThread, StopBeforeStartEndsWithoutRunningTheBody)
 {
     LoopThread t;
     t.Stop();
     EXPECT_TRUE(Within(t.done));
-    EXPECT_EQ(t.runs, 1);
+    t.Resume();
+    t.WaitFor();
+    EXPECT_TRUE(t.Finished());
+    EXPECT_EQ(t.runs, 0);
 }
 
 TEST(TBaseThread, PauseAndWakeFlags)

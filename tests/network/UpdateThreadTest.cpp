@@ -562,6 +562,43 @@ TEST_F(UpdateJobs, ClosingWhileAJobWaitsForTheMainThreadReturnsPromptly)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(UpdateJobs, AStoppedJobIsFreedAtOnceWithoutWaitingForTheMainThread)
+{
+    // Nothing to fetch: a job that runs reports at once, with a call the main thread must take.
+    ServeManifest("[bin]\n[Data]\nVer=1\n");
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "stopped while it waits for the main thread"
+                             : "stopped before it starts");
+        http.ClearRequests();
+        ManualDispatcher main;
+        const auto context = std::make_shared<TUpdateContext>(main, Hooks({Good()}));
+        auto job = std::make_unique<TUpdateThread>(umData, context);
+        job->OnUpdate = [](TUpdateThread*, uint8_t, uint8_t, const TUpdateFileRec&) {};
+        if (started) {
+            job->Resume();
+            ASSERT_TRUE(WaitUntil([&] { return main.PendingCount() == 1; }));
+        }
+        job->Stop();
+
+        // Freed on the main thread, which takes no call meanwhile. Should the job wait for it
+        // after all, the watchdog lets it go after a while, so the test ends either way.
+        std::atomic<bool> freed{false};
+        std::thread watchdog([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!freed && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            main.BeginShutdown();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        job.reset();
+        freed = true;
+        watchdog.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(CountRequests(http, "GET", "/good/eng/"), started ? 1u : 0u);
+        main.RunPending();  // what the job left queued runs into nothing that is gone
+    }
+}
+
 TEST_F(UpdateJobs, TheFullCheckReportsEachStepInTurn)
 {
     IniFile(app.File("User.ini")).WriteString("Update", "data_eng", "5");
