@@ -1,6 +1,5 @@
 #include "platform/WorkingSet.h"
 
-#include <elf.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,10 +21,11 @@ struct TRange {
 };
 
 struct TRelease {
-    // The mappings with pages in memory, in address order; empty when they could not be read,
-    // and then every segment is released. Older than the segments, so only a filter: a segment
-    // is released where it lies, never where a mapping said something lay.
-    std::vector<TRange> resident;
+    // The mappings that may be released, in address order: pages in memory, none of them
+    // changed. Read at the first object, while the loader's list is held, so no mapping listed
+    // here can have been replaced by another library's since.
+    std::vector<TRange> clean;
+    bool read = false;
     uintptr_t page = 0;
     size_t released = 0;
 };
@@ -39,39 +39,38 @@ bool Traced()
     return false;
 }
 
-// Walking the page tables of a range that has nothing in memory still costs; the process's
-// mapping list says which ranges to skip.
-std::vector<TRange> ResidentMappings()
+// The mappings with pages in memory of which none was changed. A page of a file mapping that was
+// written (a library that made its code writable, patched it and made it read-only again; the
+// loader applying text relocations) is the process's own copy, counted as Anonymous: releasing
+// it would bring the file's bytes back, so its whole mapping stays. Walking the page tables of a
+// range with nothing in memory still costs, so those are left out too. False when the list
+// cannot be read: then nothing is known to be unchanged.
+bool ReadCleanMappings(std::vector<TRange>& clean)
 {
-    std::vector<TRange> resident;
     std::ifstream smaps("/proc/self/smaps");
+    if (!smaps) return false;
     TRange mapping;
+    long rss = 0, anonymous = 0;
+    bool any = false;
+    const auto done = [&] {
+        if (any && rss > 0 && anonymous == 0) clean.push_back(mapping);
+    };
     for (std::string line; std::getline(smaps, line);) {
         unsigned long begin = 0, end = 0;
         long kb = 0;
         if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2) {
+            done();
             mapping = {begin, end};
-        } else if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1 && kb > 0) {
-            resident.push_back(mapping);
+            rss = anonymous = 0;
+            any = true;
+        } else if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) {
+            rss = kb;
+        } else if (std::sscanf(line.c_str(), "Anonymous: %ld kB", &kb) == 1) {
+            anonymous = kb;
         }
     }
-    return resident;
-}
-
-// An object whose code the loader patches in place may hold written pages in a segment that is
-// read-only again; it is left alone.
-bool HasTextRelocations(const dl_phdr_info& info)
-{
-    for (int i = 0; i < info.dlpi_phnum; ++i) {
-        const ElfW(Phdr)& ph = info.dlpi_phdr[i];
-        if (ph.p_type != PT_DYNAMIC) continue;
-        const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + ph.p_vaddr);
-        for (; dyn->d_tag != DT_NULL; ++dyn) {
-            if (dyn->d_tag == DT_TEXTREL) return true;
-            if (dyn->d_tag == DT_FLAGS && (dyn->d_un.d_val & DF_TEXTREL)) return true;
-        }
-    }
-    return false;
+    done();
+    return any;
 }
 
 void Release(TRelease& r, uintptr_t begin, uintptr_t end)
@@ -80,22 +79,24 @@ void Release(TRelease& r, uintptr_t begin, uintptr_t end)
         r.released += end - begin;
 }
 
-// The part of [begin, end) that lies in resident mappings.
-void ReleaseResidentPart(TRelease& r, uintptr_t begin, uintptr_t end)
+// The part of [begin, end) that lies in clean mappings.
+void ReleaseCleanPart(TRelease& r, uintptr_t begin, uintptr_t end)
 {
-    if (r.resident.empty()) return Release(r, begin, end);
-    auto it = std::upper_bound(r.resident.begin(), r.resident.end(), begin,
+    auto it = std::upper_bound(r.clean.begin(), r.clean.end(), begin,
                                [](uintptr_t at, const TRange& m) { return at < m.end; });
-    for (; it != r.resident.end() && it->begin < end; ++it)
+    for (; it != r.clean.end() && it->begin < end; ++it)
         Release(r, std::max(begin, it->begin), std::min(end, it->end));
 }
 
 int ReleaseObject(dl_phdr_info* info, size_t, void* data)
 {
     auto& r = *static_cast<TRelease*>(data);
+    if (!r.read) {
+        r.read = true;
+        if (!ReadCleanMappings(r.clean)) return 1;
+    }
     // The vDSO is the kernel's, not a file's.
     if (info->dlpi_name && info->dlpi_name[0] != '\0' && info->dlpi_name[0] != '/') return 0;
-    if (HasTextRelocations(*info)) return 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) || ph.p_filesz == 0) continue;
@@ -103,7 +104,7 @@ int ReleaseObject(dl_phdr_info* info, size_t, void* data)
         // mapped with that neighbour.
         const uintptr_t begin = (info->dlpi_addr + ph.p_vaddr + r.page - 1) & ~(r.page - 1);
         const uintptr_t end = (info->dlpi_addr + ph.p_vaddr + ph.p_filesz) & ~(r.page - 1);
-        ReleaseResidentPart(r, begin, end);
+        ReleaseCleanPart(r, begin, end);
     }
     return 0;
 }
@@ -114,7 +115,6 @@ size_t ReleaseReadOnlySegments()
 {
     if (Traced()) return 0;
     TRelease r;
-    r.resident = ResidentMappings();
     r.page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     ::dl_iterate_phdr(ReleaseObject, &r);
     return r.released;

@@ -1,9 +1,12 @@
 #include "platform/WorkingSet.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -37,6 +40,24 @@ uint64_t SumOfTable()
     return sum;
 }
 
+// Patched at run time as GL dispatch libraries patch their entry points: its page is made
+// writable, changed and made read-only again. Never run; only its bytes matter.
+[[gnu::aligned(4096), gnu::noinline, gnu::used]] void PatchedEntry()
+{
+    asm volatile("");
+}
+constexpr char kPatch[] = "patched at run time";
+
+void PatchOwnCode()
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto* at = reinterpret_cast<char*>(&PatchedEntry);
+    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~(page - 1));
+    ASSERT_EQ(mprotect(start, page, PROT_READ | PROT_WRITE), 0);
+    std::memcpy(at, kPatch, sizeof kPatch);
+    ASSERT_EQ(mprotect(start, page, PROT_READ | PROT_EXEC), 0);
+}
+
 // The mapping of this process that holds address.
 test::Mapping MappingOf(const void* address)
 {
@@ -59,6 +80,23 @@ TEST(ReleaseReadOnlySegments, LetsConstantPagesGoAndMapsThemAgainUnchanged)
 
     EXPECT_EQ(SumOfTable(), sum);
     EXPECT_GE(MappingOf(kTable.data()).rssKB, static_cast<long>(kTableSize / 1024));
+}
+
+TEST(ReleaseReadOnlySegments, KeepsCodePatchedAtRunTimeAndReleasesTheRest)
+{
+    PatchOwnCode();
+    const auto patched = [] {
+        return std::memcmp(reinterpret_cast<const void*>(&PatchedEntry), kPatch, sizeof kPatch) ==
+               0;
+    };
+    ASSERT_TRUE(patched());
+    SumOfTable();
+    const test::Mapping before = MappingOf(kTable.data());
+    for (int trim = 0; trim < 3; ++trim) {
+        ReleaseReadOnlySegments();
+        EXPECT_TRUE(patched()) << "the patch was undone";
+    }
+    EXPECT_LT(MappingOf(kTable.data()).rssKB, before.rssKB - static_cast<long>(kTableSize / 2048));
 }
 
 TEST(ReleaseReadOnlySegments, KeepsWhatTheLoaderAndTheProgramWrote)
