@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 
-#include <malloc.h>
-
 #include "platform/QtChildProcesses.h"
 
 #include "browser/PageModule.h"
@@ -136,8 +134,9 @@ void BindUpdateResults(TfrmMain& main, TfrmPlayList& list)
     s.ui = std::make_unique<TProgramUpdateUI>(main, list, ModulePages(false));
     s.infoBar = infoBar;
     s.openUrl = [](const std::string& url) { OpenURL(url); };
-    // Memory freed while a page loaded goes back to the system.
-    s.trimWorkingSet = [] { malloc_trim(0); };
+    s.trimWorkingSetIn = [&main](int ticks) {
+        main.Logic().Services().Scheduler->TrimWorkingSetIn(ticks);
+    };
     auto service = std::make_unique<TUpdateResultsService>(std::move(s));
     if (TThreadsManager* jobs = ThreadsManager()) {
         TUpdateResultsService* results = service.get();

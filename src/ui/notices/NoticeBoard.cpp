@@ -68,7 +68,7 @@ void TNoticeBoard::ShowNotice()
     // 4. A page notice loads in the parked pane.
     if (item[0] != 'F') {
         view_.NavigatePane(item.substr(1));
-        WorkingSetCountdown = 15;
+        TrimWorkingSetIn(15);
         return;
     }
     // 5. A picture notice shows its cached picture.
@@ -79,20 +79,20 @@ void TNoticeBoard::ShowNotice()
     if (view_.HasPicture() && noticeCount_ < 2 && pictureOfList_) return;
     if (!view_.ShowPicture(file)) return;
     pictureOfList_ = true;
-    WorkingSetCountdown = 2;
+    TrimWorkingSetIn(2);
 }
 
 void TNoticeBoard::NoticeDocumentComplete()
 {
     if (PaneShowCountdown != -1) PaneShowCountdown = 3;
-    WorkingSetCountdown = 3;
+    TrimWorkingSetIn(3);
 }
 
 void TNoticeBoard::NoticeNavigateError()
 {
     PaneShowCountdown = -1;
     view_.ParkPane();
-    WorkingSetCountdown = 2;
+    TrimWorkingSetIn(2);
 }
 
 std::string TNoticeBoard::CurrentItem() const
@@ -116,9 +116,8 @@ void TNoticeBoard::Tick()
         ShowNotice();
     if (PaneShowCountdown > 0 && --PaneShowCountdown == 0 && view_.PaneExists()) {
         view_.MovePaneIntoPlace();
-        WorkingSetCountdown = 2;
+        TrimWorkingSetIn(2);
     }
-    if (WorkingSetCountdown > 0 && --WorkingSetCountdown == 0) view_.TrimWorkingSet();
 }
 
 }  // namespace sorvel

@@ -24,7 +24,8 @@ public:
     virtual bool ShowPicture(const std::string& file) = 0;
     virtual bool HasPicture() const = 0;
     virtual void OpenURL(const std::string& url) = 0;
-    virtual void TrimWorkingSet() = 0;
+    // The main window's working-set countdown: the working set is trimmed after ticks seconds.
+    virtual void TrimWorkingSetIn(int ticks) = 0;
     // 0 <= result < n
     virtual int Random(int n) = 0;
 };
@@ -42,13 +43,14 @@ public:
     void pbInfoBarClick();
     // The main window's Show command: the next notice follows 5 seconds later.
     void MainWindowShown() { NoticeCountdown = 5; }
-    // The main window's one-second tick: the notice, pane and working-set countdowns.
+    // The main window's one-second tick: the notice and pane countdowns.
     void Tick();
+    // Sets the main window's working-set countdown (bulletin closed, data-update result).
+    void TrimWorkingSetIn(int ticks) { view_.TrimWorkingSetIn(ticks); }
 
     // Seconds; 0 idle. PaneShowCountdown -1: the last notice page failed.
     int NoticeCountdown = 0;
     int PaneShowCountdown = 0;
-    int WorkingSetCountdown = 0;
 
     const std::string& NoticeList() const { return noticeList_; }
     int NoticeCount() const { return noticeCount_; }

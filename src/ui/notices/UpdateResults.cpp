@@ -9,7 +9,7 @@ namespace sorvel {
 TUpdateResults::TUpdateResults(IUpdateResultsUI& ui, TNoticeBoard& notices)
     : ui_(ui), notices_(notices)
 {
-    ui_.OnBulletinDestroyed = [this] { notices_.WorkingSetCountdown = 1; };
+    ui_.OnBulletinDestroyed = [this] { notices_.TrimWorkingSetIn(1); };
 }
 
 void TUpdateResults::Tell(const std::string& text)
@@ -61,7 +61,7 @@ void TUpdateResults::DataReport(uint8_t status, const TUpdateFileRec& info)
         if (DataReporting) Tell(UIStr[53]);
     }
     DataJobRunning = false;
-    notices_.WorkingSetCountdown = 2;
+    notices_.TrimWorkingSetIn(2);
 }
 
 void TUpdateResults::ProgramReport(uint8_t status, const TUpdateFileRec& info)

@@ -62,9 +62,9 @@ void TUpdateResultsService::OpenURL(const std::string& url)
     if (s_.openUrl) s_.openUrl(url);
 }
 
-void TUpdateResultsService::TrimWorkingSet()
+void TUpdateResultsService::TrimWorkingSetIn(int ticks)
 {
-    if (s_.trimWorkingSet) s_.trimWorkingSet();
+    if (s_.trimWorkingSetIn) s_.trimWorkingSetIn(ticks);
 }
 
 int TUpdateResultsService::Random(int n)

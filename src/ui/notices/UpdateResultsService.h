@@ -21,7 +21,8 @@ public:
         std::unique_ptr<IUpdateResultsUI> ui;
         TInfoBar* infoBar = nullptr;  // the main window's
         std::function<void(const std::string&)> openUrl;
-        std::function<void()> trimWorkingSet;
+        // The main window's working-set countdown.
+        std::function<void(int ticks)> trimWorkingSetIn;
     };
     explicit TUpdateResultsService(Services services);
     ~TUpdateResultsService() override;
@@ -53,7 +54,7 @@ private:
     bool ShowPicture(const std::string& file) override;
     bool HasPicture() const override { return infoBar_ && infoBar_->HasPicture(); }
     void OpenURL(const std::string& url) override;
-    void TrimWorkingSet() override;
+    void TrimWorkingSetIn(int ticks) override;
     int Random(int n) override;
 
     Services s_;

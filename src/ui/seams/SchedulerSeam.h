@@ -19,7 +19,9 @@ public:
     // AutoPlay's sound, started as soon as the station and the lists are loaded rather than on
     // the first tick, after the windows are shown: the stream connects while they are drawn.
     virtual void StartAutoPlay() {}
-    // Freed memory goes back to the system after this many ticks (hiding the windows, a stop).
+    // The working set is trimmed after this many ticks: the one countdown that every trigger
+    // sets (hiding the windows, a stop, the start of play, the notices, the bulletin's end, a
+    // data update).
     virtual void TrimWorkingSetIn(int /*ticks*/) {}
 };
 

@@ -8,7 +8,7 @@ namespace sorvel {
 class IUpdateResultsService {
 public:
     virtual ~IUpdateResultsService() = default;
-    // The one-second tick: the notice, notice-pane and working-set countdowns.
+    // The one-second tick: the notice and notice-pane countdowns.
     virtual void Tick() = 0;
     // The Show command: the next notice follows 5 seconds later.
     virtual void MainWindowShown() = 0;

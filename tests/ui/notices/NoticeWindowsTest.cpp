@@ -78,7 +78,7 @@ struct NoticeWindowsBase {
     TInfoBar* bar = nullptr;
     QuietUI* ui = nullptr;
     std::vector<std::string> opened;
-    int trims = 0;
+    int trimIn = 0;  // the working-set countdown last asked for
     std::unique_ptr<TUpdateResultsService> service;
 
     explicit NoticeWindowsBase(TPageViewMaker noticePages, TPageViewMaker bulletinPages)
@@ -99,7 +99,7 @@ struct NoticeWindowsBase {
         s.ui = std::move(quiet);
         s.infoBar = bar;
         s.openUrl = [this](const std::string& url) { opened.push_back(url); };
-        s.trimWorkingSet = [this] { ++trims; };
+        s.trimWorkingSetIn = [this](int ticks) { trimIn = ticks; };
         service = std::make_unique<TUpdateResultsService>(std::move(s));
         mainWindow.show();
     }
@@ -135,9 +135,7 @@ TEST_F(NoticeWindowsTest, APageNoticeComesIntoTheBarOnlyAfterItLoaded)
     EXPECT_TRUE(bar->PaneInPlace());
     EXPECT_TRUE(bar->isVisible());
     SaveShot(mainWindow, "notice-pane");
-    service->Tick();
-    service->Tick();
-    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(trimIn, 2);
 
     // A notice page that fails leaves the bar showing what it showed.
     service->ThreadsManagerUpdate(umNotices, usDone, {1, "", "U" + page + ".missing\t"});
@@ -189,7 +187,7 @@ TEST_F(NoticeWindowsTest, TheBulletinAppearsAfterItsPageLoadedThenSlidesAwayAndI
         [&] { return frmBulletin && frmBulletin->Logic().Phase() == TBulletinPhase::Stay; }));
     SaveShot(*frmBulletin, "bulletin");
     ASSERT_TRUE(WaitFor([&] { return frmBulletin == nullptr; }, 6000)) << "not freed";
-    EXPECT_EQ(service->Notices().WorkingSetCountdown, 1);
+    EXPECT_EQ(trimIn, 1);
 }
 
 TEST_F(NoticeWindowsTest, TheCloseTakesTheBulletinWithIt)

@@ -65,6 +65,7 @@ public:
     bool pane = false;
     bool picture = false;
     std::vector<int> randoms;  // answers of Random, in turn; 0 when used up
+    int trimIn = 0;            // the working-set countdown last asked for
 
     void NavigatePane(const std::string& url) override
     {
@@ -82,7 +83,7 @@ public:
     }
     bool HasPicture() const override { return picture; }
     void OpenURL(const std::string& url) override { calls.push_back("open " + url); }
-    void TrimWorkingSet() override { calls.push_back("trim"); }
+    void TrimWorkingSetIn(int ticks) override { trimIn = ticks; }
     int Random(int n) override
     {
         int r = 0;
@@ -341,7 +342,7 @@ TEST_F(UpdateResultsTest, EveryModeAndStatus)
         EXPECT_EQ(caseUi.calls, c.calls);
         EXPECT_EQ(r.DataJobRunning, c.mode != umData);
         EXPECT_EQ(r.ProgramJobRunning, c.mode != umProgram);
-        EXPECT_EQ(board.WorkingSetCountdown, c.mode == umData ? 2 : 0);
+        EXPECT_EQ(view.trimIn, c.mode == umData ? 2 : 0);
     }
 }
 
@@ -383,7 +384,7 @@ TEST_F(UpdateResultsTest, ReportsAfterTheCloseAreDropped)
     EXPECT_EQ(notices.NoticeCount(), 0);
     // The bulletin window's end trims the working set a second later.
     ui.OnBulletinDestroyed();
-    EXPECT_EQ(notices.WorkingSetCountdown, 1);
+    EXPECT_EQ(noticeView.trimIn, 1);
 }
 
 // ---- notices ----
@@ -417,16 +418,14 @@ TEST_F(NoticeTest, APageNoticeLoadsParkedAndMovesIntoPlaceThreeSecondsAfterLoadi
     EXPECT_EQ(board.NoticeCountdown, 1);
     board.Tick();
     EXPECT_EQ(view.calls, std::vector<std::string>{"navigate http://ads.example/a.html"});
-    EXPECT_EQ(board.WorkingSetCountdown, 14) << "15, and this tick counted one";
+    EXPECT_EQ(view.trimIn, 15);
     board.NoticeDocumentComplete();
-    EXPECT_EQ(board.WorkingSetCountdown, 3);
+    EXPECT_EQ(view.trimIn, 3);
     Ticks(2);
     EXPECT_EQ(view.calls.size(), 1u) << "still parked";
     board.Tick();
     EXPECT_EQ(view.calls.back(), "pane in place");
-    EXPECT_EQ(board.WorkingSetCountdown, 1);
-    board.Tick();
-    EXPECT_EQ(view.calls.back(), "trim");
+    EXPECT_EQ(view.trimIn, 2);
     // The Show command 5 seconds later keeps the single notice as it is.
     view.calls.clear();
     board.MainWindowShown();
@@ -455,7 +454,7 @@ TEST_F(NoticeTest, ASinglePictureShowsOnceAndAMissingOneShowsNothing)
     board.SetNotices("Fhttp://sponsor.example/\t", 1);
     board.Tick();
     EXPECT_EQ(view.calls, std::vector<std::string>{"picture 1"});
-    EXPECT_EQ(board.WorkingSetCountdown, 1);
+    EXPECT_EQ(view.trimIn, 2);
     board.MainWindowShown();
     Ticks(5);
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "picture 1"), 1)
