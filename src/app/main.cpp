@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,9 @@ int main(int argc, char** argv)
     // while the windows are made. A program taking over leaves the sound to the copy it replaces
     // until it has its windows.
     const IniFile user(GetUserIniFileName());
-    const bool playing = firstCopy && takingOverFrom.empty() && StartEarlyPlay(user);
+    const std::optional<TStartPlan> start =
+        firstCopy && takingOverFrom.empty() ? StartEarlyPlay(user) : std::nullopt;
+    const bool playing = start.has_value();
     if (playing) StartMark("the stream opens");
     Application app(argc, argv);
     display.Close();
@@ -125,6 +128,7 @@ int main(int argc, char** argv)
         options.shutdown = &powerOff;
         options.updateSites = DefaultUpdateHooks().Sites;
         if (!firstCopy) options.takeOverLock = &instance;
+        options.start = start;
         TPlayerProgram program(std::move(options));
         // The program's player has taken over the stream it plays; one it did not take stops.
         DropEarlyPlayer();

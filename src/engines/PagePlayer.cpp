@@ -62,6 +62,7 @@ void TPagePlayer::Open(const std::string& url)
     probe_.Cancel();
     FreeInner();
     address_.clear();
+    mediaTicket_ = std::exchange(startTicket_, 0);
     if (openBoundMs_ > 0) openTimer_.start(openBoundMs_);
     // The address the page engine would show: the page, or for the plain page the address itself.
     const std::string address = Page.empty() && Kind == skWebPage ? url : Page;
@@ -105,6 +106,7 @@ std::unique_ptr<TPlayer> TPagePlayer::MakeMedia()
 void TPagePlayer::PlayMedia()
 {
     Use(spareMedia_ ? std::move(spareMedia_) : MakeMedia());
+    inner_->ClaimStart(std::exchange(mediaTicket_, 0));
     inner_->Open(address_);
 }
 

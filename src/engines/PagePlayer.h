@@ -52,6 +52,8 @@ public:
     bool IsReady() override { return true; }
     bool HasVideo() override;
     void RefreshVideo() override;
+    // Handed to the media engine when the address answers with media.
+    void ClaimStart(TStartTicket ticket) override { startTicket_ = ticket; }
 
 private:
     void Answered(TAddressAnswer answer);
@@ -68,7 +70,9 @@ private:
     int openBoundMs_;
     TAddressProbe probe_;
     QTimer openTimer_;
-    std::string address_;  // what the probe asked: media plays it directly
+    std::string address_;           // what the probe asked: media plays it directly
+    TStartTicket startTicket_ = 0;  // for the next open
+    TStartTicket mediaTicket_ = 0;  // the current open's, for its media engine
     std::unique_ptr<TPlayer> inner_;
     // Made while the probe is out, so media plays without waiting for the engine to be made.
     std::unique_ptr<TPlayer> spareMedia_;

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <utility>
 
+#include "engines/ProxyU.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
-#include "platform/Registry.h"
 #include "platform/media/AsxPlayList.h"
 
 namespace sorvel {
@@ -68,9 +68,7 @@ TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions
     : TPlayer(owner, dispatcher), dispatch_(dispatcher), options_(std::move(options))
 {
     if (!options_.wmp.netSettings)
-        options_.wmp.netSettings = [] {
-            return GlobalRegistry ? ReadWmpNetSettings(*GlobalRegistry) : MpvNetSettings{};
-        };
+        options_.wmp.netSettings = [] { return PlayerNetSettings(TEngineClass::WindowsMedia); };
     if (!options_.wmp.fetchText) options_.wmp.fetchText = PlayListTextFetcher();
     // The page shows what it shows; the object's own picture never does.
     if (options_.wmp.vo.empty()) options_.wmp.vo = "null";

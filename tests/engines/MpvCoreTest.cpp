@@ -1,5 +1,6 @@
 // The libmpv player itself: what comes out of the sound output, written to a file; and the
-// player a start opens before its windows, taken over by the first player made after them.
+// player a start opens before its windows, taken over by the first player made after them and
+// claimed by the start's ticket.
 #include "platform/media/MpvCore.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ using namespace sorvel;
 namespace {
 
 constexpr int kRate = 8000;
-constexpr int kTonePeak = 8000;  // the amplitude of WavTone's tone
+constexpr int kTonePeak = 8000;       // the amplitude of WavTone's tone
+constexpr TStartTicket kTicket = 41;  // the start's
 
 struct EndListener final : IMpvListener {
     bool idle = false;
@@ -70,12 +72,13 @@ MpvConfig PcmOutput(const std::string& file)
     return config;
 }
 
-// Starts url playing before any player is made, through config's outputs.
+// Starts url playing before any player is made, through config's outputs, under kTicket.
 bool StartEarly(const MpvConfig& config, const std::string& url)
 {
     MpvEarlyPlay play;
     play.config = config;
     play.url = url;
+    play.ticket = kTicket;
     return StartEarlyPlayer(play);
 }
 
@@ -96,6 +99,7 @@ std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener&
             play.url = tone;
             play.volume = volume;
             play.balance = balance;
+            play.ticket = kTicket;
             EXPECT_TRUE(StartEarlyPlayer(play));
             // The windows take longer than the first sound: some of it is out before the
             // player is made.
@@ -112,7 +116,7 @@ std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener&
         core.SetMute(false);
         core.SetVolume(volume);
         core.SetBalance(balance);
-        EXPECT_TRUE(core.LoadFiles({tone}, {}));
+        EXPECT_TRUE(core.LoadFiles({tone}, {}, early ? kTicket : 0));
         EXPECT_TRUE(test::WaitFor([&] { return listener.idle; }, 8000));
         EXPECT_FALSE(listener.failed);
     }
@@ -188,7 +192,7 @@ TEST(MpvCore, ReportsNothingOfATakenOverStreamUntilALoadClaimsIt)
         core.SetListener(&listener);
         // The page engine asks the address what it is before it loads it.
         EXPECT_FALSE(test::WaitFor([&] { return listener.started > 0; }, 500));
-        ASSERT_TRUE(core.LoadFiles({tone}, {}));
+        ASSERT_TRUE(core.LoadFiles({tone}, {}, kTicket));
         EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }, 8000));
         EXPECT_EQ(listener.started, 1);
     }

@@ -79,7 +79,7 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
         snapshot_.mute = early->play.mute;
         balanceFilter_ = std::move(early->balanceFilter);
         // What it reported so far waits in its queue for the load that claims it.
-        early_ = EarlyLoad{std::move(early->play.url), early->play.net, early->entryId};
+        early_ = EarlyLoad{early->play.ticket, early->entryId};
         return;
     }
     handle_ = CreatePlayerHandle(*mpv_, config);
@@ -92,13 +92,12 @@ void MpvCore::Listen()
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
 }
 
-bool MpvCore::ClaimEarlyLoad(const std::vector<std::string>& urls, const MpvNetSettings& net)
+bool MpvCore::ClaimEarlyLoad(TStartTicket ticket)
 {
     const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
     if (!early) return false;
     Listen();
-    if (early->entryId < 0 || urls.size() != 1 || urls[0] != early->url || net != early->net)
-        return false;
+    if (ticket == 0 || ticket != early->ticket || early->entryId < 0) return false;
     loadEntryId_ = early->entryId;
     awaitingStart_ = true;
     entryActive_ = false;
@@ -297,12 +296,13 @@ void MpvCore::RefreshLoadedInfo()
     s.fileSize = GetInt("file-size");
 }
 
-bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net)
+bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net,
+                        TStartTicket ticket)
 {
     if (!handle_ || urls.empty()) return false;
-    // The stream opened before the windows is this load when nothing about it differs: it goes
-    // on playing, and its reports so far are replayed as this load's.
-    if (ClaimEarlyLoad(urls, net)) return true;
+    // The stream opened before the windows is this load when the load names it: it goes on
+    // playing, and its reports so far are replayed as this load's.
+    if (ClaimEarlyLoad(ticket)) return true;
     ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
@@ -327,7 +327,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
 void MpvCore::Stop()
 {
     if (!handle_) return;
-    ClaimEarlyLoad({}, {});
+    ClaimEarlyLoad(0);
     loadEntryId_ = INT64_MAX;
     awaitingStart_ = false;
     entryActive_ = false;
