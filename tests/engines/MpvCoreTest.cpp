@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "platform/media/DetachedTasks.h"
 #include "platform/media/MpvEarlyPlayer.h"
 #include "support/TempDir.h"
+#include "support/audio/PrivateSoundServer.h"
+#include "support/audio/SinkInputs.h"
 #include "support/media/WavTone.h"
 #include "support/qt/QtWait.h"
 
@@ -112,7 +116,10 @@ std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener&
         MpvCore core(dispatcher, config);
         EXPECT_TRUE(core.Ok());
         core.SetListener(&listener);
-        // As the engines set up every player before they open a stream.
+        // As a new engine sets up its player before it opens a stream: its own defaults first,
+        // then the owner's.
+        core.SetVolume(100);
+        core.SetBalance(0);
         core.SetMute(false);
         core.SetVolume(volume);
         core.SetBalance(balance);
@@ -238,5 +245,50 @@ TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
     }
     // Stopped when the other player was made, not left playing beside it.
     EXPECT_FALSE(TakeEarlyPlayer(earlyOutput));
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
+// A new engine sets its player up before it opens, its own defaults first (full volume), and on a
+// busy machine that takes a while: a stream taken over meanwhile is heard at the sound it was
+// started with until a load claims it, then at the owner's.
+TEST(MpvCore, AStreamTakenOverIsHeardAtItsStartsVolumeWhileItsPlayerIsSetUp)
+{
+    test::PrivateSoundServer sound;
+    ASSERT_TRUE(sound.Running()) << "pulseaudio did not start";
+    test::MonitorRecording recording(sound);
+    ASSERT_TRUE(recording.Started());
+    test::TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    test::WriteBytes(tone, test::WavFile(test::kSinkRate, 6000));
+    MpvConfig config;
+    config.ao = "pulse";
+    config.options = {{"pulse-host", sound.Address().toStdString()}};
+    MpvEarlyPlay play;
+    play.config = config;
+    play.url = tone;
+    play.volume = 40;
+    play.ticket = kTicket;
+    ASSERT_TRUE(StartEarlyPlayer(play));
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_TRUE(test::WaitFor([&] { return test::SinkInputsOf(self, sound.Address()) > 0; }))
+        << "the early stream was never heard";
+
+    QtDispatcher dispatcher;
+    EndListener listener;
+    {
+        MpvCore core(dispatcher, config);
+        core.SetListener(&listener);
+        core.SetVolume(100);
+        core.SetMute(false);
+        test::WaitFor([] { return false; }, 500);  // the rest of the set-up comes later
+        core.SetVolume(40);
+        ASSERT_TRUE(core.LoadFiles({tone}, {}, kTicket));
+        EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }));
+        test::WaitFor([] { return false; }, 1500);  // heard as the claimed load
+    }
+    const test::StartLevels l = test::ReadStartLevels(recording.Stop());
+    ASSERT_GE(l.firstSound, 0);
+    EXPECT_LE(l.loudestDb, l.steadyDb + 1.5)
+        << "louder at +" << (l.loudestAt - l.firstSound) * 10 << " ms";
     EXPECT_TRUE(WaitForDetachedTasks(10000));
 }

@@ -66,9 +66,14 @@ struct FakeRealAudio final : IRealAudio {
         int state = 0;
         int plays = 0;
         int volume = -1;
+        int volumeAtSource = -1;  // what it was given before its source
     };
     explicit FakeRealAudio(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
-    void SetSource(const std::string& url) override { s_->source = url; }
+    void SetSource(const std::string& url) override
+    {
+        s_->source = url;
+        s_->volumeAtSource = s_->volume;
+    }
     bool GetAutoStart() override { return s_->autoStart; }
     void SetAutoStart(bool value) override { s_->autoStart = value; }
     int GetPlayState() override { return s_->state; }
@@ -246,6 +251,7 @@ TEST_F(WebPlayerTest, RealPlayerObjectStatesBecomeReports)
     player->Open(url);
     ASSERT_TRUE(WaitFor([&] { return player->RealObject() != nullptr; }));
     EXPECT_EQ(real->source, url);
+    EXPECT_EQ(real->volumeAtSource, 40) << "heard at its own volume before it plays";
     // Automatic start off: the next tick plays it.
     EXPECT_TRUE(WaitFor([&] { return real->plays > 0; }, 1000));
 

@@ -100,7 +100,8 @@ class MpvCore {
 public:
     // Takes over the player started before the windows when it plays through config's outputs
     // (MpvEarlyPlayer.h); its stream is then the first load, if LoadFiles names the ticket it was
-    // started under.
+    // started under. Until that load, the stream goes on as it was started: volume, mute and
+    // balance set meanwhile are applied once the load claims it or gives it up.
     MpvCore(IDispatcher& dispatcher, const MpvConfig& config);
     // Never blocks: the handle is shut down on a worker thread.
     ~MpvCore();
@@ -136,8 +137,9 @@ public:
 private:
     void Listen();  // its events are drained from here on
     // Whether ticket names the load the player taken over plays; either way that load is claimed
-    // or given up, and its events are drained from here on.
+    // or given up, the sound set meanwhile applied, and its events drained from here on.
     bool ClaimEarlyLoad(TStartTicket ticket);
+    void UpdateBalanceFilter();  // to the balance set, unless it is the filter in place
     void OnWakeup();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
@@ -158,6 +160,7 @@ private:
     bool embedded_ = false;         // video is drawn into a window of the caller
     IMpvListener* listener_ = nullptr;
     MpvSnapshot snapshot_;
+    int balance_ = 0;
     std::string balanceFilter_;  // the audio filter set; "" is libmpv's default
     std::optional<EarlyLoad> early_;
     std::atomic<bool> drainPosted_{false};
