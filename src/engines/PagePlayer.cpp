@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browser/PageModule.h"
+#include "engines/ProxyU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/StartMarks.h"
@@ -29,6 +30,9 @@ TPagePlayer::TPagePlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOpti
       openBoundMs_(openBoundMs),
       probe_(dispatcher)
 {
+    // The probe asks as the media engine that may play the answer will connect.
+    if (!options_.netSettings)
+        options_.netSettings = [] { return PlayerNetSettings(TEngineClass::WindowsMedia); };
     openTimer_.setSingleShot(true);
     QObject::connect(&openTimer_, &QTimer::timeout, this, [this] {
         // Nothing plays by now: whatever is still on its way is given up.
@@ -72,9 +76,10 @@ void TPagePlayer::Open(const std::string& url)
     }
     address_ = address;
     const unsigned generation = generation_;
-    probe_.Start(address, [this, generation](TAddressAnswer answer) {
-        if (generation == generation_) Answered(answer);
-    });
+    probe_.Start(address, options_.netSettings().httpProxy,
+                 [this, generation](TAddressAnswer answer) {
+                     if (generation == generation_) Answered(answer);
+                 });
     // The answer comes on the probe's own thread meanwhile.
     if (!spareMedia_) spareMedia_ = MakeMedia();
 }

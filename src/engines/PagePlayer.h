@@ -1,10 +1,10 @@
 #pragma once
 // The engine of kinds '4', '5' and '6' as the program makes it. Before anything loads the page
 // engine, a page address (or, for the plain page of kind '6', the address itself) over http(s)
-// is asked what it answers with: media plays through the Windows Media engine, and only a page
-// loads the page module, whose web-page engine then shows it. An open ends once it plays or
-// reaches any final state (stopped, error, no template), and is bounded as a whole: a page or a
-// probe that never leads to playing ends in one psError.
+// is asked what it answers with, through the Windows Media engine's network settings: media plays
+// through that engine, and only a page loads the page module, whose web-page engine then shows
+// it. An open ends once it plays or reaches any final state (stopped, error, no template), and is
+// bounded as a whole: a page or a probe that never leads to playing ends in one psError.
 #include <QTimer>
 
 #include <memory>
