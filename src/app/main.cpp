@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/EarlyPlay.h"
+#include "app/ExitSignals.h"
 #include "app/PlayerProgram.h"
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
         return 0;
     }
     StartMark("display and single instance checked");
+    // From here on an end request closes the player as its Exit command does, also one that
+    // comes while the stream opens before the windows.
+    InstallExitSignals();
     // An update install that a crash cut short is finished before any table opens. A program
     // taking over leaves that to the copy that started it, which decides on its own install.
     if (firstCopy) RecoverInstalls(AppPath, ProgramFileName());
