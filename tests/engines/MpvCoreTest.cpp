@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,9 @@
 #include "support/TempDir.h"
 #include "support/audio/PrivateSoundServer.h"
 #include "support/audio/SinkInputs.h"
+#include "support/media/LiveStation.h"
 #include "support/media/WavTone.h"
+#include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 
 using namespace sorvel;
@@ -232,18 +235,29 @@ TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
 
 TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
 {
-    test::TempDir dir;
-    const std::string tone = dir.File("tone.wav");
-    test::WriteBytes(tone, test::WavFile(kRate, 300));
-    const MpvConfig earlyOutput = PcmOutput(dir.File("early.wav"));
-    ASSERT_TRUE(StartEarly(earlyOutput, tone));
+    test::LoopbackHttpServer server;
+    std::atomic<int> listening{0};
+    server.SetHandler("/live", [&listening](test::HttpExchange& ex) {
+        ++listening;
+        test::LiveStation station;
+        station.rate = kRate;
+        test::ServeLiveStation(ex, station);
+        --listening;
+    });
+    MpvConfig earlyOutput;
+    earlyOutput.ao = "null";  // plays in real time: the station goes on until it is left
+    ASSERT_TRUE(StartEarly(earlyOutput, server.Url("/live")));
+    ASSERT_TRUE(test::WaitFor([&] { return listening == 1; })) << "the station was never asked";
 
+    test::TempDir dir;
     QtDispatcher dispatcher;
     {
         MpvCore core(dispatcher, PcmOutput(dir.File("own.wav")));
         EXPECT_TRUE(core.Ok());
+        // Stopped when the other player was made, not left playing beside it: the station sees
+        // its listener go.
+        EXPECT_TRUE(test::WaitFor([&] { return listening == 0; }, 15000));
     }
-    // Stopped when the other player was made, not left playing beside it.
     EXPECT_FALSE(TakeEarlyPlayer(earlyOutput));
     EXPECT_TRUE(WaitForDetachedTasks(10000));
 }
