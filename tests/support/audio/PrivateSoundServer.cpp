@@ -1,5 +1,7 @@
 #include "support/audio/PrivateSoundServer.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -13,6 +15,13 @@
 
 namespace sorvel::test {
 namespace {
+
+// A child of the test ends with the test, also one that crashed or was killed: a daemon left
+// behind would otherwise run on for good.
+void EndsWithTheTest(QProcess& child)
+{
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 // Ends a child of the test: asked first, then made to.
 void EndChild(QProcess& child)
@@ -52,6 +61,7 @@ PrivateSoundServer::PrivateSoundServer()
     env.remove("PULSE_SERVER");
     env.remove("DISPLAY");
     daemon_.setProcessEnvironment(env);
+    EndsWithTheTest(daemon_);
     daemon_.setStandardOutputFile(QProcess::nullDevice());
     daemon_.setStandardErrorFile(QProcess::nullDevice());
     daemon_.start("pulseaudio",
@@ -86,6 +96,7 @@ QProcessEnvironment PrivateSoundServer::ClientEnvironment() const
 MonitorRecording::MonitorRecording(const PrivateSoundServer& server)
 {
     const QString file = QString::fromStdString(dir_.File("monitor.raw"));
+    EndsWithTheTest(parec_);
     parec_.setStandardOutputFile(file);
     parec_.setStandardErrorFile(QProcess::nullDevice());
     parec_.start("parec",
