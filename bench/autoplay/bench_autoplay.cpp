@@ -3,10 +3,12 @@
 // PulseAudio sink input, as `pactl subscribe` shows it), and the resident memory of the player
 // playing, 5 s after start. Sorvel is the program folder as shipped (laid out as `make build`
 // lays it out, built the same way, its page module beside it), starting with AutoPlay on the
-// last station played. The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY
-// headers, a 64 KiB burst on connect, then real-time pace.
+// last station played: the mount stored as Windows Media, and once more stored as the automatic
+// kind, whose address names no known stream, so the program asks it what it answers with first.
+// The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY headers, a 64 KiB burst on
+// connect, then real-time pace.
 //
-// Each round runs both players once, one after the other, the order alternating from round to
+// Each round runs the three players once, one after the other, the order rotating from round to
 // round; each process is ended before the next starts. The medians and their ratios are printed
 // side by side, with the ratios of the first and second half of the rounds, which show how far
 // the figures move between runs.
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,7 +50,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStation = 100001;
+constexpr int kStation = 100001;      // stored as Windows Media
+constexpr int kAutoStation = 100002;  // the same mount stored as the automatic kind
 constexpr auto kRunLimit = std::chrono::milliseconds(5000);
 // When the resident memory is read, counted from process start.
 constexpr auto kSettled = std::chrono::seconds(5);
@@ -157,8 +161,16 @@ pid_t StartDisplay(std::string& display)
     return pid;
 }
 
-// Lays out the program folder as shipped, with the mount as the last station played and AutoPlay
-// on; false when it could not.
+// The program starts playing station, with sounds off.
+void PlayAtStart(const fs::path& program, int station)
+{
+    std::ofstream(program / "User.ini", std::ios::binary)
+        << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << station
+        << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
+}
+
+// Lays out the program folder as shipped, with the mount as its two stations and AutoPlay on;
+// false when it could not.
 bool LayOutProgram(const fs::path& program, const std::string& url)
 {
     const std::string layout = std::string("bash '") + SORVEL_SOURCE_DIR +
@@ -166,40 +178,56 @@ bool LayOutProgram(const fs::path& program, const std::string& url)
                                program.string() + "'";
     SetAppPathForTesting(program.string());
     CurrentLanguage = "eng";  // the data folder the station goes to
-    if (std::system(layout.c_str()) != 0 || !AppendTestStation(kStation, "Loopback FM", url))
+    if (std::system(layout.c_str()) != 0 || !AppendTestStation(kStation, "Loopback FM", url) ||
+        !AppendTestStation(kAutoStation, "Loopback FM (automatic)", url, "0"))
         return false;
-    std::ofstream(program / "User.ini", std::ios::binary)
-        << "[Language]\r\nCurLng=eng\r\n[Player]\r\nCurPlayID=" << kStation
-        << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
+    PlayAtStart(program, kStation);
     return fs::exists(program / "sorvel-pages.so");
 }
 
-// The rounds, both players in each; 0 when every run of both sounded in time.
+// One of the players a round runs: its command line and, for Sorvel, the station it starts with.
+struct Player {
+    const char* name;
+    std::vector<std::string> argv;
+    int station = 0;  // 0: mpv
+    std::vector<Run> runs;
+};
+
+// The rounds, every player in each; 0 when every run sounded in time.
 int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& url, int rounds)
 {
-    const std::vector<std::string> sorvel{(program / "Sorvel").string()};
-    const std::vector<std::string> mpv{"mpv", "--no-video", "--no-config", url};
+    const std::string sorvel = (program / "Sorvel").string();
+    Player players[] = {
+        {"sorvel", {sorvel}, kStation, {}},
+        {"mpv", {"mpv", "--no-video", "--no-config", url}, 0, {}},
+        {"sorvel, automatic kind", {sorvel}, kAutoStation, {}},
+    };
+    constexpr int kPlayers = std::size(players);
+    const auto playOnce = [&](const Player& p) {
+        if (p.station) PlayAtStart(program, p.station);
+        return PlayOnce(watch, p.argv);
+    };
     // Unmeasured rounds first: the first start of a program reads its files from disk.
-    for (int r = 0; r < kWarmUpRounds; ++r) {
-        PlayOnce(watch, sorvel);
-        PlayOnce(watch, mpv);
-    }
-    std::vector<Run> ours, theirs;
+    for (int r = 0; r < kWarmUpRounds; ++r)
+        for (const Player& p : players) playOnce(p);
     int failed = 0;
     for (int r = 0; r < rounds; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const bool sorvelTurn = (r + k) % 2 == 0;
-            const auto run = PlayOnce(watch, sorvelTurn ? sorvel : mpv);
+        for (int k = 0; k < kPlayers; ++k) {
+            Player& p = players[(r + k) % kPlayers];
+            const auto run = playOnce(p);
             if (std::getenv("BENCH_VERBOSE"))
-                std::printf("%s %.1f ms %.1f MB\n", sorvelTurn ? "sorvel" : "mpv",
-                            run ? run->ms : -1.0, run ? run->rssMB : -1.0);
+                std::printf("%s %.1f ms %.1f MB\n", p.name, run ? run->ms : -1.0,
+                            run ? run->rssMB : -1.0);
             if (run)
-                (sorvelTurn ? ours : theirs).push_back(*run);
+                p.runs.push_back(*run);
             else
                 ++failed;
         }
     }
-    if (ours.size() < 2 || theirs.size() < 2) {
+    const std::vector<Run>& ours = players[0].runs;
+    const std::vector<Run>& theirs = players[1].runs;
+    const std::vector<Run>& automatic = players[2].runs;
+    if (ours.size() < 2 || theirs.size() < 2 || automatic.size() < 2) {
         std::fprintf(stderr, "bench_autoplay: no sound within %lld ms (%d runs failed)\n",
                      static_cast<long long>(kRunLimit.count()), failed);
         return 1;
@@ -216,8 +244,13 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
         "  (resident memory read %lld s after start, both playing; Sorvel trims its working\n"
         "   set a second after any play starts)\n",
         static_cast<long long>(kSettled.count()));
+    std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the mount stored as", "automatic",
+                "W. Media", "ratio", "halves");
+    const double asked = PrintFigure("start to first audio", "ms", automatic, ours, &Run::ms);
     std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
     std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
+    std::printf("  goal: start to first audio, automatic kind/Windows Media  %.2f (<= 1.20)\n",
+                asked);
     if (failed) std::printf("  runs without sound: %d\n", failed);
     return failed ? 1 : 0;
 }

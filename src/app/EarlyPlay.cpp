@@ -1,38 +1,41 @@
 #include "app/EarlyPlay.h"
 
-#include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <exception>
 #include <string>
-#include <vector>
 
 #include "engines/ProxyU.h"
-#include "engines/StreamUrlParserUnit.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/Application.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "platform/Registry.h"
 #include "platform/media/AsxPlayList.h"
+#include "platform/media/MpvEarlyPlayer.h"
 #include "stationdb/RadioTextDB.h"
 #include "stationdb/StationStore.h"
 #include "ui/main/MainSettings.h"
-#include "ui/video/VideoController.h"
 
 namespace sorvel {
 namespace {
 
-// Whether the stream's player gets the resolved address as it stands, first thing. The media
-// player does; an address of the automatic kind that names no known stream goes to the page
-// engine, which asks the address what it is and, for media, plays it in a media player it made
-// at once (PagePlayer.h). The other engines, and a page of a station's own, open nothing of
-// the media player's first.
-bool MediaPlayerOpensAtOnce(StreamKind stationKind, const TPlayAddress& resolved)
+// Whether the engine the plan chose hands its address, as it stands, to a media player first
+// thing. The Windows Media engine does. The web-page engine does for an address of the automatic
+// kind that names no known stream, which is its own page: it asks the address what it is and
+// plays media in a media player it made meanwhile (engines/PagePlayer.h). A page of a station's
+// own, or one that shows a stream, most likely answers as a page; the other engines open nothing
+// of the media player's.
+bool MediaPlayerOpensAtOnce(const TOpenPlan& plan)
 {
-    if (resolved.Kind == skWebPage)
-        return stationKind == skAuto && resolved.PageUrl == resolved.StreamUrl;
-    return std::string_view("13456").find(resolved.Kind) == std::string_view::npos &&
-           resolved.PageUrl.empty();
+    switch (plan.Engine) {
+        case TEngineClass::WindowsMedia:
+            return true;
+        case TEngineClass::WebPage:
+            return plan.Address.PageUrl == plan.Address.StreamUrl;
+        default:
+            return false;
+    }
 }
 
 // The application object sets the numbers' locale from the environment while the early player's
@@ -49,8 +52,8 @@ bool EnvironmentWritesNumbersAsC()
 
 }  // namespace
 
-std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& stations,
-                                          const std::function<MpvNetSettings()>& netSettings)
+std::optional<TStartPlan> PlanEarlyPlay(const IniFile& user, IStationStore& stations,
+                                        const TNetSettingsOf& net)
 {
     // The settings as the main window reads them, from the video window's starting values.
     TMainSettings settings;
@@ -58,45 +61,45 @@ std::optional<MpvEarlyPlay> PlanEarlyPlay(const IniFile& user, IStationStore& st
     settings.Player.Balance = 0;
     TPlaybackOptions playback;
     if (!settings.Load(user, {}, 0, 0, playback) || !settings.Options.AutoPlay) return std::nullopt;
-    // AutoPlay plays the current station; an address of the user's or a list entry plays later.
-    const int id = settings.Player.CurPlayID;
-    TStationRecord record;
-    if (id <= 0 || !stations.ReadStation(id, record)) return std::nullopt;
-    const std::vector<std::string> urls = StringToList(record.VStreamURL);
-    if (urls.empty()) return std::nullopt;
-    const std::string& address = urls.front();
-    if (!StartsText("http://", address) && !StartsText("https://", address)) return std::nullopt;
+    // A "cf=" address is read from a page first, which the start does not wait for.
     bool fetches = false;
-    const StreamKind kind = record.VFormat.empty() ? skAuto : record.VFormat[0];
-    const TPlayAddress resolved =
-        ResolvePlayAddress(address, kind, false, [&fetches](const std::string&) {
-            fetches = true;
-            return std::string();
-        });
-    if (fetches || !MediaPlayerOpensAtOnce(kind, resolved) || resolved.StreamUrl.empty() ||
-        IsAsxPlayListUrl(resolved.StreamUrl))
+    const UrlTextFetcher noFetch = [&fetches](const std::string&) {
+        fetches = true;
+        return std::string();
+    };
+    auto plan = PlanStart(settings.Player.CurPlayID,
+                          PlayerSound(settings.Player.Volume, settings.Player.Balance, false),
+                          stations, noFetch, net);
+    if (!plan || fetches || !MediaPlayerOpensAtOnce(plan->Open)) return std::nullopt;
+    // A play list's text is fetched before its entries play.
+    const std::string& url = plan->Open.Address.StreamUrl;
+    if ((!StartsText("http://", url) && !StartsText("https://", url)) || IsAsxPlayListUrl(url))
         return std::nullopt;
-    MpvEarlyPlay play;
-    play.url = resolved.StreamUrl;
-    play.net = netSettings();
-    play.volume = std::clamp(settings.Player.Volume, 0, 100);
-    play.balance = settings.Player.Balance;
-    return play;
+    return plan;
 }
 
-bool StartEarlyPlay(const IniFile& user)
+std::optional<TStartPlan> StartEarlyPlay(const IniFile& user)
 {
     try {
         // The station tables follow the language; the main window chooses the same one again.
         ChooseLanguage(user, SystemLocaleName());
         TRadioTableStationStore stations;
-        const auto plan = PlanEarlyPlay(user, stations, [] {
-            Registry registry(Registry::DefaultStoreFile());
-            return ReadWmpNetSettings(registry);
+        Registry registry(Registry::DefaultStoreFile());
+        auto plan = PlanEarlyPlay(user, stations, [&registry](TEngineClass engine) {
+            return PlayerNetSettings(engine, registry);
         });
-        return plan && EnvironmentWritesNumbersAsC() && StartEarlyPlayer(*plan);
+        if (!plan || !EnvironmentWritesNumbersAsC()) return std::nullopt;
+        MpvEarlyPlay play;
+        play.url = plan->Open.Address.StreamUrl;
+        play.net = plan->Open.Net;
+        play.volume = plan->Open.Sound.Volume;
+        play.mute = plan->Open.Sound.Mute;
+        play.balance = plan->Open.Sound.Balance;
+        play.ticket = plan->Ticket;
+        if (!StartEarlyPlayer(play)) return std::nullopt;
+        return plan;
     } catch (const std::exception&) {
-        return false;  // the program's own start plays it
+        return std::nullopt;  // the program's own start plays it
     }
 }
 

@@ -24,10 +24,23 @@ extern "C" void OnExitSignal(int)
 
 }  // namespace
 
+void InstallExitSignals()
+{
+    if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa = {};
+    sa.sa_handler = OnExitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
 ExitSignals::ExitSignals(std::function<void()> onExit, QObject* parent)
     : QObject(parent), onExit_(std::move(onExit))
 {
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    InstallExitSignals();
+    if (pipeFds[0] < 0) return;
+    // A byte already waiting (a request before this) makes the pipe readable at once.
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buf[16];
@@ -35,12 +48,6 @@ ExitSignals::ExitSignals(std::function<void()> onExit, QObject* parent)
         }
         if (onExit_) onExit_();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = OnExitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 ExitSignals::~ExitSignals()

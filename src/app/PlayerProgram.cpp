@@ -14,6 +14,7 @@
 #include "platform/SingleInstance.h"
 #include "ui/main/frmMainU.h"
 #include "ui/schedule/PlanListU.h"
+#include "ui/video/VideoController.h"
 
 namespace sorvel {
 
@@ -37,12 +38,14 @@ TPlayerProgram::TPlayerProgram(TPlayerOptions options)
     // Windows made: the main window now; the playlist and video windows, with the services bound
     // to them, once its creation has chosen the language.
     const TSystemServices system{options.clock, options.shutdown};
-    frmMain_ = std::make_unique<TfrmMain>([this, engineOptions = options.engineOptions, system] {
-        TMainPartners partners =
-            MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions, system);
-        TWorkAreaKeeper::LeaveAlone(partners.PlayList.get());
-        return partners;
-    });
+    frmMain_ = std::make_unique<TfrmMain>(
+        [this, engineOptions = options.engineOptions, system, start = options.start] {
+            TMainPartners partners =
+                MakePlayerWindows(*frmMain_, dispatcher_, audio_, engineOptions, system);
+            TWorkAreaKeeper::LeaveAlone(partners.PlayList.get());
+            if (start && partners.Video) partners.Video->ExpectStart(*start);
+            return partners;
+        });
     frmMain = frmMain_.get();
     TWorkAreaKeeper::LeaveAlone(frmMain_.get());
 

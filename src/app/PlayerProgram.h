@@ -4,6 +4,7 @@
 // rendezvous a second copy reaches, the update jobs' manager and the timed tasks. main() makes one
 // after the single-instance check; tests make one in-process.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/QtDispatcher.h"
 #include "platform/audio/PulseAudio.h"
 #include "platform/media/WmpControl.h"
+#include "ui/video/StartPlan.h"
 
 class QTimer;
 
@@ -39,6 +41,8 @@ struct TPlayerOptions {
     // held): it says that it runs once its windows are made, and takes the lock, the rendezvous
     // and the hotkeys up once that copy has gone.
     SingleInstance* takeOverLock = nullptr;
+    // What the start opened before the windows (app/EarlyPlay.h), for the player to take over.
+    std::optional<TStartPlan> start;
 };
 
 class TPlayerProgram {

@@ -8,10 +8,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/EarlyPlay.h"
+#include "app/ExitSignals.h"
 #include "app/PlayerProgram.h"
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
@@ -80,6 +82,9 @@ int main(int argc, char** argv)
         return 0;
     }
     StartMark("display and single instance checked");
+    // From here on an end request closes the player as its Exit command does, also one that
+    // comes while the stream opens before the windows.
+    InstallExitSignals();
     // An update install that a crash cut short is finished before any table opens. A program
     // taking over leaves that to the copy that started it, which decides on its own install.
     if (firstCopy) RecoverInstalls(AppPath, ProgramFileName());
@@ -99,7 +104,9 @@ int main(int argc, char** argv)
     // while the windows are made. A program taking over leaves the sound to the copy it replaces
     // until it has its windows.
     const IniFile user(GetUserIniFileName());
-    const bool playing = firstCopy && takingOverFrom.empty() && StartEarlyPlay(user);
+    const std::optional<TStartPlan> start =
+        firstCopy && takingOverFrom.empty() ? StartEarlyPlay(user) : std::nullopt;
+    const bool playing = start.has_value();
     if (playing) StartMark("the stream opens");
     Application app(argc, argv);
     display.Close();
@@ -125,6 +132,7 @@ int main(int argc, char** argv)
         options.shutdown = &powerOff;
         options.updateSites = DefaultUpdateHooks().Sites;
         if (!firstCopy) options.takeOverLock = &instance;
+        options.start = start;
         TPlayerProgram program(std::move(options));
         // The program's player has taken over the stream it plays; one it did not take stops.
         DropEarlyPlayer();

@@ -12,6 +12,7 @@ namespace sorvel {
 
 struct TAddressProbe::State {
     std::string url;
+    std::string proxy;
     std::shared_ptr<TStopToken> stop = std::make_shared<TStopToken>();
     // Held while the verdict is handed to the dispatcher and while the probe is cancelled: once
     // Cancel has returned, nothing of the thread reaches the dispatcher, which may go next.
@@ -52,7 +53,7 @@ TAddressAnswer Decide(CURL* easy, const std::string& body, bool complete)
 void Probe(TAddressProbe::State& s)
 {
     CurlSession session(s.stop);
-    CURL* easy = session.NewTransfer();
+    CURL* easy = session.NewTransfer(s.proxy);
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
@@ -115,11 +116,12 @@ void TAddressProbe::Cancel()
     state_.reset();
 }
 
-void TAddressProbe::Start(const std::string& url, TVerdict verdict)
+void TAddressProbe::Start(const std::string& url, const std::string& proxy, TVerdict verdict)
 {
     Cancel();
     auto state = std::make_shared<State>();
     state->url = url;
+    state->proxy = proxy;
     state_ = state;
     // The thread touches nothing of this object: it may be gone by the time the answer comes.
     StartDetachedTask([&dispatcher = dispatcher_, state, verdict = std::move(verdict),

@@ -22,11 +22,12 @@ public:
     TAddressProbe(const TAddressProbe&) = delete;
     TAddressProbe& operator=(const TAddressProbe&) = delete;
 
-    // Cancels any probe still out and starts one for url. A server that answers with something
+    // Cancels any probe still out and starts one for url, through proxy ("http://host:port") or
+    // directly ("", whatever proxy the environment names). A server that answers with something
     // other than HTTP (a radio server's own status line) is taken for media; no answer at all
     // (refused, unknown host) is Failed. A server that accepts and stays silent gets no verdict:
     // the caller's own bound ends that wait.
-    void Start(const std::string& url, TVerdict verdict);
+    void Start(const std::string& url, const std::string& proxy, TVerdict verdict);
     void Cancel();
     bool Busy() const { return state_ != nullptr; }
 

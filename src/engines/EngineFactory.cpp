@@ -16,24 +16,23 @@ TVideoEngineFactory::TVideoEngineFactory(QWidget& host, IDispatcher& dispatcher,
 std::unique_ptr<TPlayer> TVideoEngineFactory::CreateEngine(char kind)
 {
     // Each engine reads its own network settings at open (options_ leaves them unset).
-    switch (kind) {
-        case '1':
+    switch (EngineClassOf(kind)) {
+        case TEngineClass::Real:
             return std::make_unique<TRPlayer>(&host_, dispatcher_, options_);
-        case '3': {
+        case TEngineClass::Flash: {
             TFlvPlayerOptions flv;
             flv.control = options_;
             flv.flashPack = flashPack_;
             return std::make_unique<TFlvPlayer>(&host_, dispatcher_, std::move(flv));
         }
-        case '4':
-        case '5':
-        case '6':
+        case TEngineClass::WebPage:
             // The page engine is loaded only once an address turns out to be a page.
             return std::make_unique<TPagePlayer>(&host_, dispatcher_, options_, PageOpenBoundMs,
                                                  kind);
-        default:
-            return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
+        case TEngineClass::WindowsMedia:
+            break;
     }
+    return std::make_unique<TWMPlayer>(&host_, dispatcher_, options_);
 }
 
 void TVideoEngineFactory::SetPage(TPlayer& engine, const std::string& pageUrl, char kind)

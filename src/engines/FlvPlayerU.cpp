@@ -85,7 +85,7 @@ TFlvPlayer::TFlvPlayer(QWidget* owner, IDispatcher& dispatcher, TFlvPlayerOption
     ResetMediaInfo();
     show();
     if (!options.control.netSettings)
-        options.control.netSettings = [] { return ReadSystemNetSettings(); };
+        options.control.netSettings = [] { return PlayerNetSettings(TEngineClass::Flash); };
     try {
         const std::string path = AppPath + "Flash.ocx";
         std::error_code ec;

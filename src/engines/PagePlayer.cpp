@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browser/PageModule.h"
+#include "engines/ProxyU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/StartMarks.h"
@@ -29,6 +30,9 @@ TPagePlayer::TPagePlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOpti
       openBoundMs_(openBoundMs),
       probe_(dispatcher)
 {
+    // The probe asks as the media engine that may play the answer will connect.
+    if (!options_.netSettings)
+        options_.netSettings = [] { return PlayerNetSettings(TEngineClass::WindowsMedia); };
     openTimer_.setSingleShot(true);
     QObject::connect(&openTimer_, &QTimer::timeout, this, [this] {
         // Nothing plays by now: whatever is still on its way is given up.
@@ -62,6 +66,7 @@ void TPagePlayer::Open(const std::string& url)
     probe_.Cancel();
     FreeInner();
     address_.clear();
+    mediaTicket_ = std::exchange(startTicket_, 0);
     if (openBoundMs_ > 0) openTimer_.start(openBoundMs_);
     // The address the page engine would show: the page, or for the plain page the address itself.
     const std::string address = Page.empty() && Kind == skWebPage ? url : Page;
@@ -71,9 +76,10 @@ void TPagePlayer::Open(const std::string& url)
     }
     address_ = address;
     const unsigned generation = generation_;
-    probe_.Start(address, [this, generation](TAddressAnswer answer) {
-        if (generation == generation_) Answered(answer);
-    });
+    probe_.Start(address, options_.netSettings().httpProxy,
+                 [this, generation](TAddressAnswer answer) {
+                     if (generation == generation_) Answered(answer);
+                 });
     // The answer comes on the probe's own thread meanwhile.
     if (!spareMedia_) spareMedia_ = MakeMedia();
 }
@@ -105,6 +111,7 @@ std::unique_ptr<TPlayer> TPagePlayer::MakeMedia()
 void TPagePlayer::PlayMedia()
 {
     Use(spareMedia_ ? std::move(spareMedia_) : MakeMedia());
+    inner_->ClaimStart(std::exchange(mediaTicket_, 0));
     inner_->Open(address_);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The engine of kinds '4', '5' and '6' as the program makes it. Before anything loads the page
 // engine, a page address (or, for the plain page of kind '6', the address itself) over http(s)
-// is asked what it answers with: media plays through the Windows Media engine, and only a page
-// loads the page module, whose web-page engine then shows it. An open ends once it plays or
-// reaches any final state (stopped, error, no template), and is bounded as a whole: a page or a
-// probe that never leads to playing ends in one psError.
+// is asked what it answers with, through the Windows Media engine's network settings: media plays
+// through that engine, and only a page loads the page module, whose web-page engine then shows
+// it. An open ends once it plays or reaches any final state (stopped, error, no template), and is
+// bounded as a whole: a page or a probe that never leads to playing ends in one psError.
 #include <QTimer>
 
 #include <memory>
@@ -52,6 +52,8 @@ public:
     bool IsReady() override { return true; }
     bool HasVideo() override;
     void RefreshVideo() override;
+    // Handed to the media engine when the address answers with media.
+    void ClaimStart(TStartTicket ticket) override { startTicket_ = ticket; }
 
 private:
     void Answered(TAddressAnswer answer);
@@ -68,7 +70,9 @@ private:
     int openBoundMs_;
     TAddressProbe probe_;
     QTimer openTimer_;
-    std::string address_;  // what the probe asked: media plays it directly
+    std::string address_;           // what the probe asked: media plays it directly
+    TStartTicket startTicket_ = 0;  // for the next open
+    TStartTicket mediaTicket_ = 0;  // the current open's, for its media engine
     std::unique_ptr<TPlayer> inner_;
     // Made while the probe is out, so media plays without waiting for the engine to be made.
     std::unique_ptr<TPlayer> spareMedia_;

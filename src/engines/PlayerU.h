@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Dispatch.h"
+#include "platform/media/MpvCore.h"
 
 namespace sorvel {
 
@@ -89,6 +90,11 @@ public:
     virtual bool IsReady() = 0;  // a control exists
     virtual bool HasVideo() = 0;
     virtual void RefreshVideo();
+
+    // The next Open takes over the stream the program's start opened before its windows under
+    // ticket (platform/media/MpvEarlyPlayer.h), which plays on as that open's. Only an engine that
+    // opens its address in a media player first can; the others ignore it.
+    virtual void ClaimStart(TStartTicket) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

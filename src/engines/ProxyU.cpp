@@ -59,10 +59,10 @@ std::string ProxyUrl(const std::string& host, const std::string& port)
     return "http://" + h + (p.empty() || p == "0" ? "" : ":" + p);
 }
 
-std::string SystemProxyUrl()
+std::string SystemProxyUrl(Registry& registry)
 {
     std::string host, port;
-    GetIEProxy(host, port);
+    GetIEProxy(&registry, host, port);
     return ProxyUrl(host, port);
 }
 
@@ -231,10 +231,10 @@ MpvNetSettings ReadWmpNetSettings(Registry& registry)
         if (style == 2)
             net.httpProxy = ProxyUrl(host, port > 0 ? std::to_string(port) : "");
         else if (style != 0)
-            net.httpProxy = SystemProxyUrl();
+            net.httpProxy = SystemProxyUrl(registry);
     } else {
         registry.CloseKey();
-        net.httpProxy = SystemProxyUrl();  // never set: the player's own default
+        net.httpProxy = SystemProxyUrl(registry);  // never set: the player's own default
     }
     if (registry.OpenKey(kWmpPrefs, false)) {
         if (registry.ValueExists("UseDefaultBufferTime") &&
@@ -256,17 +256,36 @@ MpvNetSettings ReadRealNetSettings(Registry& registry)
     if (support == "1" && !Trim(host).empty())
         net.httpProxy = ProxyUrl(host, ReadRealKey(registry, "HTTPProxyPort", false));
     else if (system == "1" || detect == "1" || (noSupport && noSystem && noDetect))
-        net.httpProxy = SystemProxyUrl();
+        net.httpProxy = SystemProxyUrl(registry);
     const int seconds = StrToIntDef(Trim(ReadRealKey(registry, "BufferedPlayTime", false)), 0);
     if (seconds > 0) net.bufferMs = seconds * 1000;
     return net;
 }
 
-MpvNetSettings ReadSystemNetSettings()
+MpvNetSettings ReadSystemNetSettings(Registry& registry)
 {
     MpvNetSettings net;
-    net.httpProxy = SystemProxyUrl();
+    net.httpProxy = SystemProxyUrl(registry);
     return net;
+}
+
+MpvNetSettings PlayerNetSettings(TEngineClass engine, Registry& registry)
+{
+    switch (engine) {
+        case TEngineClass::Real:
+            return ReadRealNetSettings(registry);
+        case TEngineClass::Flash:
+            return ReadSystemNetSettings(registry);
+        case TEngineClass::WindowsMedia:
+        case TEngineClass::WebPage:
+            break;
+    }
+    return ReadWmpNetSettings(registry);
+}
+
+MpvNetSettings PlayerNetSettings(TEngineClass engine)
+{
+    return GlobalRegistry ? PlayerNetSettings(engine, *GlobalRegistry) : MpvNetSettings{};
 }
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 // the players read of them when they open an address.
 #include <string>
 
+#include "engines/StreamUrlParserUnit.h"
 #include "platform/media/MpvCore.h"
 
 namespace sorvel {
@@ -51,6 +52,12 @@ void SetPlayerProxyEnabled(bool enabled);
 MpvNetSettings ReadWmpNetSettings(Registry& registry);
 MpvNetSettings ReadRealNetSettings(Registry& registry);
 // The system's proxy, for the player that keeps no settings of its own (the Flash movie).
-MpvNetSettings ReadSystemNetSettings();
+MpvNetSettings ReadSystemNetSettings(Registry& registry);
+// What the engine of a class reads when it opens an address: the Windows Media settings for the
+// Windows Media engine and for the web-page engine (whose question what an address answers with
+// leads to its media player), RealPlayer's for RealPlayer, the system's for Flash.
+MpvNetSettings PlayerNetSettings(TEngineClass engine, Registry& registry);
+// The same from GlobalRegistry; without it, a direct connection.
+MpvNetSettings PlayerNetSettings(TEngineClass engine);
 
 }  // namespace sorvel

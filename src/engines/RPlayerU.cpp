@@ -4,7 +4,6 @@
 
 #include "engines/ProxyU.h"
 #include "engines/WMPlayerU.h"
-#include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
 
 namespace sorvel {
@@ -31,9 +30,7 @@ TRPlayer::TRPlayer(QWidget* owner, IDispatcher& dispatcher, MediaControlOptions 
     : TPlayer(owner, dispatcher)
 {
     if (!options.netSettings)
-        options.netSettings = [] {
-            return GlobalRegistry ? ReadRealNetSettings(*GlobalRegistry) : MpvNetSettings{};
-        };
+        options.netSettings = [] { return PlayerNetSettings(TEngineClass::Real); };
     if (!options.fetchText) options.fetchText = PlayListTextFetcher();
     auto control = std::make_unique<RealAudioControl>(this, dispatcher, std::move(options));
     if (control->Ok()) {

@@ -58,6 +58,22 @@ std::string DottedExtension(const std::string& lower)
 
 }  // namespace
 
+TEngineClass EngineClassOf(StreamKind kind)
+{
+    switch (kind) {
+        case skReal:
+            return TEngineClass::Real;
+        case skFlash:
+            return TEngineClass::Flash;
+        case skWebReal:
+        case skWebMedia:
+        case skWebPage:
+            return TEngineClass::WebPage;
+        default:
+            return TEngineClass::WindowsMedia;
+    }
+}
+
 std::string ExtractToken(std::string_view text, std::string_view sub)
 {
     const int p = Pos(sub, text);

@@ -18,6 +18,12 @@ constexpr StreamKind skWebReal = '4';
 constexpr StreamKind skWebMedia = '5';
 constexpr StreamKind skWebPage = '6';
 
+// The engines a kind chooses: RealPlayer for '1', Flash for '3', the web-page engine for '4' to
+// '6', Windows Media for the automatic kind (what is still automatic after the address rules is a
+// local file) and every other.
+enum class TEngineClass { WindowsMedia, Real, Flash, WebPage };
+TEngineClass EngineClassOf(StreamKind kind);
+
 // Fetches a page as text; "" when the fetch failed.
 using UrlTextFetcher = std::function<std::string(const std::string& url)>;
 
@@ -43,6 +49,7 @@ struct TPlayAddress {
     std::string PageUrl;    // the page of a web-page engine, else ""
     StreamKind Kind = skAuto;
     bool VideoAllowed = true;
+    bool operator==(const TPlayAddress&) const = default;
 };
 // address as stored; isLocalFile: it names an existing file.
 TPlayAddress ResolvePlayAddress(const std::string& address, StreamKind kind, bool isLocalFile,

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
 
 namespace sorvel {
@@ -72,9 +71,7 @@ TWMPlayer::TWMPlayer(QWidget* owner, IDispatcher& dispatcher, WmpControlOptions 
     : TPlayer(owner, dispatcher)
 {
     if (!options.netSettings)
-        options.netSettings = [] {
-            return GlobalRegistry ? ReadWmpNetSettings(*GlobalRegistry) : MpvNetSettings{};
-        };
+        options.netSettings = [] { return PlayerNetSettings(TEngineClass::WindowsMedia); };
     if (!options.fetchText) options.fetchText = PlayListTextFetcher();
     auto control = std::make_unique<WmpControl>(this, dispatcher, std::move(options));
     if (control->Ok()) {
@@ -138,6 +135,11 @@ void TWMPlayer::Open(const std::string& url)
 {
     URL = url;
     if (control_) control_->setURL(url);
+}
+
+void TWMPlayer::ClaimStart(TStartTicket ticket)
+{
+    if (control_) control_->ClaimStart(ticket);
 }
 
 int TWMPlayer::GetBitRate()

@@ -46,6 +46,7 @@ public:
     void Previous() override;
     bool IsReady() override;
     bool HasVideo() override;
+    void ClaimStart(TStartTicket ticket) override;
 
 private:
     void ControlOpenStateChange(int newState);

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <utility>
 
+#include "engines/ProxyU.h"
 #include "engines/WMPlayerU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/PascalStr.h"
-#include "platform/Registry.h"
 #include "platform/media/AsxPlayList.h"
 
 namespace sorvel {
@@ -68,9 +68,7 @@ TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions
     : TPlayer(owner, dispatcher), dispatch_(dispatcher), options_(std::move(options))
 {
     if (!options_.wmp.netSettings)
-        options_.wmp.netSettings = [] {
-            return GlobalRegistry ? ReadWmpNetSettings(*GlobalRegistry) : MpvNetSettings{};
-        };
+        options_.wmp.netSettings = [] { return PlayerNetSettings(TEngineClass::WindowsMedia); };
     if (!options_.wmp.fetchText) options_.wmp.fetchText = PlayListTextFetcher();
     // The page shows what it shows; the object's own picture never does.
     if (options_.wmp.vo.empty()) options_.wmp.vo = "null";
@@ -263,6 +261,7 @@ bool TWebPlayer::TakeWmpObject(const std::string& url, bool autoStart)
     // The control reports a failure by this event only; the page then plays nothing.
     control->OnMediaError = [this] { ObjectFailed(); };
     wmpObject_ = std::move(control);
+    GiveObjectTheSound();
     wmpObject_->setURL(url);
     StartPoll(&TWebPlayer::WmpPoll);
     return true;
@@ -275,6 +274,7 @@ bool TWebPlayer::TakeRealObject(const std::string& url, bool autoStart)
     object->SetAutoStart(autoStart);
     object->OnError = [this] { ObjectFailed(); };
     realObject_ = std::move(object);
+    GiveObjectTheSound();
     realObject_->SetSource(url);
     StartPoll(&TWebPlayer::RealPoll);
     return true;
@@ -287,6 +287,20 @@ void TWebPlayer::StartPoll(void (TWebPlayer::*poll)())
     PollTimer->setInterval(100);
     QObject::connect(PollTimer.get(), &QTimer::timeout, this, [this, poll] { (this->*poll)(); });
     PollTimer->start();
+}
+
+void TWebPlayer::GiveObjectTheSound()
+{
+    // A new object would start at its own default volume; it is heard at the engine's from its
+    // first sample on, and keeps it for when it is unmuted.
+    if (wmpObject_) {
+        wmpObject_->settings().setVolume(Volume);
+        wmpObject_->settings().setMute(Mute);
+        wmpObject_->settings().setBalance(Balance);
+    } else if (realObject_) {
+        realObject_->SetVolume(Volume);
+        realObject_->SetMute(Mute);
+    }
 }
 
 void TWebPlayer::SetUpPlaying(int duration)

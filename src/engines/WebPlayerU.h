@@ -95,6 +95,8 @@ private:
     void WmpPoll();
     void RealPoll();
     void ReleaseObjects();
+    // The engine's volume, mute and balance onto the object just taken, before it opens.
+    void GiveObjectTheSound();
     void SetUpPlaying(int duration);
 
     IDispatcher& dispatch_;

@@ -69,14 +69,19 @@ std::string ProxyFromEnvironment()
 
 void GetIEProxy(std::string& host, std::string& port)
 {
+    GetIEProxy(GlobalRegistry.get(), host, port);
+}
+
+void GetIEProxy(Registry* registry, std::string& host, std::string& port)
+{
     host.clear();
     port.clear();
     try {
-        if (GlobalRegistry && GlobalRegistry->OpenKey(kInternetSettings, true)) {
-            const bool configured = GlobalRegistry->ValueExists("ProxyEnable");
-            const bool enabled = GlobalRegistry->ReadInteger("ProxyEnable", 0) != 0;
-            const std::string server = GlobalRegistry->ReadString("ProxyServer", "");
-            GlobalRegistry->CloseKey();
+        if (registry && registry->OpenKey(kInternetSettings, true)) {
+            const bool configured = registry->ValueExists("ProxyEnable");
+            const bool enabled = registry->ReadInteger("ProxyEnable", 0) != 0;
+            const std::string server = registry->ReadString("ProxyServer", "");
+            registry->CloseKey();
             if (configured) {
                 if (enabled) SplitHostPort(server, host, port);
                 return;

@@ -7,6 +7,8 @@
 
 namespace sorvel {
 
+class Registry;
+
 // Hands freed heap memory back to the system, and lets it take back the pages of code and
 // constant data that the program and its libraries have in memory.
 void TrimWorkingSet();
@@ -15,5 +17,7 @@ bool HostToIp(const std::string& host, std::string& ip);
 // The system proxy: the registry store's Internet Settings when they say whether a proxy is on,
 // else the http_proxy environment variable. Both empty when there is none.
 void GetIEProxy(std::string& host, std::string& port);
+// The same from registry (null: the environment alone).
+void GetIEProxy(Registry* registry, std::string& host, std::string& port);
 
 }  // namespace sorvel

@@ -30,14 +30,14 @@ CurlSession::~CurlSession()
     curl_easy_cleanup(easy_);
 }
 
-CURL* CurlSession::NewTransfer()
+CURL* CurlSession::NewTransfer(const std::string& proxy)
 {
     curl_easy_reset(easy_);
     errorBuffer_[0] = '\0';
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    // Only the addresses the program asks for are used: no proxy from the environment.
-    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    // Only the addresses and the proxy the program names are used, none from the environment.
+    curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
     return easy_;
 }
 

@@ -54,8 +54,9 @@ public:
     CurlSession(const CurlSession&) = delete;
     CurlSession& operator=(const CurlSession&) = delete;
 
-    // The easy handle with every option back at its default, ready for the next transfer.
-    CURL* NewTransfer();
+    // The easy handle with every option back at its default, ready for the next transfer through
+    // proxy ("http://host:port"); with none, directly, whatever proxy the environment names.
+    CURL* NewTransfer(const std::string& proxy = {});
     // Runs the prepared transfer to its end; the body goes to sink (none: discarded).
     CURLcode Perform(const TDownloadSink& sink = {});
     // The text of the last failed transfer.

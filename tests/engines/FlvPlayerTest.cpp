@@ -9,13 +9,17 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "platform/QtDispatcher.h"
 #include "support/TempDir.h"
+#include "support/audio/PrivateSoundServer.h"
+#include "support/audio/SoundServer.h"
 #include "support/media/FfmpegMedia.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
@@ -449,4 +453,44 @@ TEST_F(FlvPlaybackTest, ALiveStreamThatBreaksOffIsOneErrorAndNoStop)
     Settle();
     EXPECT_EQ(Count(psError), 1);
     EXPECT_EQ(Count(psStopped), 0);
+}
+
+// The movie opens its stream once it has said it is ready and been given mute and volume: a
+// stream opened while the main thread is busy is not heard at the movie's own full volume
+// meanwhile. Played into a sound server of the test's own, whose sink is recorded.
+TEST(FlvSound, AStreamOpenedWhileTheMainThreadIsBusyIsHeardAtTheVolumeSetFirst)
+{
+    test::PrivateSoundServer sound;
+    ASSERT_TRUE(sound.Running()) << "pulseaudio did not start";
+    const test::SoundServerHere here(sound.Address().toStdString());
+    test::TempDir dir;
+    SetAppPathForTesting(dir.Path());
+    const std::string flv = test::MakeFlv(dir.Path(), 3, false);
+    ASSERT_FALSE(flv.empty());
+    LoopbackHttpServer server;
+    test::ServeFiles(server, "/", {{"clip.flv", flv}});
+    test::MonitorRecording recording(sound);
+    ASSERT_TRUE(recording.Started());
+    QtDispatcher dispatcher;
+    QWidget host;
+    TFlvPlayerOptions options;
+    options.control.ao = "pulse";
+    options.control.vo = "null";
+    options.control.netSettings = [] { return MpvNetSettings{}; };
+    std::vector<int> states;
+    {
+        TFlvPlayer engine(&host, dispatcher, options);
+        engine.OnStateChange = [&states](TPlayer*, int s) { states.push_back(s); };
+        engine.SetVolume(0);
+        engine.Open(server.Url("/clip.flv"));
+        // Busy: the main thread runs nothing of its event loop for a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(test::WaitFor(
+            [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));
+        test::WaitFor([] { return false; }, 500);  // it goes on playing
+        engine.OnStateChange = nullptr;
+    }
+    const test::StartLevels l = test::ReadStartLevels(recording.Stop());
+    EXPECT_EQ(l.firstSound, -1) << "heard at " << l.firstSound * 10 << " ms, " << l.loudestDb
+                                << " dBFS";
 }

@@ -1,10 +1,14 @@
 // The libmpv player itself: what comes out of the sound output, written to a file; and the
-// player a start opens before its windows, taken over by the first player made after them.
+// player a start opens before its windows, taken over by the first player made after them and
+// claimed by the start's ticket.
 #include "platform/media/MpvCore.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +19,11 @@
 #include "platform/media/DetachedTasks.h"
 #include "platform/media/MpvEarlyPlayer.h"
 #include "support/TempDir.h"
+#include "support/audio/PrivateSoundServer.h"
+#include "support/audio/SinkInputs.h"
+#include "support/media/LiveStation.h"
 #include "support/media/WavTone.h"
+#include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 
 using namespace sorvel;
@@ -23,7 +31,8 @@ using namespace sorvel;
 namespace {
 
 constexpr int kRate = 8000;
-constexpr int kTonePeak = 8000;  // the amplitude of WavTone's tone
+constexpr int kTonePeak = 8000;       // the amplitude of WavTone's tone
+constexpr TStartTicket kTicket = 41;  // the start's
 
 struct EndListener final : IMpvListener {
     bool idle = false;
@@ -70,12 +79,13 @@ MpvConfig PcmOutput(const std::string& file)
     return config;
 }
 
-// Starts url playing before any player is made, through config's outputs.
+// Starts url playing before any player is made, through config's outputs, under kTicket.
 bool StartEarly(const MpvConfig& config, const std::string& url)
 {
     MpvEarlyPlay play;
     play.config = config;
     play.url = url;
+    play.ticket = kTicket;
     return StartEarlyPlayer(play);
 }
 
@@ -96,6 +106,7 @@ std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener&
             play.url = tone;
             play.volume = volume;
             play.balance = balance;
+            play.ticket = kTicket;
             EXPECT_TRUE(StartEarlyPlayer(play));
             // The windows take longer than the first sound: some of it is out before the
             // player is made.
@@ -108,11 +119,14 @@ std::string PlayedTone(int ms, int volume, int balance, bool early, EndListener&
         MpvCore core(dispatcher, config);
         EXPECT_TRUE(core.Ok());
         core.SetListener(&listener);
-        // As the engines set up every player before they open a stream.
+        // As a new engine sets up its player before it opens a stream: its own defaults first,
+        // then the owner's.
+        core.SetVolume(100);
+        core.SetBalance(0);
         core.SetMute(false);
         core.SetVolume(volume);
         core.SetBalance(balance);
-        EXPECT_TRUE(core.LoadFiles({tone}, {}));
+        EXPECT_TRUE(core.LoadFiles({tone}, {}, early ? kTicket : 0));
         EXPECT_TRUE(test::WaitFor([&] { return listener.idle; }, 8000));
         EXPECT_FALSE(listener.failed);
     }
@@ -188,7 +202,7 @@ TEST(MpvCore, ReportsNothingOfATakenOverStreamUntilALoadClaimsIt)
         core.SetListener(&listener);
         // The page engine asks the address what it is before it loads it.
         EXPECT_FALSE(test::WaitFor([&] { return listener.started > 0; }, 500));
-        ASSERT_TRUE(core.LoadFiles({tone}, {}));
+        ASSERT_TRUE(core.LoadFiles({tone}, {}, kTicket));
         EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }, 8000));
         EXPECT_EQ(listener.started, 1);
     }
@@ -221,18 +235,74 @@ TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
 
 TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)
 {
-    test::TempDir dir;
-    const std::string tone = dir.File("tone.wav");
-    test::WriteBytes(tone, test::WavFile(kRate, 300));
-    const MpvConfig earlyOutput = PcmOutput(dir.File("early.wav"));
-    ASSERT_TRUE(StartEarly(earlyOutput, tone));
+    test::LoopbackHttpServer server;
+    std::atomic<int> listening{0};
+    server.SetHandler("/live", [&listening](test::HttpExchange& ex) {
+        ++listening;
+        test::LiveStation station;
+        station.rate = kRate;
+        test::ServeLiveStation(ex, station);
+        --listening;
+    });
+    MpvConfig earlyOutput;
+    earlyOutput.ao = "null";  // plays in real time: the station goes on until it is left
+    ASSERT_TRUE(StartEarly(earlyOutput, server.Url("/live")));
+    ASSERT_TRUE(test::WaitFor([&] { return listening == 1; })) << "the station was never asked";
 
+    test::TempDir dir;
     QtDispatcher dispatcher;
     {
         MpvCore core(dispatcher, PcmOutput(dir.File("own.wav")));
         EXPECT_TRUE(core.Ok());
+        // Stopped when the other player was made, not left playing beside it: the station sees
+        // its listener go.
+        EXPECT_TRUE(test::WaitFor([&] { return listening == 0; }, 15000));
     }
-    // Stopped when the other player was made, not left playing beside it.
     EXPECT_FALSE(TakeEarlyPlayer(earlyOutput));
+    EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
+// A new engine sets its player up before it opens, its own defaults first (full volume), and on a
+// busy machine that takes a while: a stream taken over meanwhile is heard at the sound it was
+// started with until a load claims it, then at the owner's.
+TEST(MpvCore, AStreamTakenOverIsHeardAtItsStartsVolumeWhileItsPlayerIsSetUp)
+{
+    test::PrivateSoundServer sound;
+    ASSERT_TRUE(sound.Running()) << "pulseaudio did not start";
+    test::MonitorRecording recording(sound);
+    ASSERT_TRUE(recording.Started());
+    test::TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    test::WriteBytes(tone, test::WavFile(test::kSinkRate, 6000));
+    MpvConfig config;
+    config.ao = "pulse";
+    config.options = {{"pulse-host", sound.Address().toStdString()}};
+    MpvEarlyPlay play;
+    play.config = config;
+    play.url = tone;
+    play.volume = 40;
+    play.ticket = kTicket;
+    ASSERT_TRUE(StartEarlyPlayer(play));
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_TRUE(test::WaitFor([&] { return test::SinkInputsOf(self, sound.Address()) > 0; }))
+        << "the early stream was never heard";
+
+    QtDispatcher dispatcher;
+    EndListener listener;
+    {
+        MpvCore core(dispatcher, config);
+        core.SetListener(&listener);
+        core.SetVolume(100);
+        core.SetMute(false);
+        test::WaitFor([] { return false; }, 500);  // the rest of the set-up comes later
+        core.SetVolume(40);
+        ASSERT_TRUE(core.LoadFiles({tone}, {}, kTicket));
+        EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }));
+        test::WaitFor([] { return false; }, 1500);  // heard as the claimed load
+    }
+    const test::StartLevels l = test::ReadStartLevels(recording.Stop());
+    ASSERT_GE(l.firstSound, 0);
+    EXPECT_LE(l.loudestDb, l.steadyDb + 1.5)
+        << "louder at +" << (l.loudestAt - l.firstSound) * 10 << " ms";
     EXPECT_TRUE(WaitForDetachedTasks(10000));
 }

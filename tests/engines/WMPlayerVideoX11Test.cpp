@@ -36,10 +36,12 @@ constexpr const char* kVideo = "av://lavfi:testsrc=size=160x120:rate=10:duration
 
 void ExpectPictureInTheControlsWindow(bool startedEarly)
 {
+    constexpr TStartTicket kTicket = 7;
     if (startedEarly) {
         MpvEarlyPlay play;
         play.config.ao = "null";
         play.url = kVideo;
+        play.ticket = kTicket;
         ASSERT_TRUE(StartEarlyPlayer(play));
     }
     QtDispatcher dispatcher;
@@ -55,6 +57,7 @@ void ExpectPictureInTheControlsWindow(bool startedEarly)
     std::vector<int> states;
     player->OnStateChange = [&](TPlayer*, int state) { states.push_back(state); };
     player->ShowVideo = true;
+    if (startedEarly) player->ClaimStart(kTicket);
     player->Open(kVideo);
     ASSERT_TRUE(WaitFor(
         [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));

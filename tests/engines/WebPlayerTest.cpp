@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "browser/WebHost.h"
@@ -66,9 +68,14 @@ struct FakeRealAudio final : IRealAudio {
         int state = 0;
         int plays = 0;
         int volume = -1;
+        int volumeAtSource = -1;  // what it was given before its source
     };
     explicit FakeRealAudio(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
-    void SetSource(const std::string& url) override { s_->source = url; }
+    void SetSource(const std::string& url) override
+    {
+        s_->source = url;
+        s_->volumeAtSource = s_->volume;
+    }
     bool GetAutoStart() override { return s_->autoStart; }
     void SetAutoStart(bool value) override { s_->autoStart = value; }
     int GetPlayState() override { return s_->state; }
@@ -108,20 +115,31 @@ struct WebPlayerTest : testing::Test {
     void Make(char kind, const std::string& scriptFolder, int pageTimeoutMs = 15000,
               bool realObject = false, const char* ao = "null")
     {
+        player =
+            MakePlayer(kind, scriptFolder, pageTimeoutMs, realObject ? nullptr : real, states, ao);
+    }
+    // A player whose RealPlayer object is the fake over fakeReal (none: the program's own); its
+    // reports go to reports.
+    std::unique_ptr<TWebPlayer> MakePlayer(char kind, const std::string& scriptFolder,
+                                           int pageTimeoutMs,
+                                           std::shared_ptr<FakeRealAudio::Shared> fakeReal,
+                                           std::vector<int>& reports, const char* ao = "null")
+    {
         WebPlayerOptions options;
         options.wmp.ao = ao;
         options.wmp.vo = "null";
         options.wmp.netSettings = [] { return MpvNetSettings{}; };
-        if (!realObject)
-            options.makeRealAudio = [this](QWidget*) {
-                return std::make_unique<FakeRealAudio>(real);
+        if (fakeReal)
+            options.makeRealAudio = [fakeReal](QWidget*) {
+                return std::make_unique<FakeRealAudio>(fakeReal);
             };
         options.scriptFolder = scriptFolder;
         options.pageTimeoutMs = pageTimeoutMs;
-        player = std::make_unique<TWebPlayer>(&frame, dispatcher, std::move(options));
-        player->Kind = kind;
-        player->show();
-        player->OnStateChange = [this](TPlayer*, int state) { states.push_back(state); };
+        auto made = std::make_unique<TWebPlayer>(&frame, dispatcher, std::move(options));
+        made->Kind = kind;
+        made->show();
+        made->OnStateChange = [&reports](TPlayer*, int state) { reports.push_back(state); };
+        return made;
     }
     void WriteTemplate(char kind, const std::string& page)
     {
@@ -246,6 +264,7 @@ TEST_F(WebPlayerTest, RealPlayerObjectStatesBecomeReports)
     player->Open(url);
     ASSERT_TRUE(WaitFor([&] { return player->RealObject() != nullptr; }));
     EXPECT_EQ(real->source, url);
+    EXPECT_EQ(real->volumeAtSource, 40) << "heard at its own volume before it plays";
     // Automatic start off: the next tick plays it.
     EXPECT_TRUE(WaitFor([&] { return real->plays > 0; }, 1000));
 
@@ -355,7 +374,8 @@ TEST_F(WebPlayerTest, OpenThatNeverPlaysEndsInError)
 }
 
 // An open that ends before it plays, whichever way, gives one report: the bound that would end an
-// open that never plays does not add an error later.
+// open that never plays does not add an error later. The bound is the program's own, far above
+// the slowest page load; the opens run side by side, so one wait past it serves them all.
 TEST_F(WebPlayerTest, FinalStateBeforePlayingEndsTheOpen)
 {
     WriteTemplate('4', ObjectPage(kRealClass, "%URL%", true));
@@ -371,22 +391,43 @@ TEST_F(WebPlayerTest, FinalStateBeforePlayingEndsTheOpen)
         {"error", '4', 1, true, psError},
         {"no template", '5', 0, false, psNoUrlInTemplate},
     };
-    for (const Case& c : cases) {
-        states.clear();
-        real->state = 1;  // contacting
-        Make(c.kind, scripts.Path(), 1000);
-        player->Open(server.Url("/live"));
-        if (c.kind == '4') {
-            ASSERT_TRUE(WaitFor([&] { return player->RealObject() != nullptr; })) << c.name;
-            ASSERT_TRUE(Reached(psConnecting)) << c.name;
-            real->state = c.objectState;
-            if (c.objectFails) player->RealObject()->OnError();
+    struct Opening {
+        std::shared_ptr<FakeRealAudio::Shared> real = std::make_shared<FakeRealAudio::Shared>();
+        std::vector<int> reports;
+        std::unique_ptr<TWebPlayer> player;
+        bool Reached(int state) const
+        {
+            return std::count(reports.begin(), reports.end(), state) > 0;
         }
-        EXPECT_TRUE(Reached(c.report)) << c.name;
-        Settle(2000);  // past the bound
+    };
+    Opening opens[std::size(cases)];
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Opening& o = opens[i];
+        o.real->state = 1;  // contacting
+        o.player = MakePlayer(cases[i].kind, scripts.Path(), kPageFetchMs, o.real, o.reports);
+        o.player->Open(server.Url("/live"));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Opening& o = opens[i];
+        if (c.kind == '4') {
+            ASSERT_TRUE(WaitFor([&] { return o.player->RealObject() != nullptr; }, 60000))
+                << c.name;
+            ASSERT_TRUE(WaitFor([&] { return o.Reached(psConnecting); })) << c.name;
+            o.real->state = c.objectState;
+            if (c.objectFails) o.player->RealObject()->OnError();
+        }
+        EXPECT_TRUE(WaitFor([&] { return o.Reached(c.report); })) << c.name;
+    }
+    Settle(kPageFetchMs + 1000 - static_cast<int>(sinceOpen.elapsed()));  // past the bound
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         const std::vector<int> expected =
             c.kind == '4' ? std::vector<int>{psConnecting, c.report} : std::vector<int>{c.report};
-        EXPECT_EQ(states, expected) << c.name;
+        EXPECT_EQ(opens[i].reports, expected) << c.name;
+        opens[i].player->OnStateChange = nullptr;
     }
 }
 

@@ -138,10 +138,15 @@ void FlashMovieControl::SetMovie(const std::string& movie)
     SetMovieState(0);
     // A movie given a query that names no stream has nothing to play, and says so.
     const std::string stream = FlashMovieStream(movie_);
-    if (!stream.empty())
-        StartStream(stream);
-    else if (movie_.find('?') != std::string::npos)
-        Fail();
+    if (stream.empty()) {
+        if (movie_.find('?') != std::string::npos) Fail();
+        return;
+    }
+    // The stream opens once the movie has said it is ready: the mute and volume its player sends
+    // on that word are in place before the first sample.
+    dispatcher_.Post(lifetime_.Token(), [this, generation = generation_, stream] {
+        if (generation == generation_) StartStream(stream);
+    });
 }
 
 void FlashMovieControl::StartStream(const std::string& stream)

@@ -77,9 +77,10 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
         AttachVideoOutput(*mpv_, handle_, config);
         snapshot_.volume = std::clamp(early->play.volume, 0, 100);
         snapshot_.mute = early->play.mute;
+        balance_ = early->play.balance;
         balanceFilter_ = std::move(early->balanceFilter);
         // What it reported so far waits in its queue for the load that claims it.
-        early_ = EarlyLoad{std::move(early->play.url), early->play.net, early->entryId};
+        early_ = EarlyLoad{early->play.ticket, early->entryId};
         return;
     }
     handle_ = CreatePlayerHandle(*mpv_, config);
@@ -92,13 +93,18 @@ void MpvCore::Listen()
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
 }
 
-bool MpvCore::ClaimEarlyLoad(const std::vector<std::string>& urls, const MpvNetSettings& net)
+bool MpvCore::ClaimEarlyLoad(TStartTicket ticket)
 {
     const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
     if (!early) return false;
+    // An owner sets its player up before it opens, a new engine its defaults first: only what it
+    // set last is heard, and a stream claimed that was started at the same values goes on as it
+    // was.
+    ApplyVolume(*mpv_, handle_, static_cast<int>(std::lround(snapshot_.volume)));
+    ApplyMute(*mpv_, handle_, snapshot_.mute);
+    UpdateBalanceFilter();
     Listen();
-    if (early->entryId < 0 || urls.size() != 1 || urls[0] != early->url || net != early->net)
-        return false;
+    if (ticket == 0 || ticket != early->ticket || early->entryId < 0) return false;
     loadEntryId_ = early->entryId;
     awaitingStart_ = true;
     entryActive_ = false;
@@ -297,12 +303,13 @@ void MpvCore::RefreshLoadedInfo()
     s.fileSize = GetInt("file-size");
 }
 
-bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net)
+bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net,
+                        TStartTicket ticket)
 {
     if (!handle_ || urls.empty()) return false;
-    // The stream opened before the windows is this load when nothing about it differs: it goes
-    // on playing, and its reports so far are replayed as this load's.
-    if (ClaimEarlyLoad(urls, net)) return true;
+    // The stream opened before the windows is this load when the load names it: it goes on
+    // playing, and its reports so far are replayed as this load's.
+    if (ClaimEarlyLoad(ticket)) return true;
     ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
@@ -327,7 +334,7 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
 void MpvCore::Stop()
 {
     if (!handle_) return;
-    ClaimEarlyLoad({}, {});
+    ClaimEarlyLoad(0);
     loadEntryId_ = INT64_MAX;
     awaitingStart_ = false;
     entryActive_ = false;
@@ -349,25 +356,34 @@ void MpvCore::Seek(double seconds)
     mpv_->command(handle_, cmd);
 }
 
+// A stream taken over keeps the sound it was started with until a load claims it or gives it up
+// (ClaimEarlyLoad).
+
 void MpvCore::SetVolume(int volume)
 {
     if (!handle_) return;
-    ApplyVolume(*mpv_, handle_, volume);
     snapshot_.volume = std::clamp(volume, 0, 100);
+    if (!early_) ApplyVolume(*mpv_, handle_, volume);
 }
 
 void MpvCore::SetMute(bool mute)
 {
     if (!handle_) return;
-    ApplyMute(*mpv_, handle_, mute);
     snapshot_.mute = mute;
+    if (!early_) ApplyMute(*mpv_, handle_, mute);
 }
 
 void MpvCore::SetBalance(int balance)
 {
+    balance_ = balance;
+    if (handle_ && !early_) UpdateBalanceFilter();
+}
+
+void MpvCore::UpdateBalanceFilter()
+{
     // The same filter again would still rebuild the chain, a gap in what plays.
-    if (handle_ && MpvBalanceFilter(balance) != balanceFilter_)
-        balanceFilter_ = ApplyBalance(*mpv_, handle_, balance);
+    if (MpvBalanceFilter(balance_) != balanceFilter_)
+        balanceFilter_ = ApplyBalance(*mpv_, handle_, balance_);
 }
 
 void MpvCore::SetUnscaled(bool unscaled)

@@ -38,6 +38,10 @@ struct MpvNetSettings {
     bool operator==(const MpvNetSettings&) const = default;
 };
 
+// Names the stream a start opened before its windows (MpvEarlyPlayer.h): the load given it takes
+// that stream over. Handed out with the start's plan; 0 names none.
+using TStartTicket = uint64_t;
+
 // Seconds a server may stay silent (connected, nothing sent, at the start or after a stream
 // dropped) before its address counts as failed; long enough for a slow server's first answer,
 // short enough that failover and reconnect start within 15 s of a drop, what was buffered
@@ -95,8 +99,9 @@ public:
 class MpvCore {
 public:
     // Takes over the player started before the windows when it plays through config's outputs
-    // (MpvEarlyPlayer.h); its stream is then the first load, if LoadFiles asks for that stream
-    // with those settings.
+    // (MpvEarlyPlayer.h); its stream is then the first load, if LoadFiles names the ticket it was
+    // started under. Until that load, the stream goes on as it was started: volume, mute and
+    // balance set meanwhile are applied once the load claims it or gives it up.
     MpvCore(IDispatcher& dispatcher, const MpvConfig& config);
     // Never blocks: the handle is shut down on a worker thread.
     ~MpvCore();
@@ -107,8 +112,10 @@ public:
     void SetListener(IMpvListener* listener) { listener_ = listener; }
     const MpvSnapshot& Snapshot() const { return snapshot_; }
 
-    // Replaces whatever plays with urls[0], the rest queued after it. False when libmpv refused.
-    bool LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net);
+    // Replaces whatever plays with urls[0], the rest queued after it; with the ticket of the
+    // stream taken over, that stream plays on as this load instead. False when libmpv refused.
+    bool LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net,
+                   TStartTicket ticket = 0);
     // Stops; the stopped media reports nothing more (the caller reports the stop itself).
     void Stop();
     void SetPause(bool pause);
@@ -129,9 +136,10 @@ public:
 
 private:
     void Listen();  // its events are drained from here on
-    // Whether urls and net are the load the player taken over plays; either way that load is
-    // claimed or given up, and its events are drained from here on.
-    bool ClaimEarlyLoad(const std::vector<std::string>& urls, const MpvNetSettings& net);
+    // Whether ticket names the load the player taken over plays; either way that load is claimed
+    // or given up, the sound set meanwhile applied, and its events drained from here on.
+    bool ClaimEarlyLoad(TStartTicket ticket);
+    void UpdateBalanceFilter();  // to the balance set, unless it is the filter in place
     void OnWakeup();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
@@ -142,8 +150,7 @@ private:
 
     // What the player taken over plays, until the first load or stop; its events wait till then.
     struct EarlyLoad {
-        std::string url;
-        MpvNetSettings net;
+        TStartTicket ticket = 0;
         int64_t entryId = -1;
     };
 
@@ -153,6 +160,7 @@ private:
     bool embedded_ = false;         // video is drawn into a window of the caller
     IMpvListener* listener_ = nullptr;
     MpvSnapshot snapshot_;
+    int balance_ = 0;
     std::string balanceFilter_;  // the audio filter set; "" is libmpv's default
     std::optional<EarlyLoad> early_;
     std::atomic<bool> drainPosted_{false};

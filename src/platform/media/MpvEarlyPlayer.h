@@ -2,9 +2,10 @@
 // A start that plays at once opens its stream before any window exists: the player library's
 // load is most of the way to the first sound, and while the program makes its windows the stream
 // connects and plays. The player is made exactly as MpvCore makes one, with the volume, balance
-// and network settings the program's own player would set, but without a picture; the first
-// MpvCore made for the same outputs takes it over (MpvCore.h), video window and all. Whatever
-// nobody takes over is stopped.
+// and network settings the program's own player will set, in place before its first sample, but
+// without a picture; the first MpvCore made for the same outputs takes it over (MpvCore.h), video
+// window and all, and its first load claims the stream by the start's ticket. Whatever nobody
+// takes over is stopped.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct MpvEarlyPlay {
     int volume = 100;
     bool mute = false;
     int balance = 0;
+    TStartTicket ticket = 0;  // the load that names it takes the stream over
 };
 
 // The player handed over: its handle, already loading play.url as entry entryId.

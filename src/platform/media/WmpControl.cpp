@@ -1,6 +1,7 @@
 #include "platform/media/WmpControl.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/PascalStr.h"
 #include "platform/media/AsxPlayList.h"
@@ -114,13 +115,14 @@ void WmpControl::setURL(const std::string& url)
 
 void WmpControl::Open()
 {
+    const TStartTicket ticket = std::exchange(startTicket_, 0);
     const int attempt = ++attempt_;
     active_ = true;
     loaded_ = started_ = failed_ = false;
     SetPlayState(WmpPlayState::Transitioning);
     SetOpenState(WmpOpenState::MediaConnecting);
     if (!IsAsxPlayListUrl(url_)) {
-        LoadResolved({url_});
+        LoadResolved({url_}, ticket);
         return;
     }
     // What played before falls silent now: its end must not be reported while the list is
@@ -140,10 +142,10 @@ void WmpControl::Open()
                   });
 }
 
-void WmpControl::LoadResolved(const std::vector<std::string>& urls)
+void WmpControl::LoadResolved(const std::vector<std::string>& urls, TStartTicket ticket)
 {
     const MpvNetSettings net = options_.netSettings ? options_.netSettings() : MpvNetSettings{};
-    if (!core_ || !core_->LoadFiles(urls, net)) FailMedia();
+    if (!core_ || !core_->LoadFiles(urls, net, ticket)) FailMedia();
 }
 
 void WmpControl::FailMedia()

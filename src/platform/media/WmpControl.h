@@ -54,6 +54,9 @@ public:
 
     std::string URL() const { return url_; }
     void setURL(const std::string& url);
+    // The next open takes over the stream the program's start opened under ticket, which goes on
+    // playing as that open's (MpvCore.h).
+    void ClaimStart(TStartTicket ticket) { startTicket_ = ticket; }
     std::string uiMode() const { return uiMode_; }
     void setUiMode(const std::string& mode) { uiMode_ = mode; }
     bool stretchToFit() const { return stretchToFit_; }
@@ -136,7 +139,7 @@ public:
 private:
     class Listener;
     void Open();
-    void LoadResolved(const std::vector<std::string>& urls);
+    void LoadResolved(const std::vector<std::string>& urls, TStartTicket ticket = 0);
     void SetOpenState(int state);
     void SetPlayState(int state);
     void UpdatePlayState();
@@ -149,6 +152,7 @@ private:
     std::shared_ptr<WorkerMailbox> mailbox_;
     std::unique_ptr<MpvCore> core_;
     std::string url_;
+    TStartTicket startTicket_ = 0;
     std::string uiMode_ = "full";
     bool stretchToFit_ = false;
     bool fullScreen_ = false;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <utility>
 
 #include "engines/PlayerU.h"
+#include "engines/ProxyU.h"
 #include "engines/StreamUrlParserUnit.h"
 #include "foundation/Funs.h"
 #include "foundation/LogU.h"
@@ -16,20 +16,11 @@
 
 namespace sorvel {
 
-namespace {
-
-bool IsExistingFile(const std::string& name)
-{
-    if (name.empty()) return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::u8path(name), ec);
-}
-
-}  // namespace
-
 TVideoController::TVideoController(Services services) : s_(std::move(services))
 {
     if (!s_.fetchPage) s_.fetchPage = DefaultUrlTextFetcher();
+    if (!s_.netSettings)
+        s_.netSettings = [](TEngineClass engine) { return PlayerNetSettings(engine); };
 }
 
 TVideoController::~TVideoController()
@@ -40,27 +31,13 @@ TVideoController::~TVideoController()
 
 // ---- choosing what plays ----
 
-bool TVideoController::LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls,
-                                   std::string& table)
-{
-    try {
-        record = {};
-        if (!s_.store.ReadStation(id, record, &table)) return false;
-        urls = StringToList(record.VStreamURL);
-        return !urls.empty();
-    } catch (const std::exception& e) {
-        LogE("TfrmVideo.LoadStation", e);
-        return false;
-    }
-}
-
 void TVideoController::PlayStation(int id)
 {
     // Read into temporaries: a station that cannot be loaded leaves the current one untouched.
     TStationRecord record;
     std::vector<std::string> urls;
     std::string table;
-    if (!LoadStation(id, record, urls, table)) return;
+    if (!LoadStation(s_.store, id, record, urls, &table)) return;
     stoppedByUser_ = false;
     reconnectAttempts_ = 0;
     hasPlayed_ = false;
@@ -69,7 +46,7 @@ void TVideoController::PlayStation(int id)
     recordTable_ = std::move(table);
     urls_ = std::move(urls);
     urlIndex_ = 0;
-    currentKind_ = StationKind();
+    currentKind_ = StationKind(record_);
     CurrentStation = id;
     PlayCurURL();
 }
@@ -330,20 +307,21 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
     if (!isLocalFile_) s_.sounds.PlaySoundFile("waiting.wav", true);
     ShowStationTitle();
 
-    const TPlayAddress resolved =
-        ResolvePlayAddress(address, currentKind_, isLocalFile_, s_.fetchPage);
-    currentKind_ = resolved.Kind;
-    videoAllowed_ = resolved.VideoAllowed;
+    const TOpenPlan plan = PlanOpen(address, currentKind_, isLocalFile_, s_.fetchPage,
+                                    {volume_, balance_, mute_}, s_.netSettings);
+    const TStartTicket ticket = ClaimStart(plan);
+    currentKind_ = plan.Address.Kind;
+    videoAllowed_ = plan.Address.VideoAllowed;
 
     ReplaceEngineFor(currentKind_);
     if (!engine_->IsReady()) {
         ReportFailure(attempt);
         return;
     }
-    s_.engines.SetPage(*engine_, resolved.PageUrl, currentKind_);
-    engine_->SetMute(mute_);
-    engine_->SetVolume(volume_);
-    engine_->SetBalance(balance_);
+    s_.engines.SetPage(*engine_, plan.Address.PageUrl, currentKind_);
+    engine_->SetMute(plan.Sound.Mute);
+    engine_->SetVolume(plan.Sound.Volume);
+    engine_->SetBalance(plan.Sound.Balance);
     engine_->ShowVideo = VideoWanted();
     s_.checkTimer.SetEnabled(true);
     // Reports queued before this marker belong to earlier attempts (an old stream's stop, a late
@@ -351,7 +329,17 @@ void TVideoController::OpenAddress(const std::string& address, int attempt)
     s_.dispatcher.Post(lifetime_.Token(), [this, attempt] { liveAttempt_ = attempt; });
     StartMark("engine opens the stream");
     opening_ = true;
-    engine_->Open(resolved.StreamUrl);
+    if (ticket != 0) engine_->ClaimStart(ticket);
+    engine_->Open(plan.Address.StreamUrl);
+}
+
+TStartTicket TVideoController::ClaimStart(const TOpenPlan& plan)
+{
+    // Only the first open can be the start's, and only with the station and address it planned.
+    const std::optional<TStartPlan> start = std::exchange(start_, std::nullopt);
+    const bool planned =
+        start && CurrentStation == start->Station && urlIndex_ == 0 && plan == start->Open;
+    return planned ? start->Ticket : 0;
 }
 
 void TVideoController::ReplaceEngineFor(char kind)
@@ -463,7 +451,7 @@ void TVideoController::TryNextUrl()
     s_.sounds.PlaySoundFile("error.wav", false);
     if (static_cast<int>(urls_.size()) > urlIndex_ + 1) {
         ++urlIndex_;
-        currentKind_ = StationKind();
+        currentKind_ = StationKind(record_);
         PlayCurURL();
         return;
     }
@@ -483,7 +471,7 @@ void TVideoController::tmrCheckTimer()
     // Counted before the reopening, which may itself fail and set the next countdown.
     ++reconnectAttempts_;
     urlIndex_ = 0;
-    currentKind_ = StationKind();
+    currentKind_ = StationKind(record_);
     PlayCurURL();
 }
 
@@ -567,11 +555,6 @@ const std::string* TVideoController::CurrentUrl() const
 {
     return urlIndex_ >= 0 && urlIndex_ < static_cast<int>(urls_.size()) ? &urls_[urlIndex_]
                                                                         : nullptr;
-}
-
-char TVideoController::StationKind() const
-{
-    return record_.VFormat.empty() ? '0' : record_.VFormat[0];
 }
 
 void TVideoController::ShowStationTitle()

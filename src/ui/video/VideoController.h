@@ -5,6 +5,7 @@
 // mute request of the program goes through it. Runs on the main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,10 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "ui/video/PlaybackOptions.h"
+#include "ui/video/StartPlan.h"
 #include "ui/video/VideoInterfaces.h"
 
 namespace sorvel {
-
-// The volume before the settings set one.
-inline constexpr int kStartVolume = 100;
 
 class TVideoController {
 public:
@@ -34,6 +33,8 @@ public:
         IOpenUrlDialog& openUrl;
         // Fetches the page of a "cf=" address; empty: a plain blocking download.
         UrlTextFetcher fetchPage = {};
+        // What each engine reads when it opens; empty: the players' settings (PlayerNetSettings).
+        TNetSettingsOf netSettings = {};
     };
 
     explicit TVideoController(Services services);
@@ -46,6 +47,10 @@ public:
     // > 0 a station id, 0 an ad-hoc address, -1 a play-list file. The main window sets it
     // before StartPlay when nothing was chosen yet.
     int CurrentStation = 0;
+
+    // The start opened plan's stream before the windows: the first open takes it over when it
+    // opens just what was planned; any other first open leaves it to stop.
+    void ExpectStart(TStartPlan plan) { start_ = std::move(plan); }
 
     void PlayStation(int id);
     void PlayUrl(const std::string& url, const std::string& title, char kind);
@@ -97,8 +102,6 @@ public:
     bool VideoAllowed() const { return videoAllowed_; }
 
 private:
-    bool LoadStation(int id, TStationRecord& record, std::vector<std::string>& urls,
-                     std::string& table);
     void PlayCurURL();
     void OpenAddress(const std::string& address, int attempt);
     void ReplaceEngineFor(char kind);
@@ -115,7 +118,8 @@ private:
     void WriteStationStats(int id);
     void ShowStationTitle();
     const std::string* CurrentUrl() const;  // Urls[UrlIndex], null when the index is outside
-    char StationKind() const;
+    // The ticket of the stream the start opened, when plan is what the start planned to open.
+    TStartTicket ClaimStart(const TOpenPlan& plan);
     int UserStationId() const;  // the record's id when it is a user station, else 0
 
     Services s_;
@@ -145,7 +149,8 @@ private:
     int listFailures_ = 0;
     bool attemptPlayed_ = false;  // the current opening reached psPlaying
     bool opening_ = false;        // an engine was told to open and has neither played nor failed
-    Lifetime lifetime_;           // last: queued calls die with the controller
+    std::optional<TStartPlan> start_;  // until the first open
+    Lifetime lifetime_;                // last: queued calls die with the controller
 };
 
 }  // namespace sorvel

@@ -25,27 +25,34 @@ inline bool SoundServerRunning()
     return system.CreateWaveOut()->GetNumDevs() > 0;
 }
 
-// While it lives, the sound devices made find no server (one that is sure not to exist is
-// named); the server named before is named again afterwards.
-class NoSoundServerHere {
+// While it lives, the sound devices and players made reach the server at address ("unix:<socket>");
+// the server named before is named again afterwards.
+class SoundServerHere {
 public:
-    NoSoundServerHere()
+    explicit SoundServerHere(const std::string& address)
     {
         if (const char* v = std::getenv("PULSE_SERVER")) old_ = v;
-        ::setenv("PULSE_SERVER", "unix:/nonexistent/sorvel-no-sound-server", 1);
+        ::setenv("PULSE_SERVER", address.c_str(), 1);
     }
-    ~NoSoundServerHere()
+    ~SoundServerHere()
     {
         if (old_)
             ::setenv("PULSE_SERVER", old_->c_str(), 1);
         else
             ::unsetenv("PULSE_SERVER");
     }
-    NoSoundServerHere(const NoSoundServerHere&) = delete;
-    NoSoundServerHere& operator=(const NoSoundServerHere&) = delete;
+    SoundServerHere(const SoundServerHere&) = delete;
+    SoundServerHere& operator=(const SoundServerHere&) = delete;
 
 private:
     std::optional<std::string> old_;
+};
+
+// While it lives, the sound devices made find no server (one that is sure not to exist is
+// named).
+class NoSoundServerHere : public SoundServerHere {
+public:
+    NoSoundServerHere() : SoundServerHere("unix:/nonexistent/sorvel-no-sound-server") {}
 };
 
 }  // namespace sorvel::test

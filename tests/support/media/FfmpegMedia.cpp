@@ -90,7 +90,9 @@ void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how)
 {
     const size_t end =
         how.endAfterBytes == 0 ? media.size() : std::min(how.endAfterBytes, media.size());
-    if (!ex.Write("HTTP/1.0 200 OK\r\nContent-Type: " + how.contentType + "\r\n\r\n")) return;
+    const std::string type =
+        how.contentType.empty() ? "" : "Content-Type: " + how.contentType + "\r\n";
+    if (!ex.Write("HTTP/1.0 200 OK\r\n" + type + "\r\n")) return;
     size_t at = std::min(how.burstBytes, end);
     if (!ex.Write(media.substr(0, at))) return;
     const size_t piece = std::max<size_t>(1, how.bytesPerSecond / 10);

@@ -39,7 +39,7 @@ void ServeFiles(LoopbackHttpServer& server, const std::string& prefix,
 // real-time pace (bytesPerSecond) until endAfterBytes were sent (0: all); then atEnd runs and the
 // stream drops: the connection closes, or with stallAtEnd it stays open and silent.
 struct LiveBytes {
-    std::string contentType;
+    std::string contentType;  // "" sends no Content-Type at all
     size_t burstBytes = 0;
     size_t bytesPerSecond = 0;
     size_t endAfterBytes = 0;

@@ -55,6 +55,7 @@ public:
     void Previous() override {}
     bool IsReady() override { return ready_; }
     bool HasVideo() override { return false; }
+    void ClaimStart(TStartTicket ticket) override;
 
 private:
     FakeEngineFactory& factory_;
@@ -91,12 +92,18 @@ public:
     std::vector<char> created;
     std::vector<std::string> opened;
     std::vector<std::string> pages;
+    std::vector<TStartTicket> claims;  // the tickets of the start's stream handed to engines
 
 private:
     IDispatcher& dispatcher_;
     QWidget host_;
     std::map<std::string, std::deque<Outcome>> script_;
 };
+
+inline void FakeEngine::ClaimStart(TStartTicket ticket)
+{
+    factory_.claims.push_back(ticket);
+}
 
 inline void FakeEngine::Open(const std::string& url)
 {

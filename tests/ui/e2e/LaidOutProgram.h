@@ -15,15 +15,33 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
 #include "support/TempDir.h"
 #include "support/audio/SinkInputs.h"
+#include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "ui/e2e/ProgramFolder.h"
 
 namespace sorvel::test {
+
+// Two pages, each holding one media object that starts by itself and plays stream: a Windows
+// Media object at "/wm.html", a RealPlayer object at "/real.html".
+inline void ServeObjectPages(LoopbackHttpServer& server, const std::string& stream)
+{
+    const auto page = [&stream](const char* classId, const char* param) {
+        HttpRoute r;
+        r.body = std::string("<html><body><object classid=\"clsid:") + classId +
+                 "\"><param name=\"" + param + "\" value=\"" + stream +
+                 "\"><param name=\"autoStart\" value=\"true\"></object></body></html>";
+        r.contentType = "text/html";
+        return r;
+    };
+    server.SetRoute("/wm.html", page("6BF52A52-394A-11d3-B153-00C04F79FAA6", "URL"));
+    server.SetRoute("/real.html", page("CFCDAA03-8BE4-11cf-B84B-0020AFBBCCFA", "SRC"));
+}
 
 class LaidOutProgram {
 public:
@@ -42,12 +60,15 @@ public:
     bool LaidOut() const { return laidOut_; }
     std::string Folder() const { return dir_.Path(); }
 
-    // User.ini of a first start in English that plays station at once, with sounds off.
-    void PlayAtStart(int station) const
+    // User.ini of a first start in English that plays station at once, with sounds off; player:
+    // further lines of its [Player] section.
+    void PlayAtStart(int station, const std::vector<std::string>& player = {}) const
     {
-        WriteLines(dir_.File("User.ini"),
-                   {"[Language]", "CurLng=eng", "[Player]", "CurPlayID=" + std::to_string(station),
-                    "[Options]", "AutoPlay=1", "EnableSound=0"});
+        std::vector<std::string> lines = {"[Language]", "CurLng=eng", "[Player]",
+                                          "CurPlayID=" + std::to_string(station)};
+        lines.insert(lines.end(), player.begin(), player.end());
+        lines.insert(lines.end(), {"[Options]", "AutoPlay=1", "EnableSound=0"});
+        WriteLines(dir_.File("User.ini"), lines);
     }
 
     // Started with the variables of extra besides the test's own.
@@ -65,18 +86,36 @@ public:
         return p;
     }
 
-    // Milliseconds from the start to the program's first sound at the sound server; -1 when none
-    // came within ms.
-    static double FirstSound(QProcess& program, int ms)
+    // Milliseconds from the start to the program's first sound at the sound server (server: one
+    // other than the environment's); -1 when none came within ms.
+    static double FirstSound(QProcess& program, int ms, const QString& server = {})
     {
         QElapsedTimer clock;
         clock.start();
         const qint64 pid = program.processId();
-        if (!WaitFor([&] { return SinkInputsOf(pid) > 0 || program.state() != QProcess::Running; },
-                     ms) ||
+        if (!WaitFor(
+                [&] {
+                    return SinkInputsOf(pid, server) > 0 || program.state() != QProcess::Running;
+                },
+                ms) ||
             program.state() != QProcess::Running)
             return -1;
         return static_cast<double>(clock.elapsed());
+    }
+
+    // Waits until the program has written text to the terminal (with SORVEL_START_MARKS set, a
+    // start mark such as "engine plays"); what it wrote so far is added to terminal.
+    static bool WaitForOutput(QProcess& program, std::string& terminal, const std::string& text,
+                              int ms)
+    {
+        return WaitFor(
+                   [&] {
+                       terminal += program.readAll().toStdString();
+                       return terminal.find(text) != std::string::npos ||
+                              program.state() != QProcess::Running;
+                   },
+                   ms) &&
+               terminal.find(text) != std::string::npos;
     }
 
     // Ends the program as the end of a session does; what it wrote to the terminal.

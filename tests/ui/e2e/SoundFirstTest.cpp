@@ -1,17 +1,25 @@
 // The program as laid out for the user, under X11, starting with AutoPlay: the station's stream
-// opens before the windows are made, and the program's own player takes it over. The station
-// sees one listener connect, once, and the sound server one stream, however the start went; on a
-// desktop that writes a decimal comma the program's own player opens it.
+// opens before the windows are made, and the program's own player takes it over. The station is
+// asked for while the program has no window yet, sees one listener connect, once, and the sound
+// server one stream, however the start went; an end request that comes meanwhile closes the
+// program as its Exit command does; on a desktop that writes a decimal comma the program's own
+// player opens the stream.
+#include <signal.h>
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "platform/IniFile.h"
 #include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
@@ -28,24 +36,35 @@ namespace {
 
 constexpr int kStation = 100001;
 
-// The windows of the process that are shown, as xdotool lists them.
-int VisibleWindows(qint64 pid)
+// The windows of the process, as xdotool lists them: those shown, or all it has made, shown or
+// not. Callable from any thread.
+int WindowsOf(qint64 pid, bool shownOnly)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    if (!xdotool.waitForFinished(5000)) return -1;
-    std::istringstream ids(xdotool.readAllStandardOutput().toStdString());
+    const std::string command = std::string("xdotool search ") +
+                                (shownOnly ? "--onlyvisible " : "") + "--pid " +
+                                std::to_string(pid) + " 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return -1;
+    std::string ids;
+    char buf[256];
+    while (const size_t n = std::fread(buf, 1, sizeof buf, out)) ids.append(buf, n);
+    ::pclose(out);
+    std::istringstream lines(ids);
     int n = 0;
-    for (std::string id; ids >> id;) ++n;
+    for (std::string id; lines >> id;) ++n;
     return n;
 }
 
-// The program laid out, its station a loopback mount behind the addresses given ("LIVE" stands
-// for the mount's own); the mount counts who connects.
+// The program laid out, its station a loopback mount behind the addresses given; the mount
+// counts who connects, and at the first connection how many windows the program had made.
 struct SoundFirst : testing::Test {
     LaidOutProgram program;
     test::LoopbackHttpServer server;
     std::atomic<int> listeners{0};
+    std::atomic<qint64> pid{0};
+    std::atomic<int> windowsAtFirstListener{-1};
+    // Set: the first listener's arrival sends the program an end request at once.
+    bool endAtFirstListener = false;
 
     void SetUp() override
     {
@@ -54,9 +73,29 @@ struct SoundFirst : testing::Test {
         test::LiveStation station;
         station.rate = 44100;  // the shared null sink's rate
         server.SetHandler("/live", [this, station](HttpExchange& ex) {
-            ++listeners;
+            if (++listeners == 1) FirstListener();
             test::ServeLiveStation(ex, station);
         });
+    }
+
+    void FirstListener()
+    {
+        // The process id is known a moment after the program was started; the program needs
+        // far longer to get here.
+        for (int i = 0; i < 5000 && pid == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (endAtFirstListener) ::kill(static_cast<pid_t>(pid.load()), SIGTERM);
+        windowsAtFirstListener = WindowsOf(pid, false);
+    }
+
+    std::unique_ptr<QProcess> Start(const std::string& addresses,
+                                    const QProcessEnvironment& env = {})
+    {
+        EXPECT_TRUE(AppendTestStation(kStation, "Loopback FM", addresses, "2"));
+        program.PlayAtStart(kStation);
+        auto p = program.Start(env);
+        pid = p->processId();
+        return p;
     }
 
     // Starts the program playing the station at addresses; true once it sounds and shows its
@@ -64,11 +103,9 @@ struct SoundFirst : testing::Test {
     std::unique_ptr<QProcess> StartPlaying(const std::string& addresses,
                                            const QProcessEnvironment& env = {})
     {
-        EXPECT_TRUE(AppendTestStation(kStation, "Loopback FM", addresses, "2"));
-        program.PlayAtStart(kStation);
-        auto p = program.Start(env);
+        auto p = Start(addresses, env);
         EXPECT_GE(LaidOutProgram::FirstSound(*p, 30000), 0) << "the station never sounded";
-        EXPECT_TRUE(test::WaitFor([&] { return VisibleWindows(p->processId()) > 0; }, 30000))
+        EXPECT_TRUE(test::WaitFor([&] { return WindowsOf(p->processId(), true) > 0; }, 30000))
             << "no window shown";
         return p;
     }
@@ -87,9 +124,26 @@ struct SoundFirst : testing::Test {
 TEST_F(SoundFirst, TheStreamOpenedBeforeTheWindowsPlaysOnAsTheProgramsOwn)
 {
     auto p = StartPlaying(server.Url("/live"));
+    EXPECT_EQ(windowsAtFirstListener.load(), 0) << "the station was asked for after the windows";
     EXPECT_EQ(listeners.load(), 1) << "the station was opened again";
     EXPECT_EQ(test::SinkInputsOf(p->processId()), 1);
     ExpectCleanEnd(*p);
+}
+
+// The desktop ending the session while the stream opens: the program closes as its Exit command
+// closes it, its settings saved, and ends as a program that closed.
+TEST_F(SoundFirst, AnEndRequestBeforeTheWindowsIsAClose)
+{
+    endAtFirstListener = true;
+    auto p = Start(server.Url("/live"));
+    ASSERT_TRUE(p->waitForFinished(60000)) << "the end request was not heard";
+    const std::string terminal = p->readAll().toStdString();
+    EXPECT_EQ(windowsAtFirstListener.load(), 0) << "the end request came after the windows";
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << terminal;
+    EXPECT_EQ(p->exitCode(), 0) << terminal;
+    // Only the Exit command writes the volume into the settings that started without it.
+    const IniFile user(program.Folder() + "User.ini");
+    EXPECT_EQ(user.ReadString("Player", "Volume", ""), "100");
 }
 
 // A first address that fails before the windows exist fails over as at any other time.
