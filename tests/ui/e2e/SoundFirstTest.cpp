@@ -84,8 +84,12 @@ struct SoundFirst : testing::Test {
         // far longer to get here.
         for (int i = 0; i < 5000 && pid == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (endAtFirstListener) ::kill(static_cast<pid_t>(pid.load()), SIGTERM);
+        // Held while its windows are counted, so that none it makes after asking can count.
+        const auto program = static_cast<pid_t>(pid.load());
+        ::kill(program, SIGSTOP);
         windowsAtFirstListener = WindowsOf(pid, false);
+        if (endAtFirstListener) ::kill(program, SIGTERM);
+        ::kill(program, SIGCONT);
     }
 
     std::unique_ptr<QProcess> Start(const std::string& addresses,
