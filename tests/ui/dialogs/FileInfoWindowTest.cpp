@@ -141,6 +141,31 @@ TEST_F(FileInfoWindowTest, ShowsItsTextsInChinese)
     test::Screenshot(*FileInfoWindow(), "file-info-chs");
 }
 
+// Text of a tag kept one byte a character shows as the tag's encoding says, in both title boxes:
+// Latin-1 in English even where the bytes would pass for UTF-8, the language's code page in
+// Chinese.
+TEST_F(FileInfoWindowTest, SingleByteTitlesShowInTheTagsEncoding)
+{
+    const std::string bytes = " \xC3\xA9";
+    std::string v1 = "TAG" + std::string(125, '\0');
+    v1.replace(3, bytes.size(), bytes);
+    const std::string frame = "TIT2" + std::string("\0\0\0\4\0\0\0", 7) + bytes;
+    const std::string v2 = std::string("ID3\3\0\0\0\0\0", 9) + char(frame.size()) + frame;
+    struct Case {
+        const char* language;
+        QString v2, v1;
+    };
+    const Case cases[] = {{"eng", " Ã©", "Ã©"}, {"chs", " 茅", "茅"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ProgramFolder program(c.language);
+        ShowFileInfo(program.dir.Write("Music/titles.mp3", v2 + Frames() + v1));
+        EXPECT_EQ(Child<QLineEdit>("edtTitle2")->text(), c.v2);
+        EXPECT_EQ(Child<QLineEdit>("edtTitle1")->text(), c.v1);
+        FreeFileInfoWindow();
+    }
+}
+
 // Modify on a file whose tag cannot be written tells the user, keeps the edits to try again and
 // leaves every byte of the file.
 TEST_F(FileInfoWindowTest, ATagThatCannotBeWrittenIsReported)
