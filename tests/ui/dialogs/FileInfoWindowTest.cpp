@@ -166,6 +166,29 @@ TEST_F(FileInfoWindowTest, SingleByteTitlesShowInTheTagsEncoding)
     }
 }
 
+// On a small screen (1024x600 less a panel: a work area of 1024x568) the window opens whole,
+// with room for a window manager's title bar and borders, in every language.
+TEST_F(FileInfoWindowTest, FitsASmallScreenInEveryLanguage)
+{
+    const QSize workArea(1024, 568), frame(8, 40);
+    for (const char* language : {"eng", "chs", "cht"}) {
+        SCOPED_TRACE(language);
+        ProgramFolder program(language);
+        ShowFileInfo(TaggedSong(program));
+        TfrmFileInfo* window = FileInfoWindow();
+        ASSERT_TRUE(window && window->isVisible());
+        const QSize size = window->size();
+        std::printf("%s: %dx%d, least %dx%d\n", language, size.width(), size.height(),
+                    window->minimumSizeHint().width(), window->minimumSizeHint().height());
+        EXPECT_LE(size.width() + frame.width(), workArea.width());
+        EXPECT_LE(size.height() + frame.height(), workArea.height());
+        // Nothing in it is squeezed below what it needs.
+        EXPECT_GE(size.height(), window->minimumSizeHint().height());
+        test::Screenshot(*window, std::string("file-info-fit-") + language);
+        FreeFileInfoWindow();
+    }
+}
+
 // Modify on a file whose tag cannot be written tells the user, keeps the edits to try again and
 // leaves every byte of the file.
 TEST_F(FileInfoWindowTest, ATagThatCannotBeWrittenIsReported)
