@@ -80,6 +80,13 @@ void SetGenre(QComboBox* box, const std::string& genre)
     box->setCurrentIndex(index >= 0 ? index : box->findText(""));
 }
 
+QString MPEGInfoText(const std::vector<std::string>& lines)
+{
+    QStringList text;
+    for (const std::string& line : lines) text << Q(line);
+    return text.join('\n');
+}
+
 // Read-only edits look it: the window's colour while the tag is on, the button face otherwise.
 void SetTagEditable(QWidget* control, bool on)
 {
@@ -231,12 +238,13 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     chkID3v1Click();
     chkID3v2Click();
     btnModify_->setEnabled(false);
-    // Heights in lines of the language's font: the nine lines of frame information whole, two of
-    // the comment. The window opens as high as that needs, no higher.
-    const int line = QFontMetrics(font()).lineSpacing();
-    mmoMPEGInfo_->setMinimumHeight(line * 9 + 2 * int(mmoMPEGInfo_->document()->documentMargin()) +
-                                   2);
-    mmoComment_->setFixedHeight(line * 2 + 10);
+    // The frame information's lines whole, as high as the language's font and the fonts it falls
+    // back on draw them; two lines of comment. The window opens as high as that needs, no higher.
+    const QRect info = mmoMPEGInfo_->fontMetrics().boundingRect(
+        QRect(0, 0, 4000, 0), 0, MPEGInfoText(TFileInfo::ReadMPEGInfo("")));
+    mmoMPEGInfo_->setMinimumHeight(info.height() +
+                                   2 * int(mmoMPEGInfo_->document()->documentMargin()) + 4);
+    mmoComment_->setFixedHeight(fontMetrics().lineSpacing() * 2 + 10);
     resize(std::max(sizeHint().width(), 720), minimumSizeHint().height());
 }
 
@@ -268,9 +276,7 @@ void TfrmFileInfo::btnUpdoClick()
 
 void TfrmFileInfo::ShowMPEGInfo()
 {
-    QStringList lines;
-    for (const std::string& line : TFileInfo::ReadMPEGInfo(FileName())) lines << Q(line);
-    mmoMPEGInfo_->setPlainText(lines.join('\n'));
+    mmoMPEGInfo_->setPlainText(MPEGInfoText(TFileInfo::ReadMPEGInfo(FileName())));
 }
 
 TFileTags TfrmFileInfo::Tags() const

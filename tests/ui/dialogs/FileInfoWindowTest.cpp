@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>

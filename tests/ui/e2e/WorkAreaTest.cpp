@@ -11,8 +11,10 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -222,6 +224,11 @@ TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
             return window != nullptr;
         })) << "nothing opened";
         EXPECT_TRUE(LandsInside(*window)) << "first show: " << Describe(*window);
+        // The frame information's lines all show, without scrolling.
+        if (auto* info = window->findChild<QPlainTextEdit*>("mmoMPEGInfo")) {
+            EXPECT_TRUE(WaitForProgram([&] { return info->blockCount() >= 9; }));
+            EXPECT_EQ(info->verticalScrollBar()->maximum(), 0) << info->height() << " px high";
+        }
         Shoot(*window, c.name);
 
         window->hide();
