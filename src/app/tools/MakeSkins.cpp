@@ -692,27 +692,20 @@ bool WriteIcons(const std::string& dir, const Theme& t)
     // manual station-data update (an arrow into a tray).
     ok &= WriteIcon(dir + "10.ico", Shape(ink, [](QPainter& p, QRectF r) {
                         const double s = r.width();
-                        QPainterPath mark;
-                        mark.moveTo(s * .26, s * .1);
-                        mark.lineTo(s * .74, s * .1);
-                        mark.lineTo(s * .74, s * .9);
-                        mark.lineTo(s * .5, s * .68);
-                        mark.lineTo(s * .26, s * .9);
-                        mark.closeSubpath();
-                        p.drawPath(mark);
+                        p.drawPolygon(QPolygonF{{s * .26, s * .1},
+                                                {s * .74, s * .1},
+                                                {s * .74, s * .9},
+                                                {s * .5, s * .68},
+                                                {s * .26, s * .9}});
                     }));
-    ok &= WriteIcon(dir + "11.ico", Shape(ink, [](QPainter& p, QRectF r) {
-                        const double s = r.width();
-                        p.drawLine(QPointF(s / 2, s * .08), QPointF(s / 2, s * .6));
-                        p.drawLine(QPointF(s * .28, s * .4), QPointF(s / 2, s * .62));
-                        p.drawLine(QPointF(s * .72, s * .4), QPointF(s / 2, s * .62));
-                        QPainterPath tray;
-                        tray.moveTo(s * .1, s * .6);
-                        tray.lineTo(s * .1, s * .9);
-                        tray.lineTo(s * .9, s * .9);
-                        tray.lineTo(s * .9, s * .6);
-                        p.drawPath(tray);
-                    }));
+    ok &= WriteIcon(
+        dir + "11.ico", Shape(ink, [](QPainter& p, QRectF r) {
+            const double s = r.width();
+            p.drawLine(QPointF(s / 2, s * .08), QPointF(s / 2, s * .6));
+            p.drawPolyline(QPolygonF{{s * .28, s * .4}, {s / 2, s * .62}, {s * .72, s * .4}});
+            p.drawPolyline(
+                QPolygonF{{s * .1, s * .6}, {s * .1, s * .9}, {s * .9, s * .9}, {s * .9, s * .6}});
+        }));
     // State icons 1..8 for the notification area: the program's tile with the state on it.
     const Glyph states[8] = {Glyph::Clock,   Glyph::Play,       Glyph::Pause,  Glyph::Stop,
                              Glyph::Speaker, Glyph::SpeakerOff, Glyph::Record, Glyph::Dot};
