@@ -15,12 +15,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
+#include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/LanguageU.h"
@@ -221,12 +225,58 @@ private:
     static constexpr int kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3;
 };
 
+// The detail view's columns after the name and the side bar as wide as what they show in the
+// language (a type such as "纯文本文档", a date with its time, a folder's name); what the user
+// widened stays.
+void FitFileDialogColumns(QFileDialog* dialog)
+{
+    if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = tree->header();
+        const QAbstractItemView* view = tree;  // where the width its rows want is public
+        for (int c = 1; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                header->resizeSection(c,
+                                      std::max({header->sectionSize(c), header->sectionSizeHint(c),
+                                                view->sizeHintForColumn(c)}));
+        // The name gives up what the others took, down to a third of the view: no scrolling
+        // sideways to see a date.
+        const int room = tree->viewport()->width();
+        if (const int excess = header->length() - room; excess > 0)
+            header->resizeSection(0, std::max(header->sectionSize(0) - excess, room / 3));
+    }
+    auto* sidebar = dialog->findChild<QListView*>("sidebar");
+    auto* splitter = dialog->findChild<QSplitter*>("splitter");
+    if (!sidebar || !splitter || splitter->count() < 2) return;
+    QList<int> sizes = splitter->sizes();
+    // The widest entry, and the frame and scroll bar around them.
+    const int needed =
+        sidebar->sizeHintForColumn(0) + sidebar->width() - sidebar->viewport()->width();
+    if (sizes[0] >= needed) return;
+    sizes[1] = std::max(0, sizes[1] - (needed - sizes[0]));
+    sizes[0] = needed;
+    splitter->setSizes(sizes);
+}
+
+// Fitted when the dialog shows and again whenever a folder's entries have come in.
+void FitFileDialogColumnsWhenLoaded(QFileDialog* dialog)
+{
+    const auto fit = [dialog] {
+        QTimer::singleShot(0, dialog, [dialog] { FitFileDialogColumns(dialog); });
+    };
+    if (auto* files = dialog->findChild<QFileSystemModel*>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, fit);
+    fit();
+}
+
 class TFileDialogLanguage final : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* event) override
     {
         auto* dialog = event->type() == QEvent::Show ? qobject_cast<QFileDialog*>(o) : nullptr;
-        if (dialog && !dialog->proxyModel()) dialog->setProxyModel(new TFileListInLanguage(dialog));
+        if (dialog && !dialog->proxyModel()) {
+            dialog->setProxyModel(new TFileListInLanguage(dialog));
+            FitFileDialogColumnsWhenLoaded(dialog);
+        }
         return false;
     }
 };

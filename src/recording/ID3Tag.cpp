@@ -206,15 +206,33 @@ void AppendUtf8(std::string& s, char32_t c)
     }
 }
 
-// Whether a single-byte text (encoding 0) reads back as the same text: every character has a
-// byte, and the bytes are not taken for something else when read (Latin-1 "\xC3\xA9", for
-// "Ã©", is also valid UTF-8, which a reader takes as it is: "é").
+// Text a tag holds one byte a character (an ID3v1 field, an ID3v2 text of encoding 0): in the
+// language's code page where every byte is valid in it, else Latin-1. Never read as UTF-8, even
+// where the bytes would pass for it: Latin-1 "\xC3\xA9" is "Ã©", as the player shows the title.
+std::string SingleByteText(std::string_view bytes)
+{
+    const std::string cp = SingleByteCodePage();
+    if (cp != "ISO-8859-1")
+        if (std::optional<std::string> text = DecodeExactly(bytes, cp)) return *text;
+    std::string out;
+    for (char b : bytes) AppendUtf8(out, uint8_t(b));
+    return out;
+}
+
+// A WXXX address, single-byte whatever the frame's encoding: one that Latin-1 cannot hold is
+// written in UTF-8 (UrlBody), which is read as it is.
+std::string AddressText(std::string_view bytes)
+{
+    return DecodeText(bytes, SingleByteCodePage());
+}
+
+// Whether a text written one byte a character reads back as the same text.
 bool FitsSingleByte(std::string_view utf8)
 {
     const std::string cp = SingleByteCodePage();
     for (char32_t c : CodePoints(utf8))
         if (c > (cp == "ISO-8859-1" ? 0xFFu : 0x7Fu)) return false;
-    return DecodeText(EncodeText(utf8, cp), cp) == utf8;
+    return SingleByteText(EncodeText(utf8, cp)) == utf8;
 }
 
 std::string ToLatin1(std::string_view utf8)
@@ -304,7 +322,7 @@ std::string DecodeString(std::string_view bytes, uint8_t encoding)
         case 3:
             return DecodeText(bytes, SingleByteCodePage());  // UTF-8 as it is
         default:
-            return DecodeText(bytes, SingleByteCodePage());
+            return SingleByteText(bytes);
     }
 }
 
@@ -331,7 +349,8 @@ std::string FrameValue(const char* id, std::string_view body)
     }
     if (std::strcmp(id, "WXXX") == 0) {
         TakeString(body, encoding);  // description
-        return TakeString(body, 0);  // the address is always single-byte
+        size_t termSize = 0;
+        return AddressText(body.substr(0, TerminatorAt(body, 0, termSize)));
     }
     return TakeString(body, encoding);
 }
@@ -352,9 +371,10 @@ std::string CommentBody(const std::string& text)
 
 std::string UrlBody(const std::string& url)
 {
-    // The address has no encoding byte of its own; one that Latin-1 cannot hold keeps its UTF-8
-    // bytes, which read back unchanged.
-    return std::string("\0\0", 2) + (FitsSingleByte(url) ? ToLatin1(url) : url);
+    // The address has no encoding byte of its own: Latin-1 where that reads back unchanged, else
+    // its UTF-8 bytes.
+    const std::string latin1 = ToLatin1(url);
+    return std::string("\0\0", 2) + (AddressText(latin1) == url ? latin1 : url);
 }
 
 uint32_t SyncSafe(const uint8_t* p)
@@ -499,13 +519,7 @@ std::string V1Field(const std::string& tag, size_t offset, size_t length)
     std::string_view s(tag.data() + offset, length);
     while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    // Version 1 tags come from every kind of tagger: UTF-8 where it is that, the language's own
-    // code page where the bytes are valid in it, else the Latin-1 the format names.
-    if (IsValidUtf8(s)) return std::string(s);
-    const std::string cp = SingleByteCodePage();
-    if (cp != "ISO-8859-1")
-        if (std::optional<std::string> text = DecodeExactly(s, cp)) return *text;
-    return DecodeText(s, "ISO-8859-1");
+    return SingleByteText(s);
 }
 
 // The text in the tag's code page, cut to whole characters of at most length bytes.

@@ -287,7 +287,9 @@ int TRecorderModel::FillDestinations()
     for (int d = 0; d < dests.GetCount(); ++d) {
         const TMixerDestination* dest = dests.GetItem(d);
         if (dest->Data.dwComponentType != MIXERLINE_COMPONENTTYPE_DST_WAVEIN) continue;
-        destinations_.push_back(dest->Data.szName);
+        const std::string& name = dest->Data.szName;
+        destinations_.push_back(
+            name == kWaveInLineName ? WindowText("frmRecorder", "WaveIn", kWaveInLineName) : name);
         destinationTable_.push_back(d);
     }
     return int(destinations_.size());

@@ -688,6 +688,24 @@ bool WriteIcons(const std::string& dir, const Theme& t)
                         p.drawArc(QRectF(s * .26, s * .11, s * .48, s * .48), 30 * 16, 120 * 16);
                         p.drawArc(QRectF(s * .08, s * -.07, s * .84, s * .84), 40 * 16, 100 * 16);
                     }));
+    // The numbered tree icons after the named ten: 10 a bookmark (the next user group's), 11 the
+    // manual station-data update (an arrow into a tray).
+    ok &= WriteIcon(dir + "10.ico", Shape(ink, [](QPainter& p, QRectF r) {
+                        const double s = r.width();
+                        p.drawPolygon(QPolygonF{{s * .26, s * .1},
+                                                {s * .74, s * .1},
+                                                {s * .74, s * .9},
+                                                {s * .5, s * .68},
+                                                {s * .26, s * .9}});
+                    }));
+    ok &= WriteIcon(
+        dir + "11.ico", Shape(ink, [](QPainter& p, QRectF r) {
+            const double s = r.width();
+            p.drawLine(QPointF(s / 2, s * .08), QPointF(s / 2, s * .6));
+            p.drawPolyline(QPolygonF{{s * .28, s * .4}, {s / 2, s * .62}, {s * .72, s * .4}});
+            p.drawPolyline(
+                QPolygonF{{s * .1, s * .6}, {s * .1, s * .9}, {s * .9, s * .9}, {s * .9, s * .6}});
+        }));
     // State icons 1..8 for the notification area: the program's tile with the state on it.
     const Glyph states[8] = {Glyph::Clock,   Glyph::Play,       Glyph::Pause,  Glyph::Stop,
                              Glyph::Speaker, Glyph::SpeakerOff, Glyph::Record, Glyph::Dot};

@@ -30,6 +30,10 @@ inline constexpr uint32_t MIXERCONTROL_CONTROLF_UNIFORM = 1;
 inline constexpr uint32_t MIXERCONTROL_CONTROLF_MULTIPLE = 2;
 inline constexpr uint32_t MIXERCONTROL_CONTROLF_DISABLED = 0x80000000;
 
+// The name the program's sound layer gives its recording destination line; the recorder shows
+// it in the program's language, as a system's own mixer names it in the system's.
+inline constexpr const char* kWaveInLineName = "Wave In";
+
 // The two change notifications.
 inline constexpr int MM_MIXM_LINE_CHANGE = 976;
 inline constexpr int MM_MIXM_CONTROL_CHANGE = 977;

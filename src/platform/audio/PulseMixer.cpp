@@ -162,8 +162,8 @@ public:
             line.cChannels = 2;
             line.cConnections = uint32_t(sources_.size());
             line.cControls = sources_.empty() ? 0 : 1;
-            line.szShortName = "Wave In";
-            line.szName = "Wave In";
+            line.szShortName = kWaveInLineName;
+            line.szName = kWaveInLineName;
             line.Target.dwType = MIXERLINE_TARGETTYPE_WAVEIN;
         }
         line.Target.vDriverVersion = names_.protocol;

@@ -16,6 +16,9 @@ public:
     {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Shift goes down before a colon on most keyboards: a key of its own, with no text, that
+        // must not make the colon after it look like a separator typed on its own.
+        if (IsModifierKey(key->key())) return false;
         const QString text = key->text();
         if (text.size() != 1 || !text[0].isPrint() ||
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -38,6 +41,12 @@ public:
     }
 
 private:
+    static bool IsModifierKey(int key)
+    {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+               key == Qt::Key_AltGr || key == Qt::Key_Meta || key == Qt::Key_CapsLock;
+    }
+
     void Select(int index)
     {
         edit_.setCurrentSectionIndex(index);

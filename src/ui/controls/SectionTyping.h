@@ -2,7 +2,7 @@
 // Typing a date or time over a date-time field as one writes it: with the whole text selected
 // (Ctrl+A) the first digit starts the first part, and a separator moves to the part after the
 // one typed in, also when the digits filled their part and the field has moved on by itself
-// (so "19:04:00" gives 19:04:00, not a skipped minute).
+// (so "19:04:00" gives 19:04:00, not a skipped minute), and also when Shift went down before it.
 class QDateTimeEdit;
 
 namespace sorvel {

@@ -91,6 +91,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblWebsit_->setText(QString::fromStdString(WebSiteUrl));
     SetLinkColor("blue");
     btnOk->setFocus();
+    // As large as its texts (and its least width), no larger: the window manager offers neither
+    // resizing nor maximising.
+    setFixedSize(sizeHint().expandedTo(minimumSize()));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 }
 
 void TfrmAbout::SetLinkColor(const char* color)

@@ -80,6 +80,13 @@ void SetGenre(QComboBox* box, const std::string& genre)
     box->setCurrentIndex(index >= 0 ? index : box->findText(""));
 }
 
+QString MPEGInfoText(const std::vector<std::string>& lines)
+{
+    QStringList text;
+    for (const std::string& line : lines) text << Q(line);
+    return text.join('\n');
+}
+
 // Read-only edits look it: the window's colour while the tag is on, the button face otherwise.
 void SetTagEditable(QWidget* control, bool on)
 {
@@ -132,33 +139,54 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     v1->setRowStretch(v1->rowCount(), 1);
     edtYear1_->setMaxLength(4);
 
+    // The ID3v2 group is the window's tallest part: its copy buttons share the row of its switch,
+    // the year and the track share a row, so that the window fits a screen 600 pixels high.
     auto* grpID3v2 = new QGroupBox("ID3v2", this);
     grpID3v2->setObjectName("grpID3v2");
     auto* v2 = new QGridLayout(grpID3v2);
     chkID3v2_ = new QCheckBox("ID3v2 Tag", grpID3v2);
     chkID3v2_->setObjectName("chkID3v2");
-    v2->addWidget(chkID3v2_, 0, 0, 1, 2);
+    btnCopyTo_ = new QPushButton("Copy &to ID3v1", grpID3v2);
+    btnCopyTo_->setObjectName("btnCopyTo");
+    btnCopyFrom_ = new QPushButton("Copy &from ID3v1", grpID3v2);
+    btnCopyFrom_->setObjectName("btnCopyFrom");
+    auto* top = new QHBoxLayout;
+    top->addWidget(chkID3v2_);
+    top->addStretch();
+    top->addWidget(btnCopyTo_);
+    top->addWidget(btnCopyFrom_);
+    v2->addLayout(top, 0, 0, 1, 2);
     edtTitle2_ = AddRow(v2, grpID3v2, "lblTitle2", "Title:", "edtTitle2");
     edtArtist2_ = AddRow(v2, grpID3v2, "lblArtist2", "Artist:", "edtArtist2");
     AlbumEdit2_ = AddRow(v2, grpID3v2, "lblAlbum2", "Album:", "AlbumEdit2");
-    edtYear2_ = AddRow(v2, grpID3v2, "lblYear2", "Year:", "edtYear2");
+    auto* yearAndTrack = new QWidget(grpID3v2);
+    yearAndTrack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* yearRow = new QHBoxLayout(yearAndTrack);
+    yearRow->setContentsMargins(0, 0, 0, 0);
+    edtYear2_ = new QLineEdit(yearAndTrack);
+    edtYear2_->setObjectName("edtYear2");
+    auto* lblTrack2 = new QLabel("Track:", yearAndTrack);
+    lblTrack2->setObjectName("lblTrack2");
+    edtTrack2_ = new QLineEdit(yearAndTrack);
+    edtTrack2_->setObjectName("edtTrack2");
+    lblTrack2->setBuddy(edtTrack2_);
+    yearRow->addWidget(edtYear2_, 1);
+    yearRow->addWidget(lblTrack2);
+    yearRow->addWidget(edtTrack2_, 1);
+    yearAndTrack->setFocusProxy(edtYear2_);  // the year's label leads to the year
+    AddRow(v2, grpID3v2, "lblYear2", "Year:", nullptr, yearAndTrack);
     cbbGenre2_ = GenreBox(grpID3v2, "cbbGenre2", true);
     AddRow(v2, grpID3v2, "lblGenre2", "Genre:", nullptr, cbbGenre2_);
     mmoComment_ = new QPlainTextEdit(grpID3v2);
     mmoComment_->setObjectName("mmoComment");
-    mmoComment_->setFixedHeight(QFontMetrics(font()).lineSpacing() * 3 + 10);
     AddRow(v2, grpID3v2, "lblComment2", "Comment:", nullptr, mmoComment_);
     edtComposer_ = AddRow(v2, grpID3v2, "lblComposer", "Composer:", "edtComposer");
     edtOrigArtist_ = AddRow(v2, grpID3v2, "lblOrigArtist", "Orig. Artist:", "edtOrigArtist");
     edtCopyright_ = AddRow(v2, grpID3v2, "lblCopyright", "Copyright:", "edtCopyright");
     edtURL_ = AddRow(v2, grpID3v2, "lblURL", "URL:", "edtURL");
     edtEncodedby_ = AddRow(v2, grpID3v2, "lblEncodedby", "Encoded by:", "edtEncodedby");
-    edtTrack2_ = AddRow(v2, grpID3v2, "lblTrack2", "Track:", "edtTrack2");
+    v2->setRowStretch(v2->rowCount(), 1);
 
-    btnCopyTo_ = new QPushButton("Copy &to ID3v1", this);
-    btnCopyTo_->setObjectName("btnCopyTo");
-    btnCopyFrom_ = new QPushButton("Copy &from ID3v1", this);
-    btnCopyFrom_->setObjectName("btnCopyFrom");
     auto* btnUpdo = new QPushButton("&Undo Changes", this);
     btnUpdo->setObjectName("btnUpdo");
     btnModify_ = new QPushButton("&Modify", this);
@@ -171,16 +199,9 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* left = new QVBoxLayout;
     left->addWidget(grpMPEGInfo, 1);
     left->addWidget(grpID3v1);
-    auto* copy = new QHBoxLayout;
-    copy->addStretch();
-    copy->addWidget(btnCopyTo_);
-    copy->addWidget(btnCopyFrom_);
-    auto* right = new QVBoxLayout;
-    right->addWidget(grpID3v2, 1);
-    right->addLayout(copy);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    columns->addWidget(grpID3v2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnUpdo);
@@ -217,7 +238,14 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     chkID3v1Click();
     chkID3v2Click();
     btnModify_->setEnabled(false);
-    resize(sizeHint().expandedTo(QSize(720, 0)));
+    // The frame information's lines whole, as high as the language's font and the fonts it falls
+    // back on draw them; two lines of comment. The window opens as high as that needs, no higher.
+    const QRect info = mmoMPEGInfo_->fontMetrics().boundingRect(
+        QRect(0, 0, 4000, 0), 0, MPEGInfoText(TFileInfo::ReadMPEGInfo("")));
+    mmoMPEGInfo_->setMinimumHeight(info.height() +
+                                   2 * int(mmoMPEGInfo_->document()->documentMargin()) + 4);
+    mmoComment_->setFixedHeight(fontMetrics().lineSpacing() * 2 + 10);
+    resize(std::max(sizeHint().width(), 720), minimumSizeHint().height());
 }
 
 void TfrmFileInfo::SetFileName(const std::string& fileName)
@@ -248,9 +276,7 @@ void TfrmFileInfo::btnUpdoClick()
 
 void TfrmFileInfo::ShowMPEGInfo()
 {
-    QStringList lines;
-    for (const std::string& line : TFileInfo::ReadMPEGInfo(FileName())) lines << Q(line);
-    mmoMPEGInfo_->setPlainText(lines.join('\n'));
+    mmoMPEGInfo_->setPlainText(MPEGInfoText(TFileInfo::ReadMPEGInfo(FileName())));
 }
 
 TFileTags TfrmFileInfo::Tags() const

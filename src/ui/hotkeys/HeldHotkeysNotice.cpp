@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include "foundation/GlobalUnit.h"
 #include "foundation/LanguageU.h"
@@ -26,14 +27,31 @@ std::string RowNames(const std::vector<int>& rows)
     return names;
 }
 
+// A name read as one word ("Play/Pause", "减小音量"): a line of the notice may break at a blank
+// in it, never inside a word of it. A word joiner (U+2060, drawn as nothing) stands wherever a
+// line could otherwise break.
+QString KeptWhole(const QString& name)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name);
+    QString kept;
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < name.size();
+         at = breaks.toNextBoundary()) {
+        kept += name.mid(from, at - from);
+        if (!name[at - 1].isSpace()) kept += QChar(0x2060);
+        from = at;
+    }
+    return kept + name.mid(from);
+}
+
 }  // namespace
 
 std::string HeldHotkeyNames(const std::vector<int>& rows)
 {
     QStringList names;
     for (int row : rows)
-        names << QString::fromStdString(WindowText(
-            "frmOptions", "lvHotkeys.Item" + std::to_string(row), DefaultHotkeys.at(row).Caption));
+        names << KeptWhole(QString::fromStdString(WindowText(
+            "frmOptions", "lvHotkeys.Item" + std::to_string(row), DefaultHotkeys.at(row).Caption)));
     return LocaleOfLanguage(CurrentLanguage).createSeparatedList(names).toStdString();
 }
 

@@ -10,7 +10,8 @@
 namespace sorvel {
 
 // The rows' names as the options' hotkey page shows them in the current language, as a list
-// of that language ("Previous, Next and Mute").
+// of that language ("Previous, Next and Mute"); a line of text breaks around a name, or at a
+// blank in it, never inside a word of it.
 std::string HeldHotkeyNames(const std::vector<int>& rows);
 
 class THeldHotkeysNotice {

@@ -1,6 +1,7 @@
 #include "ui/main/WindowPlaces.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sorvel {
 
@@ -34,6 +35,34 @@ const TBounds& AreaOf(const TBounds& window, const std::vector<TBounds>& screens
             best = &s;
         }
     return best ? *best : primaryWorkArea;
+}
+
+// The place nearest to window, wholly inside area, beside other (to its left or right, above or
+// below it); the window as it is when it does not overlap other or no such place is free.
+TBounds BesideOther(const TBounds& window, const TBounds& other, const TBounds& area)
+{
+    if (Overlap(window, other) == 0) return window;
+    const int left =
+        std::clamp(window.Left, area.Left, std::max(area.Left, area.Right() - window.Width));
+    const int top =
+        std::clamp(window.Top, area.Top, std::max(area.Top, area.Bottom() - window.Height));
+    const TBounds candidates[] = {
+        {other.Left - window.Width, top, window.Width, window.Height},
+        {other.Right(), top, window.Width, window.Height},
+        {left, other.Top - window.Height, window.Width, window.Height},
+        {left, other.Bottom(), window.Width, window.Height},
+    };
+    TBounds best = window;
+    int bestDistance = -1;
+    for (const TBounds& c : candidates) {
+        if (!Contains(area, c) || Overlap(c, other) > 0) continue;
+        const int distance = std::abs(c.Left - window.Left) + std::abs(c.Top - window.Top);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 TBounds ListFrame(const TBounds& list, const TFrameMargins& f)
@@ -146,11 +175,22 @@ TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in)
         p.List.Top = p.Main.Top;
     }
     // Each window wholly on the screen it is on, the playlist no higher than that screen.
+    const TBounds mainWanted = p.Main, listWanted = ListFrame(p.List, f);
     p.Main = KeepInsideWorkArea(KeepTitleBarOnScreen(p.Main, f.Top, in.Screens, in.WorkArea),
                                 in.Screens, in.WorkArea);
-    TBounds list = KeepTitleBarOnScreen(ListFrame(p.List, f), f.Top, in.Screens, in.WorkArea);
+    TBounds list = KeepTitleBarOnScreen(listWanted, f.Top, in.Screens, in.WorkArea);
     list.Height = std::min(list.Height, AreaOf(list, in.Screens, in.WorkArea).Height);
-    p.List = ListOwn(KeepInsideWorkArea(list, in.Screens, in.WorkArea), f);
+    list = KeepInsideWorkArea(list, in.Screens, in.WorkArea);
+    // A window that had to be moved onto its screen goes beside the other rather than over it
+    // (both left in the corner of a larger screen); one that could stay where it was stays.
+    const auto moved = [](const TBounds& now, const TBounds& wanted) {
+        return now.Left != wanted.Left || now.Top != wanted.Top;
+    };
+    if (moved(list, listWanted))
+        list = BesideOther(list, p.Main, AreaOf(list, in.Screens, in.WorkArea));
+    else if (moved(p.Main, mainWanted))
+        p.Main = BesideOther(p.Main, list, AreaOf(p.Main, in.Screens, in.WorkArea));
+    p.List = ListOwn(list, f);
     return p;
 }
 

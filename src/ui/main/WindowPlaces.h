@@ -51,7 +51,8 @@ TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& sc
 
 // Both windows: the saved places (and the playlist's saved size) where there are some on a screen
 // (a playlist without one goes beside a saved main window), the defaults otherwise, each then
-// kept wholly on its screen.
+// kept wholly on its screen. A window moved there goes beside the other where it would cover it
+// and there is room.
 TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in);
 
 }  // namespace sorvel

@@ -23,6 +23,7 @@
 #include "platform/PascalStr.h"
 #include "platform/hotkeys/KeyTable.h"
 #include "ui/clock/TalkingClockService.h"
+#include "ui/controls/SectionTyping.h"
 #include "ui/main/frmMainU.h"
 #include "ui/options/Autostart.h"
 
@@ -58,6 +59,7 @@ QTimeEdit* TimePicker(const char* name)
     auto* t = Named(new QTimeEdit, name);
     t->setDisplayFormat("HH:mm:ss");
     t->setMaximumWidth(120);
+    InstallSectionTyping(*t);
     return t;
 }
 
@@ -560,8 +562,11 @@ void TfrmOptions::ProxyEdited(bool real)
 void TfrmOptions::SetProxyPagesVisible(bool visible)
 {
     proxyPagesVisible_ = visible;
-    pgcOptions_->setTabVisible(opProxyRP, visible);
-    pgcOptions_->setTabVisible(opProxyWMP, visible);
+    // A hidden page is also a disabled one: Ctrl+Tab steps over disabled pages only.
+    for (int page : {opProxyRP, opProxyWMP}) {
+        pgcOptions_->setTabVisible(page, visible);
+        pgcOptions_->setTabEnabled(page, visible);
+    }
     btnMore_->setText(Q(UIStr[visible ? 92 : 93]));
     UpdateEnabled();
 }

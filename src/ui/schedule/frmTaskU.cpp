@@ -168,6 +168,10 @@ TfrmTask::TfrmTask(TPlanList& plans, TStationMenuFiller stationMenu, QWidget* pa
     btnDelete_ = Named(new QPushButton("&Delete"), "btnDelete");
     for (QPushButton* b : {btnAppend_, btnModify_, btnDelete_}) buttons->addWidget(b);
     layout->addLayout(buttons);
+    // The editor has no default action: Enter in a field commits that field, and no button (the
+    // station menu's first of all) takes it.
+    for (QPushButton* b : {btnSelect_, btnAppend_, btnModify_, btnDelete_})
+        b->setAutoDefault(false);
     pmMenu_ = Named(new QMenu(this), "pmMenu");
 
     // FormCreate: translated, the end weekday list takes the start list's items, a new plan.

@@ -56,6 +56,7 @@ TEST_F(MixerPulse, ShowsTheSpeakersAndTheMonitorAsTheFirstWaveOutSource)
 
     const TMixerDestination& waveIn = *mixer->Destinations().GetItem(1);
     EXPECT_EQ(waveIn.Data.dwComponentType, MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+    EXPECT_EQ(waveIn.Data.szName, kWaveInLineName);  // the name the recorder shows translated
     ASSERT_EQ(waveIn.Controls.GetCount(), 1);
     EXPECT_EQ(waveIn.Controls.GetItem(0)->dwControlType, MIXERCONTROL_CONTROLTYPE_MUX);
     ASSERT_GE(waveIn.Connections.GetCount(), 1);

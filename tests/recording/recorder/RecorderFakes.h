@@ -126,7 +126,7 @@ inline FakeMixerDevice Layout(const std::vector<Source>& sources, bool withWaveI
     m.values[1] = {40000, 40000};
     if (!withWaveIn) return m;
     FakeMixerDevice::Line waveIn{
-        Line(200, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 1, uint32_t(sources.size()), "Wave In"),
+        Line(200, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 1, uint32_t(sources.size()), kWaveInLineName),
         {Volume(2)},
         {}};
     m.values[2] = {20000, 20000};

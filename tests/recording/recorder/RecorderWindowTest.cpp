@@ -79,9 +79,11 @@ TEST_F(RecorderWindow, ShowsItsTextsWholeInEveryLanguage)
         const char* language;
         const char* title;
         const char* start;
+        const char* destination;  // the sound layer's recording destination, named in the language
     };
-    for (const Case& c :
-         {Case{"eng", "Sorvel - Recorder", "&Start"}, Case{"chs", "Sorvel - 录音机", "开始(&S)"}}) {
+    for (const Case& c : {Case{"eng", "Sorvel - Recorder", "&Start", "Wave In"},
+                          Case{"chs", "Sorvel - 录音机", "开始(&S)", "录音输入"},
+                          Case{"cht", "Sorvel - 錄音機", "開始(&S)", "錄音輸入"}}) {
         UseLanguage(c.language);
         auto w = Make();
         EXPECT_EQ(w->windowTitle().toStdString(), c.title);
@@ -92,6 +94,8 @@ TEST_F(RecorderWindow, ShowsItsTextsWholeInEveryLanguage)
         EXPECT_EQ(rows->currentIndex(), 31);
         EXPECT_EQ(rows->currentText().toStdString(), FormatRowText(31));
         EXPECT_EQ(Child<QComboBox>(*w, "cbbDevice")->currentText(), "PulseAudio");
+        EXPECT_EQ(Child<QComboBox>(*w, "cbbDestination")->currentText().toStdString(),
+                  c.destination);
         EXPECT_EQ(Child<QComboBox>(*w, "cbbConnection")->currentText(), "Monitor of Null Output");
         EXPECT_FALSE(Child<QPushButton>(*w, "btnStop")->isEnabled());
         // No caption is cut: every button and label has the room its text asks for.

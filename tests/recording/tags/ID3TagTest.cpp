@@ -172,8 +172,7 @@ TEST(ID3v2, WrittenTagsReadBackHereAndInMutagen)
         {"Latin-1", "Caf\xC3\xA9 del Mar"},
         {"Chinese (UTF-16)", "\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xB9\x8B\xE5\xA3\xB0"},  // 中国之声
         {"beyond the BMP", "Note \xF0\x9D\x84\x9E"},
-        // " \xC3\xA9" read as Latin-1 is this text, and as UTF-8 " \xC3\xA9" (é): written as
-        // UTF-16.
+        // Latin-1 whose bytes would pass for UTF-8 (" \xC3\xA9"): read as Latin-1 here too.
         {"Latin-1 bytes that are UTF-8", " \xC3\x83\xC2\xA9"},  // " Ã©"
     };
     for (const Case& c : cases) {
@@ -353,7 +352,20 @@ TEST(ID3Tag, SingleByteTextsFollowTheLanguagesCodePage)
     EXPECT_EQ(back.V2Title(), "Caf\xC3\xA9");
 }
 
-TEST(ID3Tag, VersionOneTextsReadInTheEncodingTheirBytesFit)
+// A file whose ID3v1 title and ID3v2 TIT2 frame (text encoding 0, one byte a character) both
+// hold these bytes.
+std::string SingleByteTitles(TempDir& dir, const std::string& bytes)
+{
+    std::string v1 = "TAG" + std::string(125, '\0');
+    v1.replace(3, bytes.size(), bytes);
+    const std::string body = std::string(1, '\0') + bytes;
+    const std::string frame =
+        "TIT2" + std::string(3, '\0') + char(body.size()) + std::string(2, '\0') + body;
+    const std::string v2 = std::string("ID3\3\0\0\0\0\0", 9) + char(frame.size()) + frame;
+    return dir.Write("titles.mp3", v2 + Audio(200) + v1);
+}
+
+TEST(ID3Tag, SingleByteTextsReadInTheLanguagesCodePageNeverAsUtf8)
 {
     TempDir dir;
     struct Restore {
@@ -368,22 +380,29 @@ TEST(ID3Tag, VersionOneTextsReadInTheEncodingTheirBytesFit)
     const Case cases[] = {
         {"chs", "Caf\xE9", "Caf\xC3\xA9"},                        // Latin-1, not GB18030
         {"chs", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 in GB18030
-        {"chs", "Caf\xC3\xA9", "Caf\xC3\xA9"},                    // UTF-8 as it is
+        {"chs", "Caf\xC3\xA9", "Caf\xE8\x8C\x85"},                // 茅 in GB18030
+        {"eng", "Caf\xC3\xA9", "Caf\xC3\x83\xC2\xA9"},            // Ã©, not é
         {"cht", "Beyonc\xE9", "Beyonc\xC3\xA9"},
         {"cht", "\xA4\xA4\xA4\xE5", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 in Big5
         {"eng", "\xD6\xD0", "\xC3\x96\xC3\x90"},                  // Latin-1 whatever it holds
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes);
+        SCOPED_TRACE(std::string(c.language) + " " + c.bytes);
         CurrentLanguage = c.language;
-        std::string tag = "TAG" + std::string(125, '\0');
-        tag.replace(3, std::strlen(c.bytes), c.bytes);
-        const std::string file = dir.Write("v1.mp3", Audio(200) + tag);
         TID3Tag back;
-        back.SetFileName(file);
+        back.SetFileName(SingleByteTitles(dir, c.bytes));
         ASSERT_TRUE(back.ReadID3v1());
+        ASSERT_TRUE(back.ReadID3v2());
         EXPECT_EQ(back.V1Title(), c.title);
+        EXPECT_EQ(back.V2Title(), c.title);
     }
+    // A blank, then "\xC3\xA9": the v2 title keeps its blank, the v1 field loses it.
+    CurrentLanguage = "eng";
+    TID3Tag back;
+    back.SetFileName(SingleByteTitles(dir, " \xC3\xA9"));
+    ASSERT_TRUE(back.ReadID3v1() && back.ReadID3v2());
+    EXPECT_EQ(back.V2Title(), " \xC3\x83\xC2\xA9");  // " Ã©"
+    EXPECT_EQ(back.V1Title(), "\xC3\x83\xC2\xA9");
 }
 
 TEST(ID3v2, SizesBeyondTheFileAreClampedWhenRead)

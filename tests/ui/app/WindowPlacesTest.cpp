@@ -22,6 +22,11 @@ TBounds ListFrame(const TBounds& list, const TFrameMargins& f)
     return {list.Left, list.Top, list.Width + f.Left + f.Right, list.Height + f.Top + f.Bottom};
 }
 
+bool Overlap(const TBounds& a, const TBounds& b)
+{
+    return a.Left < b.Right() && b.Left < a.Right() && a.Top < b.Bottom() && b.Top < a.Bottom();
+}
+
 }  // namespace
 
 TEST(WindowPlaces, DefaultsFitSideBySideTopAlignedOnCommonWorkAreas)
@@ -134,7 +139,7 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     p = PlaceMainWindows(in);
     EXPECT_EQ(p.Main.Left, 0);
     EXPECT_EQ(p.List.Left + p.List.Width + 4, 1366) << "the close button back on";
-    EXPECT_EQ(p.List.Top, 281) << "a place that fits stays";
+    EXPECT_FALSE(Overlap(ListFrame(p.List, in.Frame), p.Main)) << "moved, but not over the main";
 
     // Both saved on a screen that is gone: where a first start puts them.
     in.SavedMain = TBounds{3000, 100, 0, 0};
@@ -150,7 +155,7 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     in.SavedMain = TBounds{100, 50, 0, 0};
     p = PlaceMainWindows(in);
     EXPECT_EQ(p.Main.Left, 100);
-    EXPECT_EQ(p.List.Top, 50);
+    EXPECT_EQ(p.List.Top, 50 + 166) << "moved back on screen: below the main window, not over it";
     EXPECT_LE(p.List.Left + p.List.Width + 4, 1366);
     // The saved size comes back as it was, below the first start's least height; a saved place
     // whose bottom hangs below the work area (768 less a 40-pixel panel) is moved up into it.
@@ -167,4 +172,73 @@ TEST(WindowPlaces, SavedAndMissingPlacesTogether)
     p = PlaceMainWindows(in);
     EXPECT_EQ(p.List.Top, 0);
     EXPECT_EQ(p.List.Height + 34, 728) << "no higher than the work area";
+}
+
+// A window that has to be moved back onto the screen goes beside the other where it would land on
+// it: next to it where there is room, as near to its place as can be; where there is none, or
+// nothing had to move, the windows stay as they are.
+TEST(WindowPlaces, AWindowMovedOnScreenGoesBesideTheOther)
+{
+    struct Case {
+        const char* what;
+        TBounds area;
+        TBounds savedMain, savedList;  // the list's own size in its Width and Height
+        TFrameMargins frame;
+        TBounds main, list;  // the list's frame
+    };
+    const TBounds small{0, 0, 1024, 568}, wide{0, 0, 1366, 728};
+    const Case cases[] = {
+        {"skinned, both saved in the corner of a larger screen",
+         small,
+         {900, 500, 0, 0},
+         {950, 450, 400, 534},
+         {},
+         {624, 428, 400, 140},
+         {224, 34, 400, 534}},
+        {"framed list past the right edge: left of the main window",
+         wide,
+         {800, 300, 0, 0},
+         {1000, 320, 396, 380},
+         {2, 32, 2, 2},
+         {800, 300, 400, 140},
+         {400, 314, 400, 414}},
+        {"the main window moved onto the list: above it",
+         wide,
+         {1300, 700, 0, 0},
+         {900, 300, 396, 394},
+         {2, 32, 2, 2},
+         {966, 160, 400, 140},
+         {900, 300, 400, 428}},
+        {"left over each other by the user: kept",
+         wide,
+         {100, 100, 0, 0},
+         {150, 120, 396, 394},
+         {2, 32, 2, 2},
+         {100, 100, 400, 140},
+         {150, 120, 400, 428}},
+        {"no room beside it: on screen over it",
+         {0, 0, 800, 560},
+         {700, 500, 0, 0},
+         {760, 300, 500, 500},
+         {},
+         {400, 420, 400, 140},
+         {300, 60, 500, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWindowPlaceInput in;
+        in.WorkArea = c.area;
+        in.Screens = {c.area};
+        in.MainWidth = 400;
+        in.MainHeight = 140;
+        in.ListWidth = c.savedList.Width;
+        in.ListHeight = c.savedList.Height;
+        in.Frame = c.frame;
+        in.SavedMain = c.savedMain;
+        in.SavedList = c.savedList;
+        const TWindowPlaces p = PlaceMainWindows(in);
+        EXPECT_EQ(p.Main, c.main);
+        EXPECT_EQ(ListFrame(p.List, c.frame), c.list);
+        EXPECT_TRUE(Inside(c.area, p.Main) && Inside(c.area, ListFrame(p.List, c.frame)));
+    }
 }

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,6 +140,54 @@ TEST_F(FileInfoWindowTest, ShowsItsTextsInChinese)
     const auto size = std::filesystem::file_size(file);
     EXPECT_TRUE(Info().startsWith(QString("大小: %1 字节\n").arg(size))) << Info().toStdString();
     test::Screenshot(*FileInfoWindow(), "file-info-chs");
+}
+
+// Text of a tag kept one byte a character shows as the tag's encoding says, in both title boxes:
+// Latin-1 in English even where the bytes would pass for UTF-8, the language's code page in
+// Chinese.
+TEST_F(FileInfoWindowTest, SingleByteTitlesShowInTheTagsEncoding)
+{
+    const std::string bytes = " \xC3\xA9";
+    std::string v1 = "TAG" + std::string(125, '\0');
+    v1.replace(3, bytes.size(), bytes);
+    const std::string frame = "TIT2" + std::string("\0\0\0\4\0\0\0", 7) + bytes;
+    const std::string v2 = std::string("ID3\3\0\0\0\0\0", 9) + char(frame.size()) + frame;
+    struct Case {
+        const char* language;
+        QString v2, v1;
+    };
+    const Case cases[] = {{"eng", " Ã©", "Ã©"}, {"chs", " 茅", "茅"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ProgramFolder program(c.language);
+        ShowFileInfo(program.dir.Write("Music/titles.mp3", v2 + Frames() + v1));
+        EXPECT_EQ(Child<QLineEdit>("edtTitle2")->text(), c.v2);
+        EXPECT_EQ(Child<QLineEdit>("edtTitle1")->text(), c.v1);
+        FreeFileInfoWindow();
+    }
+}
+
+// On a small screen (1024x600 less a panel: a work area of 1024x568) the window opens whole,
+// with room for a window manager's title bar and borders, in every language.
+TEST_F(FileInfoWindowTest, FitsASmallScreenInEveryLanguage)
+{
+    const QSize workArea(1024, 568), frame(8, 40);
+    for (const char* language : {"eng", "chs", "cht"}) {
+        SCOPED_TRACE(language);
+        ProgramFolder program(language);
+        ShowFileInfo(TaggedSong(program));
+        TfrmFileInfo* window = FileInfoWindow();
+        ASSERT_TRUE(window && window->isVisible());
+        const QSize size = window->size();
+        std::printf("%s: %dx%d, least %dx%d\n", language, size.width(), size.height(),
+                    window->minimumSizeHint().width(), window->minimumSizeHint().height());
+        EXPECT_LE(size.width() + frame.width(), workArea.width());
+        EXPECT_LE(size.height() + frame.height(), workArea.height());
+        // Nothing in it is squeezed below what it needs.
+        EXPECT_GE(size.height(), window->minimumSizeHint().height());
+        test::Screenshot(*window, std::string("file-info-fit-") + language);
+        FreeFileInfoWindow();
+    }
 }
 
 // Modify on a file whose tag cannot be written tells the user, keeps the edits to try again and

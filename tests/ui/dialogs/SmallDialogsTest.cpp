@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -348,6 +349,11 @@ TEST(SmallDialogs, AboutBoxesAndFileDialogsAreFinishedInEveryLanguage)
             TfrmAbout dialog;
             dialog.show();
             EXPECT_FALSE(dialog.findChild<QLabel*>("lblWebsit")->isVisible());
+            // Of a fixed size, as large as its texts: nothing to resize or maximise.
+            EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+            EXPECT_EQ(dialog.size(), dialog.minimumSize());
+            EXPECT_GE(dialog.width(), dialog.layout()->minimumSize().width());
+            EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
             test::Screenshot(dialog, "about-" + lang);
         }
         // "Done!": a box wide enough for its title, its button in the language.

@@ -187,10 +187,12 @@ TEST_P(TranslatedWindows, ShowNoEnglish)
     // The held hotkeys, named as the options' hotkey page names them.
     ASSERT_TRUE(WaitForProgram([&] { return !boxes.texts.empty(); })) << "no word of held keys";
     const IniFile language(tmp.File("Language/" + lang + ".ini"));
+    // As read: the word joiners that keep each name on one line are drawn as nothing.
+    const std::string read =
+        QString::fromStdString(boxes.texts[0]).remove(QChar(0x2060)).toStdString();
     for (const char* row : {"lvHotkeys.Item2", "lvHotkeys.Item3"})
-        EXPECT_NE(boxes.texts[0].find(language.ReadString("frmOptions", row, "?")),
-                  std::string::npos)
-            << boxes.texts[0];
+        EXPECT_NE(read.find(language.ReadString("frmOptions", row, "?")), std::string::npos)
+            << read;
 
     // The clock adjustment, and its word when the server's name is not known.
     main.Logic().Services().Dialogs->OpenAdjustTime();

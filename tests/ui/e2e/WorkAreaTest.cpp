@@ -1,14 +1,22 @@
-// Every window the program opens lands inside the screen's work area, on a 1366x768 screen under
-// a window manager (openbox) with a panel along the bottom: when it first shows over the
-// main windows pushed into the screen's bottom-right corner, when it is shown again after being
-// put beyond the screen's edge, and when it is restored from the taskbar there.
+// Every window the program opens lands inside the screen's work area, on a small screen
+// (1024x600, a work area of 1024x568) under a window manager (openbox) with a panel along the
+// bottom, in each of the three languages: when it first shows over the main windows pushed into
+// the screen's bottom-right corner, when it is shown again after being put beyond the screen's
+// edge, and when it is restored from the taskbar there. In Chinese, pictures of the windows that
+// fill most of such a screen are kept for a person to look at.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +32,7 @@
 #include "ui/dialogs/DialogTesting.h"
 #include "ui/dialogs/frmFileInfoU.h"
 #include "ui/e2e/ProgramFolder.h"
+#include "ui/hotkeys/HeldHotkeysNotice.h"
 #include "ui/main/frmMainU.h"
 #include "ui/playlist/frmPlayListU.h"
 #include "ui/seams/StationToolsSeam.h"
@@ -66,6 +75,30 @@ bool LandsInside(const QWidget& w)
     });
 }
 
+// A file dialog over a folder of the user's in the detail view, once its entries are in: every
+// column after the name as wide as what it shows (a type such as "纯文本文档", a date with its
+// time), the side bar as wide as its entries.
+void ExpectFileColumnsFit(QFileDialog& dialog, const QString& folder)
+{
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(folder);
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    auto* sidebar = dialog.findChild<QListView*>("sidebar");
+    ASSERT_TRUE(tree && sidebar);
+    const QAbstractItemView* view = tree;
+    ASSERT_TRUE(WaitForProgram([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }));
+    // The widths follow the entries as they come in.
+    EXPECT_TRUE(WaitForProgram([&] {
+        for (int c = 1; c < tree->header()->count(); ++c)
+            if (view->sizeHintForColumn(c) > tree->header()->sectionSize(c)) return false;
+        return sidebar->sizeHintForColumn(0) <= sidebar->viewport()->width();
+    })) << "cut: size "
+        << tree->header()->sectionSize(1) << " of " << view->sizeHintForColumn(1) << ", type "
+        << tree->header()->sectionSize(2) << " of " << view->sizeHintForColumn(2) << ", date "
+        << tree->header()->sectionSize(3) << " of " << view->sizeHintForColumn(3) << ", side bar "
+        << sidebar->viewport()->width() << " of " << sidebar->sizeHintForColumn(0);
+}
+
 std::set<QWidget*> ShownWindows()
 {
     std::set<QWidget*> shown;
@@ -74,7 +107,7 @@ std::set<QWidget*> ShownWindows()
     return shown;
 }
 
-struct WorkAreaTest : testing::Test {
+struct WorkAreaTest : testing::TestWithParam<const char*> {
     test::TempDir tmp;
     QProcess manager;
     std::unique_ptr<test::BottomPanel> panel;
@@ -84,8 +117,8 @@ struct WorkAreaTest : testing::Test {
     {
         fs::copy(SORVEL_SHIPPED_DATA, tmp.Path(), fs::copy_options::recursive);
         SetAppPathForTesting(tmp.Path());
-        test::WriteLines(tmp.File("User.ini"),
-                         {"[Language]", "CurLng=cht", "[Options]", "TrayIconVisible=0"});
+        test::WriteLines(tmp.File("User.ini"), {"[Language]", std::string("CurLng=") + GetParam(),
+                                                "[Options]", "TrayIconVisible=0"});
         const std::string config = tmp.Write("rc.xml",
                                              "<?xml version=\"1.0\"?>\n"
                                              "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
@@ -96,9 +129,11 @@ struct WorkAreaTest : testing::Test {
         manager.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(config)});
         ASSERT_TRUE(manager.waitForStarted(5000)) << "openbox is not installed";
         ASSERT_TRUE(WaitForProgram([] { return test::EwmhManagerRunning(); }, 10000));
-        ASSERT_TRUE(WaitForProgram([] { return WorkArea().height() == 768 - 32; }, 10000))
+        const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+        ASSERT_TRUE(WaitForProgram([&] { return WorkArea().height() == screenHeight - 32; }, 10000))
             << "the panel took no room: Qt's work area is " << WorkArea().height()
-            << " high, the manager's " << test::ManagerWorkArea().value_or(test::ScreenRect{}).height;
+            << " high, the manager's "
+            << test::ManagerWorkArea().value_or(test::ScreenRect{}).height;
 
         TPlayerOptions options;
         options.engineOptions = test::NullOutputOptions();
@@ -106,6 +141,12 @@ struct WorkAreaTest : testing::Test {
         program = std::make_unique<TPlayerProgram>(std::move(options));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main().PlayList()));
+    }
+
+    // Pictures of the windows in Simplified Chinese, for a person to look at.
+    void Shoot(QWidget& window, const std::string& name)
+    {
+        if (std::string(GetParam()) == "chs") test::Screenshot(window, "small-screen-" + name);
     }
 
     void TearDown() override
@@ -139,11 +180,12 @@ struct WorkAreaTest : testing::Test {
 
 }  // namespace
 
-TEST_F(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
+TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
 {
     TMainServices& services = Main().Logic().Services();
     TPlayListTree& tree = List().Tree();
-    const QPoint beyond(1366 - 60, 768 - 20);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint beyond(screen.right() - 60, screen.bottom() - 20);
     // 20 frames of MPEG-1 Layer III at 128 kbit/s.
     std::string frame(417, '\x11');
     frame.replace(0, 4, "\xFF\xFB\x90\x44", 4);
@@ -182,6 +224,12 @@ TEST_F(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
             return window != nullptr;
         })) << "nothing opened";
         EXPECT_TRUE(LandsInside(*window)) << "first show: " << Describe(*window);
+        // The frame information's lines all show, without scrolling.
+        if (auto* info = window->findChild<QPlainTextEdit*>("mmoMPEGInfo")) {
+            EXPECT_TRUE(WaitForProgram([&] { return info->blockCount() >= 9; }));
+            EXPECT_EQ(info->verticalScrollBar()->maximum(), 0) << info->height() << " px high";
+        }
+        Shoot(*window, c.name);
 
         window->hide();
         window->move(beyond);
@@ -196,13 +244,24 @@ TEST_F(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
         window->hide();
     }
 
-    // Windows that wait for an answer: looked at while they wait, then sent away.
+    // Windows that wait for an answer: looked at while they wait, then sent away. The file
+    // dialogs look at a folder with a text file, a song and a folder of Chinese names.
+    fs::create_directories(tmp.File("exchange/电台"));
+    tmp.Write("exchange/数据.txt", "x");
+    tmp.Write("exchange/歌曲.mp3", frames);
+    const QString exchange = QString::fromStdString(tmp.File("exchange"));
+    const std::string notice =
+        THeldHotkeysNotice(tmp.File("notice.ini")).Check({0, 1, 2, 3, 5, 6}).value_or("");
+    bool notShowAgain = false, closeToTray = false;
     const Case modal[] = {
         {"about", [&] { services.Dialogs->OpenAbout(); }},
         {"open location", [&] { services.Dialogs->AskLocation(); }},
+        {"close options", [&] { services.Dialogs->AskCloseChoice(notShowAgain, closeToTray); }},
         {"data update", [&] { services.Updates->AskSource(""); }},
-        {"exchange file dialog", [&] { Tools().RunToolCommand(TStationToolCommand::ImportData); }},
-        {"message box", [&] { ShowInfo("A word to the user.", &Main()); }},
+        {"open files", [&] { Main().findChild<QAction*>("nOpenFiles")->trigger(); }},
+        {"import file dialog", [&] { Tools().RunToolCommand(TStationToolCommand::ImportData); }},
+        {"export file dialog", [&] { Tools().RunToolCommand(TStationToolCommand::ExportData); }},
+        {"held hotkeys notice", [&] { ShowInfo(notice, &Main()); }},
     };
     for (const Case& c : modal) {
         SCOPED_TRACE(c.name);
@@ -211,6 +270,16 @@ TEST_F(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
         bool looked = false;
         test::WhenModal([&](QWidget* dialog) {
             EXPECT_TRUE(LandsInside(*dialog)) << Describe(*dialog);
+            if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                ExpectFileColumnsFit(*files, exchange);
+            // Of a fixed size: the manager offers neither resizing nor maximising it.
+            if (std::string(c.name) == "about")
+                for (const std::string& action :
+                     test::AtomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS"))
+                    EXPECT_TRUE(action.find("RESIZE") == std::string::npos &&
+                                action.find("MAXIMIZE") == std::string::npos)
+                        << action;
+            Shoot(*dialog, c.name);
             looked = true;
             static_cast<QDialog*>(dialog)->reject();
         });
@@ -218,3 +287,5 @@ TEST_F(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
         EXPECT_TRUE(looked) << "nothing asked";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, WorkAreaTest, testing::Values("eng", "chs", "cht"));

@@ -1,7 +1,10 @@
 // The 22 hotkeys as stored, registered and matched: defaults, cleared rows, partial values, the
-// order two rows with one combination are tested in, and Ctrl alone in the windows.
+// order two rows with one combination are tested in, and Ctrl alone in the windows. The notice of
+// held hotkeys breaks its lines between words in every language.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include "platform/hotkeys/KeyTable.h"
 #include "support/FakeGlobalHotkeys.h"
 #include "support/TempDir.h"
+#include "ui/dialogs/DialogTesting.h"
+#include "ui/hotkeys/HeldHotkeysNotice.h"
 #include "ui/hotkeys/HotkeyKeyFilter.h"
 #include "ui/hotkeys/HotkeyService.h"
 
@@ -211,4 +216,54 @@ TEST_F(HotkeyServiceTest, CtrlAloneInAWindowMatchesTheKeyWhateverTheRowsModifier
     runs.clear();
     QTest::keyClick(&other, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(runs.empty()) << "another window's key";
+}
+
+// However narrow the notice's box, a line never breaks inside a word of a hotkey's name: not at
+// the slash of "Play/Pause", not between two characters of "减小音量". Laid out as a label lays
+// out text, in the application's font, at every width from the narrowest name's up.
+TEST(HeldHotkeysNotice, LinesBreakBetweenWordsOnly)
+{
+    const std::vector<int> rows{0, 5, 6};  // Play/Pause, Increase Volume, Decrease Volume
+    for (const char* language : {"eng", "chs", "cht"}) {
+        SCOPED_TRACE(language);
+        test::ProgramFolder program(language);
+        const auto told = THeldHotkeysNotice(program.UserIni()).Check(rows);
+        ASSERT_TRUE(told);
+        const QString text = QString::fromStdString(*told);
+        // The text as read (no joiners), where each name lies in it, and where a break at each
+        // place of the text falls in it.
+        QString read;
+        std::vector<int> readAt;
+        for (QChar c : text) {
+            readAt.push_back(int(read.size()));
+            if (c != QChar(0x2060)) read += c;
+        }
+        std::vector<std::pair<int, int>> names;
+        for (int row : rows) {
+            const QString name = QString::fromStdString(WindowText(
+                "frmOptions", "lvHotkeys.Item" + std::to_string(row), DefaultHotkeys[row].Caption));
+            const int at = int(read.indexOf(name));
+            ASSERT_GE(at, 0) << name.toStdString() << " not in " << read.toStdString();
+            names.emplace_back(at, at + int(name.size()));
+        }
+        const QFont font = QApplication::font();
+        const int widest = QFontMetrics(font).horizontalAdvance(text);
+        for (int width = 40; width < widest; width += 3) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(width);
+            layout.endLayout();
+            for (int i = 1; i < layout.lineCount(); ++i) {
+                const int at = readAt[size_t(layout.lineAt(i).textStart())];
+                for (const auto& [from, to] : names)
+                    EXPECT_FALSE(at > from && at < to && !read[at - 1].isSpace())
+                        << "at " << width << " px: \"" << read.left(at).toStdString() << "\" / \""
+                        << read.mid(at).toStdString() << "\"";
+            }
+        }
+    }
 }

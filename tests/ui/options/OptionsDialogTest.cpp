@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 
 #include "OptionsFixture.h"
 #include "foundation/LanguageU.h"
+#include "ui/dialogs/KeyTyping.h"
 #include "ui/options/Autostart.h"
 #include "ui/options/frmOptionsU.h"
 
@@ -236,3 +238,53 @@ TEST_F(OptionsDialog, PlayerPageAndTheProxyPages)
 }
 
 }  // namespace
+
+// Ctrl+Tab and Ctrl+Shift+Tab step through the pages whose tabs are shown: the proxy pages only
+// once More has shown them.
+TEST_F(OptionsDialog, CtrlTabStepsThroughTheShownPagesOnly)
+{
+    Open("eng", opGeneral);
+    const auto step = [this](bool back) {
+        QWidget* page = Pages()->currentWidget();
+        QTest::keyClick(page, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        return Pages()->currentIndex();
+    };
+    const auto walk = [&](bool back, int steps) {
+        std::vector<int> pages;
+        for (int i = 0; i < steps; ++i) pages.push_back(step(back));
+        return pages;
+    };
+    EXPECT_EQ(walk(false, 5), (std::vector<int>{opTasks, opPlayer, opHotkeys, opGeneral, opTasks}));
+    EXPECT_EQ(walk(true, 4), (std::vector<int>{opGeneral, opHotkeys, opPlayer, opTasks}));
+    Pages()->setCurrentIndex(opPlayer);
+    Child<QPushButton>("btnMore")->click();
+    EXPECT_EQ(walk(false, 4), (std::vector<int>{opProxyRP, opProxyWMP, opHotkeys, opGeneral}));
+    Pages()->setCurrentIndex(opPlayer);
+    Child<QPushButton>("btnMore")->click();  // hidden again
+    EXPECT_EQ(walk(false, 2), (std::vector<int>{opHotkeys, opGeneral}));
+}
+
+// A time typed over the whole of any of the four time fields on a keyboard (Shift down before
+// each colon), with or without separators, is the time typed.
+TEST_F(OptionsDialog, ATimeTypedOverTheWholeFieldIsTaken)
+{
+    Open("eng", opTasks);
+    for (const char* box : {"chkTimingShutDown", "chkTimingPlay", "chkTimingRecord"})
+        Child<QCheckBox>(box)->click();
+    for (const char* name :
+         {"dtpShutDown", "dtpTimingPlay", "dtpTimingRecordStart", "dtpTimingRecordEnd"}) {
+        auto* field = Child<QTimeEdit>(name);
+        ASSERT_TRUE(field && field->isEnabled()) << name;
+        for (const char* typed : {"09:08:07", "090807"}) {
+            SCOPED_TRACE(std::string(name) + " " + typed);
+            field->setTime(QTime(21, 36, 25));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            test::TypeOnKeyboard(field, typed);
+            EXPECT_EQ(field->time().toString("HH:mm:ss").toStdString(), "09:08:07");
+        }
+    }
+    Child<QPushButton>("btnApply")->click();
+    EXPECT_EQ(program.settings.Options.TimingPlayTime, EncodeTime(9, 8, 7));
+}

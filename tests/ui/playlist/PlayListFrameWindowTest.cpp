@@ -56,14 +56,13 @@ protected:
         main.show();
     }
 
-    std::unique_ptr<TfrmPlayList> MakeWindow(const char* skinName)
+    std::unique_ptr<TfrmPlayList> MakeWindow(const char* skinName, std::string language = "eng")
     {
         EXPECT_TRUE(LoadSkin(std::string(SORVEL_SHIPPED_DATA) + "Skins/" + skinName + "/", skin,
                              SystemHintFont()));
         const std::string data = dir.File("data/");
-        auto w =
-            std::make_unique<TfrmPlayList>(std::make_unique<TPlayListTree>(TPlayListTree::TOptions{
-                [data] { return data; }, [] { return std::string("eng"); }, 12}));
+        auto w = std::make_unique<TfrmPlayList>(std::make_unique<TPlayListTree>(
+            TPlayListTree::TOptions{[data] { return data; }, [language] { return language; }, 12}));
         w->ReloadTree(-1, -1);
         w->SetSkinSource([this] { return &skin; });
         w->SetMainWindow(&main);
@@ -165,6 +164,56 @@ TEST_F(SkinnedPlayList, WearsEitherShippedSkinAtAnySize)
                                                name + "-screen.png"));
         }
         w->close();
+    }
+}
+
+// Whether the icon is drawn near the start of the row: most of its opaque pixels are found there
+// as they are (within a few levels).
+bool IconDrawnIn(const QImage& shot, const QRect& row, const QImage& icon)
+{
+    for (int dx = 0; dx <= 8; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint at(row.left() + dx, row.top() + (row.height() - icon.height()) / 2 + dy);
+            int opaque = 0, same = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QColor i = icon.pixelColor(x, y);
+                    if (i.alpha() < 250 || !shot.valid(at + QPoint(x, y))) continue;
+                    const QColor s = shot.pixelColor(at + QPoint(x, y));
+                    ++opaque;
+                    same += std::abs(i.red() - s.red()) < 40 &&
+                            std::abs(i.green() - s.green()) < 40 &&
+                            std::abs(i.blue() - s.blue()) < 40;
+                }
+            if (opaque > 0 && same * 10 >= opaque * 7) return true;
+        }
+    return false;
+}
+
+// In Simplified Chinese a last root opens the manual station-data update; it shows its icon (11)
+// as every root shows its own, in either shipped skin.
+TEST_F(SkinnedPlayList, EveryRootDrawsItsIconAlsoTheManualUpdateOne)
+{
+    for (const char* name : {"default", "daylight"}) {
+        SCOPED_TRACE(name);
+        auto w = MakeWindow(name, "chs");
+        w->show();
+        ASSERT_TRUE(test::WaitFor([&] { return w->isVisible(); }));
+        const StationTreeModel& model = w->Model();
+        ASSERT_EQ(model.rowCount(), 2);
+        EXPECT_EQ(w->Tree().Items().Fields(w->Tree().Items().Child(NoNode, 1)).ImageIndex, 11);
+        QTreeView* view = w->rtvRadio();
+        const QSize iconSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        const QImage shot = view->viewport()->grab().toImage();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            const QModelIndex root = model.index(row, 0);
+            const QIcon icon = model.data(root, Qt::DecorationRole).value<QIcon>();
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_TRUE(IconDrawnIn(shot, view->visualRect(root), icon.pixmap(iconSize).toImage()));
+        }
+        if (const char* keep = getenv("SORVEL_SHOTS"))
+            shot.save(QString("%1/tree-roots-chs-%2.png").arg(keep, name));
     }
 }
 

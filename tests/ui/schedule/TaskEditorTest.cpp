@@ -19,6 +19,7 @@
 #include "foundation/LanguageU.h"
 #include "support/FakeClocks.h"
 #include "support/TempDir.h"
+#include "ui/dialogs/KeyTyping.h"
 #include "ui/schedule/Scheduler.h"
 #include "ui/schedule/TaskEditor.h"
 #include "ui/schedule/frmTaskU.h"
@@ -346,33 +347,40 @@ TEST_F(TaskWindow, AnAddedPlanRunsInTheScheduler)
 
 }  // namespace
 
-// A time typed over the whole field, as one writes it; with or without separators.
+// A time typed over the whole field on a keyboard (Shift down before each colon), with or without
+// separators, is the time typed, in both time fields; Enter then takes it and opens no menu.
 TEST_F(TaskWindow, ATimeTypedOverTheWholeFieldIsTaken)
 {
     Open("eng");
-    auto* end = editor->findChild<QTimeEdit*>("dtpEndTime");
     auto* date = editor->findChild<QDateEdit*>("dtpStartDate");
-    ASSERT_TRUE(end && date);
+    auto* menu = editor->findChild<QMenu*>("pmMenu");
+    ASSERT_TRUE(date && menu);
     struct Case {
         const char* typed;
-        QTime time;
+        const char* time;
     };
     const Case cases[] = {
-        {"19:04:00", QTime(19, 4, 0)},  // the hour filled its part: the colon is not a skip
-        {"7:4:5", QTime(7, 4, 5)},
-        {"190400", QTime(19, 4, 0)},
-        {"1:2:3", QTime(1, 2, 3)},
+        {"09:08:07", "09:08:07"},  // the hour filled its part: the colon is not a skip
+        {"23:59:58", "23:59:58"}, {"090807", "09:08:07"},
+        {"7:4:5", "07:04:05"},    {"1:2:3", "01:02:03"},
     };
-    for (const Case& c : cases) {
-        end->setTime(QTime(20, 30, 15));
-        end->setFocus();
-        QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(end, c.typed);
-        QTest::keyClick(end, Qt::Key_Enter);
-        EXPECT_EQ(end->time(), c.time) << c.typed;
+    for (const char* name : {"dtpStartTime", "dtpEndTime"}) {
+        auto* field = editor->findChild<QTimeEdit*>(name);
+        ASSERT_TRUE(field) << name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.typed);
+            field->setTime(QTime(14, 36, 25));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            test::TypeOnKeyboard(field, c.typed);
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(field->time().toString("HH:mm:ss").toStdString(), c.time);
+            EXPECT_FALSE(menu->isVisible()) << "Enter opened the station menu";
+        }
     }
+    EXPECT_EQ(editor->List()->topLevelItemCount(), 0) << "Enter added a plan";
     QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(date, "2027-3-4");
+    test::TypeOnKeyboard(date, "2027-3-4");
     QTest::keyClick(date, Qt::Key_Enter);
     EXPECT_EQ(date->date(), QDate(2027, 3, 4));
 }

@@ -148,7 +148,7 @@ TEST_F(SkinFolderTest, ShippedSkinsLoadWithShapedWindowsAndAllTheirPieces)
         EXPECT_FALSE(s.MainRegion.contains(QPoint(0, 0))) << name;  // round corners
         EXPECT_TRUE(s.MainRegion.contains(QPoint(size.width() / 2, size.height() / 2))) << name;
         EXPECT_EQ(s.MainRegion.boundingRect(), QRect(QPoint(0, 0), size)) << name;
-        EXPECT_EQ(s.TreeIcons.size(), 10u) << name;
+        EXPECT_EQ(s.TreeIcons.size(), 12u) << name;  // the ten named, then 10.ico and 11.ico
         EXPECT_EQ(s.TreeIcons[0].size(), QSize(16, 16)) << name;
         EXPECT_EQ(s.TrayIcons.size(), 8u) << name;
         EXPECT_EQ(s.NumsStrip.width() % 12, 0) << name;
@@ -244,19 +244,25 @@ TEST_F(SkinFolderTest, StateIconsAreReplacedAndTreeIconsFallBackInOrder)
     ASSERT_TRUE(LoadSkin(Skin("daylight"), u, kHint));
     ASSERT_TRUE(LoadSkin(nopick, u, kHint));
     EXPECT_EQ(u.TreeIcons[2], daylightPick);
-    EXPECT_EQ(u.TreeIcons.size(), 10u);
+    EXPECT_EQ(u.TreeIcons.size(), 12u);
     // ... and with no previous skin, the icons after it move up one place.
     TSkinState v;
     ASSERT_TRUE(LoadSkin(nopick, v, kHint));
-    ASSERT_EQ(v.TreeIcons.size(), 9u);
+    ASSERT_EQ(v.TreeIcons.size(), 11u);
     EXPECT_EQ(v.TreeIcons[2], d.TreeIcons[3]);
 
-    // Numbered icons are read while they are found.
-    fs::copy_file(Skin("daylight") + "tv.ico", nopick + "10.ico");
-    fs::copy_file(Skin("daylight") + "tv.ico", nopick + "12.ico");
+    // Numbered icons are read while they are found, the skin's own before the default skin's.
+    fs::remove(nopick + "11.ico");
+    fs::copy_file(Skin("daylight") + "tv.ico", nopick + "10.ico",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(Skin("daylight") + "tv.ico", nopick + "13.ico");
     TSkinState w;
     ASSERT_TRUE(LoadSkin(nopick, w, kHint));
-    EXPECT_EQ(w.TreeIcons.size(), 10u);
+    ASSERT_EQ(w.TreeIcons.size(), 11u);
+    TSkinState day;
+    ASSERT_TRUE(LoadSkin(Skin("daylight"), day, kHint));
+    EXPECT_EQ(w.TreeIcons[9], day.TreeIcons[4]) << "its own 10.ico, daylight's tv.ico";
+    EXPECT_EQ(w.TreeIcons[10], d.TreeIcons[11]) << "the default skin's 11.ico";
 }
 
 TEST_F(SkinFolderTest, NamesResolveCaseInsensitivelyWithTheDefaultBehind)
@@ -375,8 +381,8 @@ PictureDiff ComparePictures(const QImage& made, const QImage& shipped,
                 return {"mask differs at " + std::to_string(x) + "," + std::to_string(y), 0};
             if (cut(q)) continue;
             for (int shift : {0, 8, 16, 24})
-                diff.largest = std::max(diff.largest,
-                                        std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
+                diff.largest =
+                    std::max(diff.largest, std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
         }
     }
     if (diff.largest > 1) diff.fault = "a channel differs by " + std::to_string(diff.largest);
