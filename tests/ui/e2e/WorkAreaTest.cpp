@@ -273,7 +273,7 @@ TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
             if (auto* files = qobject_cast<QFileDialog*>(dialog))
                 ExpectFileColumnsFit(*files, exchange);
             // Of a fixed size: the manager offers neither resizing nor maximising it.
-            if (std::string(c.name) == "about")
+            if (std::string(c.name) == "about" || std::string(c.name) == "held hotkeys notice")
                 for (const std::string& action :
                      test::AtomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS"))
                     EXPECT_TRUE(action.find("RESIZE") == std::string::npos &&
