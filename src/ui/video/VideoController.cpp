@@ -390,7 +390,7 @@ void TVideoController::EngineStateChange(int state)
             case psStopped:
             case psError:
                 opening_ = false;
-                if (!stoppedByUser_) TryNextUrl();
+                if (!stoppedByUser_) TryNextUrl(state == psError);
                 break;
             case psPlaying:
                 OnPlaying();
@@ -432,13 +432,15 @@ void TVideoController::OnPlaying()
     }
 }
 
-void TVideoController::TryNextUrl()
+void TVideoController::TryNextUrl(bool failed)
 {
     if (CurrentStation < 0) {
         // A play list whose every entry fails would otherwise go round for ever; an entry that
-        // played and ended is no failure.
+        // played and came to its end is no failure. One that ends in an error is, whatever it
+        // reported before: a file with nothing the decoder can read reports playing for an
+        // instant before its error, and would have the list open it again at once, for ever.
         const int entries = std::max(1, s_.localList.ListCount());
-        if (attemptPlayed_)
+        if (attemptPlayed_ && !failed)
             listFailures_ = 0;
         else if (++listFailures_ >= entries) {
             listFailures_ = 0;

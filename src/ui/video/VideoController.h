@@ -107,7 +107,7 @@ private:
     void ReplaceEngineFor(char kind);
     void FreeEngine();
     void ReportFailure(int attempt);
-    void TryNextUrl();
+    void TryNextUrl(bool failed);  // failed: the attempt ended in an error
     void StepPlayList(int answer);
     void PlayListEntry();
     void OnPlaying();

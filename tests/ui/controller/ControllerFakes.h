@@ -20,7 +20,8 @@
 
 namespace sorvel::test {
 
-enum class Outcome { Play, Fail, Silent };
+// PlayThenFail: playing for an instant, then the error, as media with nothing to decode reports.
+enum class Outcome { Play, Fail, Silent, PlayThenFail };
 
 class FakeEngineFactory;
 
@@ -116,6 +117,11 @@ inline void FakeEngine::Open(const std::string& url)
             break;
         case Outcome::Fail:
             ChangeState(psConnecting);
+            ChangeState(psError);
+            break;
+        case Outcome::PlayThenFail:
+            ChangeState(psConnecting);
+            ChangeState(psPlaying);
             ChangeState(psError);
             break;
         case Outcome::Silent:

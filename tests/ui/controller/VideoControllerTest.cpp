@@ -549,18 +549,25 @@ TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(dir.Write(name, "x"));
     struct Case {
         const char* name;
+        size_t entries;
         Outcome first;
         size_t expectedOpens;
     };
+    // The first entry opened again fails after it had played, and otherwise stays silent: a list
+    // that goes round once too often opens one entry more.
     const Case cases[] = {
-        {"all fail: one pass", Outcome::Fail, 3},
-        {"the first plays and ends: the list goes on", Outcome::Play, 4},
+        {"all fail: one pass", 3, Outcome::Fail, 3},
+        {"the first plays and ends: the list goes on", 3, Outcome::Play, 4},
+        {"playing for an instant, then an error, is a failure", 3, Outcome::PlayThenFail, 3},
+        {"a list of one such entry: one open", 1, Outcome::PlayThenFail, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerRig rig;
-        rig.engines.Script(files[0], {c.first, Outcome::Fail});
-        rig.ctrl->dropUrlFilesDrop({"", "", files});
+        rig.engines.Script(files[0],
+                           {c.first, c.first == Outcome::Play ? Outcome::Fail : Outcome::Silent});
+        const std::vector<std::string> list(files.begin(), files.begin() + c.entries);
+        rig.ctrl->dropUrlFilesDrop({"", "", list});
         rig.Run();
         if (c.first == Outcome::Play) {
             rig.Engine()->ChangeState(psMediaEnded);
@@ -569,7 +576,7 @@ TEST(VideoControllerPlayList, EveryEntryFailingStopsAfterOnePass)
         }
         EXPECT_EQ(rig.engines.opened.size(), c.expectedOpens);
         EXPECT_EQ(rig.ctrl->CurrentStation, -1);
-        EXPECT_EQ(rig.playList.items, files);
+        EXPECT_EQ(rig.playList.items, list);
     }
 }
 

@@ -1,9 +1,13 @@
 // The player as a user meets it: the program's windows made by the same wiring main() uses, over
 // a program folder whose station streams from a loopback server; the station is double-clicked in
-// the tree, plays, and the Exit command saves the settings and the station's statistics.
+// the tree, plays, and the Exit command saves the settings and the station's statistics; a file
+// no decoder reads, opened from the main menu, ends stopped.
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -22,14 +26,16 @@
 #include "network/ThreadsManagerU.h"
 #include "platform/IniFile.h"
 #include "stationdb/RadioTextDB.h"
+#include "support/FileOpens.h"
 #include "support/TempDir.h"
 #include "support/audio/SoundServer.h"
 #include "support/media/LiveStation.h"
-#include "support/media/NullOutputs.h"
+#include "support/media/UndecodableMedia.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
 #include "ui/controls/MyScrollLabel.h"
+#include "ui/dialogs/DialogTesting.h"
 #include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
 #include "ui/video/VideoController.h"
@@ -61,10 +67,7 @@ struct PlayerEndToEndTest : testing::Test {
 
 TEST_F(PlayerEndToEndTest, DoubleClickedStationPlaysAndExitSavesIt)
 {
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions();
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = test::MakeTestProgram();
     TfrmMain& main = program->Main();
     ASSERT_EQ(frmMain, &main);
     ASSERT_TRUE(frmSorvelVideo);
@@ -133,10 +136,7 @@ TEST_F(PlayerEndToEndTest, VideoWindowAppearsOnlyWhileAStreamWithVideoPlays)
 TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
 {
     ASSERT_TRUE(test::SoundServerRunning()) << test::kNoSoundServer;
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions();
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = test::MakeTestProgram();
     TfrmMain& main = program->Main();
     TVideoController& ctrl = *main.Video();
     ctrl.PlayStation(kStation);
@@ -163,6 +163,40 @@ TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
     EXPECT_TRUE(fs::is_regular_file(tmp.Path() + "Record/" + name)) << name;
 }
 
+// A file the user opens from the main menu that no decoder reads: its error shows as the stopped
+// state, and the player leaves it there. It opens, reports playing for an instant and fails; a
+// list of this one entry must not go round to it again.
+TEST_F(PlayerEndToEndTest, AFileNoDecoderReadsEndsStoppedAfterOneOpen)
+{
+    const std::string file = test::WriteUndecodableMp3s(tmp.File("media/")).back();
+    test::FileOpens opens({file});
+    ASSERT_TRUE(opens.Watching(1));
+    auto program = test::MakeTestProgram();
+    TfrmMain& main = program->Main();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    test::WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog) << "Open File(s) showed no file dialog";
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    main.findChild<QAction*>("nOpenFiles")->trigger();
+
+    TVideoController& ctrl = *main.Video();
+    auto* state = main.findChild<TScrollLabel*>("slblState");
+    const auto stoppedOnError = [&] {
+        return ctrl.Engine() && ctrl.Engine()->State == psError && state->Caption() == UIStr[34];
+    };
+    EXPECT_TRUE(WaitForProgram([&] { return opens.Of(file) > 0 && stoppedOnError(); }))
+        << state->Caption() << ", opened " << opens.Of(file) << " times";
+    EXPECT_FALSE(WaitForProgram([&] { return opens.Of(file) > 1; }, 3000))
+        << "opened " << opens.Of(file) << " times";
+    EXPECT_EQ(ctrl.CurrentStation, -1);
+    EXPECT_TRUE(stoppedOnError()) << state->Caption();
+    main.close();
+}
+
 }  // namespace
 
 // The program's own wiring: a link dropped on the main window plays, and an update job's report
@@ -170,10 +204,7 @@ TEST_F(PlayerEndToEndTest, TheRecorderRecordsTheStationThatPlaysUntilExit)
 TEST_F(PlayerEndToEndTest, DroppedLinksPlayAndUpdateReportsReachTheMainWindow)
 {
     server.SetHandler("/drop.mp3", [](HttpExchange& ex) { test::ServeLiveStation(ex, {}); });
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions();
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = test::MakeTestProgram();
     TfrmMain& main = program->Main();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 

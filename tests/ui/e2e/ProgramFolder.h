@@ -40,14 +40,21 @@ inline bool WaitForProgram(const std::function<bool()>& done, int ms = 15000)
     return WaitFor(done, ms);
 }
 
+// The program as main() makes it, playing through the null outputs (videoOut as
+// NullOutputOptions takes it); end requests are the test's own to make.
+inline std::unique_ptr<TPlayerProgram> MakeTestProgram(const char* videoOut = "null")
+{
+    TPlayerOptions options;
+    options.engineOptions = NullOutputOptions(videoOut);
+    options.exitOnSignals = false;
+    return std::make_unique<TPlayerProgram>(std::move(options));
+}
+
 // The program as main() makes it, playing a moving test picture drawn into the video control's
 // own X11 window; the video window shows it.
 inline std::unique_ptr<TPlayerProgram> StartProgramPlayingPicture()
 {
-    TPlayerOptions options;
-    options.engineOptions = NullOutputOptions("");
-    options.exitOnSignals = false;
-    auto program = std::make_unique<TPlayerProgram>(std::move(options));
+    auto program = MakeTestProgram("");
     TVideoController& ctrl = *program->Main().Video();
     ctrl.PlayUrl("av://lavfi:testsrc=size=160x120:rate=10", "Test picture", '2');
     EXPECT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
