@@ -238,14 +238,30 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     chkID3v1Click();
     chkID3v2Click();
     btnModify_->setEnabled(false);
+    FitLinesToLanguage();
+    // The window opens as high as its lines need, no higher.
+    resize(std::max(sizeHint().width(), 720), minimumSizeHint().height());
+}
+
+void TfrmFileInfo::FitLinesToLanguage()
+{
     // The frame information's lines whole, as high as the language's font and the fonts it falls
-    // back on draw them; two lines of comment. The window opens as high as that needs, no higher.
+    // back on draw them; two lines of comment.
     const QRect info = mmoMPEGInfo_->fontMetrics().boundingRect(
         QRect(0, 0, 4000, 0), 0, MPEGInfoText(TFileInfo::ReadMPEGInfo("")));
     mmoMPEGInfo_->setMinimumHeight(info.height() +
                                    2 * int(mmoMPEGInfo_->document()->documentMargin()) + 4);
     mmoComment_->setFixedHeight(fontMetrics().lineSpacing() * 2 + 10);
-    resize(std::max(sizeHint().width(), 720), minimumSizeHint().height());
+}
+
+void TfrmFileInfo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    // The labels came with the language file; the frame information is worded here. The layout
+    // grows the window when the new lines need more room.
+    FitLinesToLanguage();
+    if (isVisible()) ShowMPEGInfo();
 }
 
 void TfrmFileInfo::SetFileName(const std::string& fileName)

@@ -38,8 +38,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitLinesToLanguage();
     void chkID3v1Click();
     void chkID3v2Click();
     void TagEdited();

@@ -4,6 +4,7 @@
 // the screen's bottom-right corner, when it is shown again after being put beyond the screen's
 // edge, and when it is restored from the taskbar there. In Chinese, pictures of the windows that
 // fill most of such a screen are kept for a person to look at.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -20,13 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "WmState.h"
 #include "app/PlayerProgram.h"
 #include "foundation/GlobalUnit.h"
+#include "recording/FileInfo.h"
 #include "support/TempDir.h"
 #include "support/media/NullOutputs.h"
 #include "ui/dialogs/DialogTesting.h"
@@ -210,6 +214,15 @@ TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
         {"file information", [&] { ShowFileInfo(song); }},
         {"find", [&] { ListAction("nFind")->trigger(); }},
         {"video window", [&] { Main().VideoWindow()->show(); }},
+        {"group name", [&] { List().nAddGroupClick(); }},
+        {"channel", [&] { List().nSetChannelClick(); }},
+        {"rename",
+         [&] {
+             List().AddFile(song, -1);
+             auto* files = List().findChild<QAbstractItemView*>("lstMusic");
+             files->setCurrentIndex(files->model()->index(0, 0));
+             List().nRenameClick();
+         }},
     };
     for (const Case& c : windows) {
         SCOPED_TRACE(c.name);
@@ -273,12 +286,13 @@ TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
             if (auto* files = qobject_cast<QFileDialog*>(dialog))
                 ExpectFileColumnsFit(*files, exchange);
             // Of a fixed size: the manager offers neither resizing nor maximising it.
-            if (std::string(c.name) == "about" || std::string(c.name) == "held hotkeys notice")
+            if (std::string(c.name) == "about" || std::string(c.name) == "held hotkeys notice") {
                 for (const std::string& action :
                      test::AtomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS"))
                     EXPECT_TRUE(action.find("RESIZE") == std::string::npos &&
                                 action.find("MAXIMIZE") == std::string::npos)
                         << action;
+            }
             Shoot(*dialog, c.name);
             looked = true;
             static_cast<QDialog*>(dialog)->reject();
@@ -286,6 +300,41 @@ TEST_P(WorkAreaTest, EveryWindowLandsInsideTheWorkArea)
         c.open();
         EXPECT_TRUE(looked) << "nothing asked";
     }
+}
+
+// Switched to another language from the main menu while it is open, the file information window
+// shows the frame information in the new language, every line of it without scrolling (Chinese
+// lines are taller), and still lies inside the work area.
+TEST_P(WorkAreaTest, FileInformationFollowsALanguageSwitch)
+{
+    const std::map<std::string, std::string> next{{"eng", "chs"}, {"chs", "cht"}, {"cht", "eng"}};
+    const std::string to = next.at(GetParam());
+    std::string frame(417, '\x11');
+    frame.replace(0, 4, "\xFF\xFB\x90\x44", 4);
+    ShowFileInfo(tmp.Write("song.mp3", frame + frame + frame));
+    TfrmFileInfo* window = FileInfoWindow();
+    ASSERT_TRUE(window && LandsInside(*window));
+    auto* info = window->findChild<QPlainTextEdit*>("mmoMPEGInfo");
+    ASSERT_TRUE(info);
+
+    QMenu* menu = Main().findChild<QMenu*>("pmMainMenu");
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    const std::vector<std::string>& codes = Main().LanguageCodes();
+    const auto at = std::find(codes.begin(), codes.end(), to);
+    ASSERT_NE(at, codes.end());
+    Main().findChild<QMenu*>("nLanguage")->actions().at(int(at - codes.begin()))->trigger();
+    ASSERT_EQ(CurrentLanguage, to);
+
+    // The first line, its size, as the new language words it.
+    const QString size =
+        QString::fromStdString(TFileInfo::ReadMPEGInfo(window->FileName()).at(0));
+    EXPECT_TRUE(WaitForProgram([&] { return info->toPlainText().startsWith(size + "\n"); }))
+        << info->toPlainText().toStdString() << " does not start with " << size.toStdString();
+    EXPECT_TRUE(WaitForProgram([&] { return info->verticalScrollBar()->maximum() == 0; }))
+        << info->height() << " px high";
+    EXPECT_TRUE(LandsInside(*window)) << Describe(*window);
+    Shoot(*window, "file-information-switched");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WorkAreaTest, testing::Values("eng", "chs", "cht"));
