@@ -130,7 +130,10 @@ TEST(EngineFailover, FlashAndRealAddressesThatFailGiveWayToTheWindowsMediaOne)
     SetAppPathForTesting(dir.Path());
     LoopbackHttpServer server;
     server.SetHandler("/live.wma", [](HttpExchange& ex) {
-        test::ServeLiveStation(ex, test::LiveStation{8000, 8});
+        test::LiveStation station;
+        station.rate = 8000;
+        station.burstSeconds = 8;
+        test::ServeLiveStation(ex, station);
     });
     std::string refusedRtmp;
     {

@@ -427,8 +427,12 @@ TEST_F(MainControllerTest, CloseCommandActsOnTheChoice)
         EXPECT_EQ(Logged("close"), c.closed);
         EXPECT_EQ(!view.shown, c.hidden);
         EXPECT_EQ(view.minimized, c.minimized);
-        if (c.answer && c.asked) EXPECT_EQ(o.CloseToTray, c.answerToTray);
-        if (!c.closed) EXPECT_TRUE(logic.Hidden());
+        if (c.answer && c.asked) {
+            EXPECT_EQ(o.CloseToTray, c.answerToTray);
+        }
+        if (!c.closed) {
+            EXPECT_TRUE(logic.Hidden());
+        }
     }
 }
 
