@@ -35,10 +35,11 @@ constexpr const char* kTryPlacing = "try-place";
 constexpr const char* kTryComplete = "try-commit";
 constexpr const char* kOnTrial = "trial";
 // Each later line: a target that existed (its old file is kept under a second name), a new one,
-// or a folder the install made (removed again when the install is rolled back).
+// or a folder the install made (removed again when the install is rolled back). No mark may be
+// '/': an earlier version's journal names its targets bare, by their full names.
 constexpr char kReplaced = '=';
 constexpr char kAdded = '+';
-constexpr char kMadeFolder = '/';
+constexpr char kMadeFolder = '^';
 
 struct TJournalEntry {
     std::string target;

@@ -217,6 +217,25 @@ TEST_F(StagedInstall, AFailureAtAnyStepPutsTheOldSetBack)
     }
 }
 
+// A journal an earlier version left names its targets bare, by their full names: the next start
+// still finishes a complete one and rolls an incomplete one back.
+TEST_F(StagedInstall, TheNextStartRecoversAJournalOfAnEarlierVersion)
+{
+    const struct {
+        const char* state;
+        const char* kept;
+    } cases[] = {{"commit", "new"}, {"place", "old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const std::string target = app.Write("Data/eng/data.dat", "old");
+        app.Write("Data/eng/data.dat.sorvel-new", "new");
+        app.Write("temp/data_eng.stage.jnl", std::string(c.state) + "\n" + target + "\n");
+        RecoverInstalls(app.Path());
+        EXPECT_EQ(ReadBytes(target), c.kept);
+        EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(StagedInstall, TheNextStartClearsWhatEarlierRunsLeftInTemp)
 {
     const std::vector<std::string> leftovers = {
