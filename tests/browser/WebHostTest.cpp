@@ -353,12 +353,15 @@ TEST_F(WebHostTest, UserAgentFollowsItsMode)
         browser.SetUserAgentMode(c.mode);
         bool done = false;
         browser.OnDocumentComplete = [&](TWebHost*, const std::string&) { done = true; };
-        server.ClearRequests();
-        browser.NavigateUrl(server.Url("/agent"));
+        // Each case asks for its own target: a late request of the previous case's browser (its
+        // icon, say) must not be read as this one's.
+        const std::string target = "/agent?mode=" + std::to_string(static_cast<int>(c.mode));
+        browser.NavigateUrl(server.Url(target));
         ASSERT_TRUE(WaitFor([&] { return done; }));
-        const auto requests = server.Requests();
-        ASSERT_FALSE(requests.empty());
-        const std::string agent = requests[0].headers.at("user-agent");
+        std::string agent;
+        for (const auto& r : server.Requests())
+            if (r.target == target) agent = r.headers.at("user-agent");
+        ASSERT_FALSE(agent.empty()) << target;
         EXPECT_EQ(agent == own, c.exact) << agent;
         EXPECT_EQ(agent.size() > own.size() && agent.find("(" + own + ")") != std::string::npos,
                   c.appended)
