@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
+#include "ui/app/FakeMainView.h"
 #include "ui/controller/ControllerFakes.h"
 #include "ui/main/MainController.h"
 #include "ui/seams/SchedulerSeam.h"
@@ -114,37 +115,6 @@ TEST(PlanEarlyPlay, PlaysWithTheSettingsTheProgramsPlayerWillSet)
 
 namespace {
 
-class MinimalView final : public IMainView {
-public:
-    explicit MinimalView(TVideoController& video) : video_(video) {}
-    std::string SystemLocale() const override { return "en_Latn_US"; }
-    std::string Caption() const override { return "Sorvel"; }
-    void TranslateMainWindow() override {}
-    void TranslateAllWindows() override {}
-    TMainPartnerRefs MakePartners() override { return {nullptr, &video_}; }
-    void CloseVideoWindow() override {}
-    TBounds FrameBounds() const override { return {0, 0, 300, 120}; }
-    void MoveTo(int, int) override {}
-    std::vector<TBounds> ScreenAreas() const override { return {PrimaryWorkArea()}; }
-    TBounds PrimaryWorkArea() const override { return {0, 0, 1920, 1040}; }
-    bool IsShown() const override { return false; }
-    void SetShown(bool) override {}
-    void ShowMinimized() override {}
-    void ShowNormal() override {}
-    void RaiseAndActivate() override {}
-    void SetAlwaysOnTop(bool) override {}
-    void SetShowHint(bool) override {}
-    void ShowHiddenState(bool) override {}
-    void ShowVolume(int, const std::string&) override {}
-    void ShowMute(bool) override {}
-    void ShowStateText(const std::string&) override {}
-    void SetCheckTimer(bool) override {}
-    void CloseMainWindow() override {}
-
-private:
-    TVideoController& video_;
-};
-
 // AutoPlay as the program's scheduler starts it once the settings are loaded: the current
 // station, address or list entry, when AutoPlay is on.
 class AutoPlayScheduler final : public NullScheduler {
@@ -209,7 +179,8 @@ struct StartAgreement : testing::Test {
     {
         rig.engines.notReadyKinds.clear();
         if (start) rig.ctrl->ExpectStart(*start);
-        MinimalView view(*rig.ctrl);
+        test::Log log;
+        test::FakeMainView view(log, [&rig] { return TMainPartnerRefs{nullptr, rig.ctrl.get()}; });
         TMainController logic(view);
         logic.Services().Scheduler =
             std::make_unique<AutoPlayScheduler>(logic.Settings().Options, *rig.ctrl);
