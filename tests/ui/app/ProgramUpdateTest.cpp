@@ -87,23 +87,41 @@ int VisibleWindows(pid_t pid)
     return n;
 }
 
+// The message boxes of that caption that are shown, by window id.
+std::vector<std::string> ShownBoxes(const std::string& caption = "Information")
+{
+    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", "^" + caption + "$"}));
+    std::vector<std::string> found;
+    for (std::string id; ids >> id;) found.push_back(id);
+    return found;
+}
+
 bool BoxShown()
 {
-    return !Xdotool({"search", "--onlyvisible", "--name", "^Information$"}).empty();
+    return !ShownBoxes().empty();
 }
 
 bool QuestionShown()
 {
-    return !Xdotool({"search", "--onlyvisible", "--name", "^Question$"}).empty();
+    return !ShownBoxes("Question").empty();
 }
 
-// Answers the message box of that caption as a user pressing the key would (Return: its
-// default button).
-void AnswerBox(const std::string& caption = "Information", const std::string& key = "Return")
+// Answers a shown message box of that caption as a user pressing the key would (Return: its
+// default button), then waits until that box is gone. A box that comes next is another window,
+// whether or not it came before the test could look.
+bool AnswerBox(const std::string& caption = "Information", const std::string& key = "Return")
 {
-    const std::string id = Xdotool({"search", "--onlyvisible", "--name", "^" + caption + "$"});
-    Xdotool({"windowfocus", "--sync", id.substr(0, id.find('\n'))});
+    const std::vector<std::string> shown = ShownBoxes(caption);
+    if (shown.empty()) return false;
+    const std::string id = shown.front();
+    Xdotool({"windowfocus", "--sync", id});
     Xdotool({"key", key});
+    return WaitUntil(
+        [&] {
+            const auto now = ShownBoxes(caption);
+            return std::find(now.begin(), now.end(), id) == now.end();
+        },
+        std::chrono::seconds(10));
 }
 
 // Tools > Upgrade... of the program's main window, picked as a user does: a right click on the
@@ -212,7 +230,10 @@ protected:
         std::string exe = program_ + "Sorvel";
         char* argv[] = {exe.data(), nullptr};
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        const int error = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data());
+        EXPECT_EQ(error, 0) << std::strerror(error);
+        // No process: nothing to end later (a signal to pid 0 would reach the test itself).
+        if (error != 0) return -1;
         started_.push_back(pid);
         return pid;
     }
@@ -296,14 +317,12 @@ TEST_F(ProgramUpdate, ANewProgramThatDoesNotRunLeavesTheOldOneRunning)
         const pid_t old = Start();
         ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
         const std::set<std::string> folders = Folders(program_);
-        AnswerBox();
+        ASSERT_TRUE(AnswerBox()) << "the offer's box stays";
         const auto handedOver = Clock::now();
-        ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
 
         // One message that the update failed, at the latest when the new program's time is up.
         ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(40))) << "the failure is not told";
-        AnswerBox();
-        ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(AnswerBox()) << "the failure's box stays";
         std::this_thread::sleep_until(handedOver + std::chrono::seconds(20));
         EXPECT_TRUE(Running(old));
         EXPECT_GE(VisibleWindows(old), 2) << "the main and playlist windows";
@@ -325,10 +344,7 @@ TEST_F(ProgramUpdate, ANewProgramThatDoesNotRunLeavesTheOldOneRunning)
             WaitUntil([] { return BoxShown() || QuestionShown(); }, std::chrono::seconds(60)));
         EXPECT_GT(Requests("/eng/bin.zip"), fetched) << "the offer was not fetched";
         EXPECT_FALSE(QuestionShown()) << "the version that runs is offered as newer";
-        AnswerBox(QuestionShown() ? "Question" : "Information",
-                  QuestionShown() ? "Escape" : "Return");
-        ASSERT_TRUE(
-            WaitUntil([] { return !BoxShown() && !QuestionShown(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(QuestionShown() ? AnswerBox("Question", "Escape") : AnswerBox());
         Offer(c.program);
 
         // The next start, with the site still offering that program: no box, no download.
@@ -353,7 +369,7 @@ TEST_F(ProgramUpdate, ANewProgramThatRunsTakesOver)
     const pid_t old = Start();
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
     std::set<std::string> folders = Folders(program_);
-    AnswerBox();
+    ASSERT_TRUE(AnswerBox());
     ExpectTakenOver(old, newProgram);
     // The new program's own folder, and the old one's last log lines in the program's log.
     folders.insert("lib");
@@ -372,13 +388,11 @@ TEST_F(ProgramUpdate, AFolderInTheWayIsToldAndTheUpdateComesAgainAtTheNextStart)
     const pid_t old = Start();
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
     const std::set<std::string> folders = Folders(program_);
-    AnswerBox();
-    ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(AnswerBox()) << "the offer's box stays";
 
     // Told once, the cause in the program's log; the old program runs on as it was.
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(40))) << "the failure is not told";
-    AnswerBox();
-    ASSERT_TRUE(WaitUntil([] { return !BoxShown(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(AnswerBox()) << "the failure's box stays";
     EXPECT_NE(ReadFile(program_ + "SorvelE.log").find("lib/codec.so is in the way"),
               std::string::npos);
     EXPECT_TRUE(Running(old));
@@ -393,7 +407,7 @@ TEST_F(ProgramUpdate, AFolderInTheWayIsToldAndTheUpdateComesAgainAtTheNextStart)
     fs::remove_all(program_ + "lib/codec.so");
     const pid_t again = Start();
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "the update does not come again";
-    AnswerBox();
+    ASSERT_TRUE(AnswerBox());
     ExpectTakenOver(again, newProgram);
 }
 
