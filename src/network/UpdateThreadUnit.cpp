@@ -114,9 +114,14 @@ bool TUpdateContext::RunOnMain(const std::function<void()>& fn, BlockingGate& ga
 {
     std::shared_lock lock(dispatchMutex_);
     if (detached_ || Closing || Dispatcher.ShuttingDown()) return false;
-    return gate.Invoke(fn, [this](std::weak_ptr<const void> keepAlive, std::function<void()> task) {
-        Dispatcher.Post(std::move(keepAlive), std::move(task));
-    });
+    // On the main thread the call runs at once and needs no dispatcher: what it does may let go
+    // of the owner, which takes the lock to detach.
+    const bool onMainThread = Dispatcher.IsMainThread();
+    if (onMainThread) lock.unlock();
+    return gate.Invoke(fn, onMainThread,
+                       [this](std::weak_ptr<const void> keepAlive, std::function<void()> task) {
+                           Dispatcher.Post(std::move(keepAlive), std::move(task));
+                       });
 }
 
 void TUpdateContext::PostToMain(std::function<void()> fn)

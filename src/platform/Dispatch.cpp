@@ -9,15 +9,16 @@ struct BlockingGate::Call {
     std::exception_ptr error;
 };
 
-bool BlockingGate::Invoke(std::function<void()> fn, const Enqueue& enqueue)
+bool BlockingGate::Invoke(std::function<void()> fn, bool onMainThread, const Enqueue& enqueue)
 {
+    if (ShuttingDown()) return false;
+    if (onMainThread) {
+        fn();
+        return true;
+    }
     const auto self = shared_from_this();  // the gate outlives this wait, whatever its owner does
     auto call = std::make_shared<Call>();
     call->fn = std::move(fn);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (shuttingDown_) return false;
-    }
     // The task owns the call, so the call is alive for exactly as long as the task is queued.
     enqueue(call, [self, call] { self->Run(*call); });
 
@@ -81,14 +82,10 @@ MainThreadDispatcher::~MainThreadDispatcher()
 
 bool MainThreadDispatcher::InvokeBlocking(std::function<void()> fn)
 {
-    if (gate_->ShuttingDown()) return false;
-    if (IsMainThread()) {
-        fn();
-        return true;
-    }
-    return gate_->Invoke(std::move(fn), [this](std::weak_ptr<const void> keepAlive, auto task) {
-        Post(std::move(keepAlive), std::move(task));
-    });
+    return gate_->Invoke(std::move(fn), IsMainThread(),
+                         [this](std::weak_ptr<const void> keepAlive, auto task) {
+                             Post(std::move(keepAlive), std::move(task));
+                         });
 }
 
 bool MainThreadDispatcher::IsMainThread() const

@@ -48,8 +48,9 @@ public:
 class BlockingGate : public std::enable_shared_from_this<BlockingGate> {
 public:
     using Enqueue = std::function<void(std::weak_ptr<const void> keepAlive, std::function<void()>)>;
-    // Returns true when fn ran (rethrowing what it threw), false when shutdown came first.
-    bool Invoke(std::function<void()> fn, const Enqueue& enqueue);
+    // Returns true when fn ran (rethrowing what it threw), false when shutdown came first. Made on
+    // the main thread (onMainThread), the call runs at once: waiting for it would never end.
+    bool Invoke(std::function<void()> fn, bool onMainThread, const Enqueue& enqueue);
     void BeginShutdown();
     bool ShuttingDown() const;
 

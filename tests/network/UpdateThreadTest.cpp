@@ -599,6 +599,32 @@ TEST_F(UpdateJobs, AStoppedJobIsFreedAtOnceWithoutWaitingForTheMainThread)
     }
 }
 
+TEST_F(UpdateJobs, ABlockingCallMadeOnTheMainThreadRunsAtOnce)
+{
+    ManualDispatcher main;
+    TUpdateContext context(main, Hooks({}));
+    const auto gate = std::make_shared<BlockingGate>();
+    // Should the call wait for the main thread after all, the watchdog lets it go after a while.
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gate->BeginShutdown();
+    });
+    int ran = 0;
+    const bool result = context.RunOnMain([&] { ++ran; }, *gate);
+    returned = true;
+    watchdog.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(main.PendingCount(), 0u);
+
+    // Once the job's gate is shut (the job was stopped), the call does not run.
+    EXPECT_FALSE(context.RunOnMain([&] { ++ran; }, *gate));
+    EXPECT_EQ(ran, 1);
+}
+
 TEST_F(UpdateJobs, TheFullCheckReportsEachStepInTurn)
 {
     IniFile(app.File("User.ini")).WriteString("Update", "data_eng", "5");
