@@ -145,6 +145,7 @@ bool PlaceProgramFiles(TInstallSet set, const std::string& sourceFolder,
     std::stable_partition(set.Files.begin(), set.Files.end(), [&](const TInstallFile& f) {
         return f.Target != destFolder + kProgramFileName;
     });
+    set.Root = destFolder;
     return InstallFileSet(set, JournalOfStage(sourceFolder), true, end, onStep, failure);
 }
 
@@ -305,7 +306,7 @@ void TProgramHandOver::NewProgramRuns(int pid)
     processes_.CancelDeadline();
     state_ = State::Idle;
     WriteLog("InstallProgramUpdate: the new program runs; this one ends", false);
-    ConfirmInstall(ProgramJournal(appPath_));
+    ConfirmInstall(ProgramJournal(appPath_), appPath_);
     RemoveStage(Stage());
     try {
         window_.CloseDown();
@@ -326,7 +327,7 @@ void TProgramHandOver::Abandon(const std::string& why, bool programFailed)
     state_ = State::Idle;
     child_ = 0;
     WriteLog("InstallProgramUpdate: " + why + "; this program goes on", true);
-    RollBackInstall(ProgramJournal(appPath_));
+    RollBackInstall(ProgramJournal(appPath_), appPath_);
     IniFile user(appPath_ + "User.ini");
     // A program that does not run is neither offered nor staged again while the site offers it.
     if (const std::string offer = user.ReadString(kUpdateSection, kStagedKey, "");

@@ -15,6 +15,7 @@
 #include "foundation/LogU.h"
 #include "network/SelfUpdateU.h"
 #include "platform/PascalStr.h"
+#include "platform/PathResolver.h"
 #include "platform/SharedFile.h"
 #include "zip/ZipLib.h"
 
@@ -28,12 +29,14 @@ constexpr const char* kNewSuffix = ".sorvel-new";
 constexpr const char* kOldSuffix = ".sorvel-old";
 // The journal's first line. A set installed to finish is rolled back until it is complete and
 // finished forward after; a set on trial is rolled back until the renames are all done, then
-// kept (the program that runs by then is the new one).
+// kept (the program that runs by then is the new one). Once a rollback has begun it is finished,
+// whatever the install had reached.
 constexpr const char* kPlacing = "place";
 constexpr const char* kComplete = "commit";
 constexpr const char* kTryPlacing = "try-place";
 constexpr const char* kTryComplete = "try-commit";
 constexpr const char* kOnTrial = "trial";
+constexpr const char* kRollingBack = "rollback";
 // Each later line: a target that existed (its old file is kept under a second name), a new one,
 // or a folder the install made (removed again when the install is rolled back). No mark may be
 // '/': an earlier version's journal names its targets bare, by their full names.
@@ -91,19 +94,36 @@ std::string WriteJournal(const std::string& journal, const char* state, const TJ
     return {};
 }
 
-// An older journal names its targets bare: each replaced a file, none kept the old one.
-bool ReadJournal(const std::string& journal, std::string& state, TJournal& j)
+// True when name lies below root, part by part (or is root itself, when orRoot): no ".." part,
+// no control character.
+bool LiesBelow(const std::string& name, const std::string& root, bool orRoot)
+{
+    const fs::path rel = fs::path(name).lexically_relative(DropTrailingSlash(root));
+    if (rel == ".") return orRoot;
+    return !rel.empty() && IsSafeRelativeName(rel.generic_string());
+}
+
+// An older journal names its targets bare: each replaced a file, none kept the old one. A line
+// that names anything outside root is not the install's and is ignored.
+bool ReadJournal(const std::string& journal, const std::string& root, std::string& state,
+                 TJournal& j)
 {
     std::ifstream in(journal, std::ios::binary);
     if (!in || !std::getline(in, state)) return false;
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
-        if (line[0] == kMadeFolder)
-            j.madeFolders.push_back(line.substr(1));
-        else if (line[0] == kReplaced || line[0] == kAdded)
-            j.entries.push_back({line.substr(1), line[0] == kReplaced});
-        else
-            j.entries.push_back({line, true});
+        const bool folder = line[0] == kMadeFolder;
+        const bool marked = folder || line[0] == kReplaced || line[0] == kAdded;
+        const std::string name = marked ? line.substr(1) : line;
+        if (!LiesBelow(name, root, folder)) {
+            WriteLog(
+                "Install: ignored the line \"" + line + "\" of " + journal + ": outside " + root,
+                true);
+        } else if (folder) {
+            j.madeFolders.push_back(name);
+        } else {
+            j.entries.push_back({name, !marked || line[0] == kReplaced});
+        }
     }
     return true;
 }
@@ -114,29 +134,51 @@ void RemoveJournal(const std::string& journal)
     SyncFolder(FolderOf(journal));
 }
 
-// Puts every old file back and removes every new one; a target whose new file was never renamed
-// over it is left as it is. Then the folders the install made go, deepest first; one that holds
-// something else by now stays. False when an old file could not be put back.
-bool RollBack(const TJournal& j)
+// Puts every old file back and removes every new one, the set's last file first (a program's set
+// ends with the program file, so the old program is back before its companions go); a target
+// whose new file was never renamed over it is left as it is. Then the folders the install made
+// go, deepest first; one that holds something else by now stays. Each step can be done again,
+// so a rollback cut short is finished by running it once more. False when an old file could not
+// be put back.
+bool RollBack(const TJournal& j, const TInstallStep& onStep = {})
 {
     const auto& entries = j.entries;
     bool restored = true;
-    for (const auto& e : entries) {
-        ::unlink((e.target + kNewSuffix).c_str());
-        if (!e.replaced) {
-            ::unlink(e.target.c_str());
-            continue;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        ::unlink((e->target + kNewSuffix).c_str());
+        if (!e->replaced) {
+            ::unlink(e->target.c_str());
+        } else {
+            const std::string old = e->target + kOldSuffix;
+            if (::rename(old.c_str(), e->target.c_str()) != 0 && errno != ENOENT) {
+                WriteLog("Install: cannot put back " + e->target + ": " + std::strerror(errno),
+                         true);
+                restored = false;
+            }
+            // A target never replaced is the same file as its second name, which rename leaves.
+            ::unlink(old.c_str());
         }
-        const std::string old = e.target + kOldSuffix;
-        if (::rename(old.c_str(), e.target.c_str()) != 0 && errno != ENOENT) {
-            WriteLog("Install: cannot put back " + e.target + ": " + std::strerror(errno), true);
-            restored = false;
-        }
-        // A target never replaced is the same file as its second name, which rename leaves.
-        ::unlink(old.c_str());
+        if (onStep) onStep();
     }
     SyncFoldersOf(entries);
-    for (auto f = j.madeFolders.rbegin(); f != j.madeFolders.rend(); ++f) ::rmdir(f->c_str());
+    for (auto f = j.madeFolders.rbegin(); f != j.madeFolders.rend(); ++f) {
+        ::rmdir(f->c_str());
+        if (onStep) onStep();
+    }
+    return restored;
+}
+
+// Rolls back what a live install (or one on trial) did. The journal says so first: a kill on the
+// way leaves it for the next start to finish, which would otherwise keep a complete set or one on
+// trial, mixed with the old files already put back.
+bool RollBackJournaled(const std::string& journal, const TJournal& j, const TInstallStep& onStep)
+{
+    if (const std::string why = WriteJournal(journal, kRollingBack, j); !why.empty())
+        WriteLog("Install: " + why + "; rolling back all the same", true);
+    if (onStep) onStep();
+    const bool restored = RollBack(j, onStep);
+    RemoveJournal(journal);
+    if (onStep) onStep();
     return restored;
 }
 
@@ -276,12 +318,13 @@ bool MakeFolders(const std::vector<std::string>& folders, std::string& why)
     return true;
 }
 
-// Finishes or rolls back the install its journal describes, then removes the journal.
-void RecoverJournal(const std::string& journal)
+// Finishes or rolls back the install its journal describes (within root), then removes the
+// journal.
+void RecoverJournal(const std::string& journal, const std::string& root)
 {
     std::string state;
     TJournal j;
-    if (ReadJournal(journal, state, j)) {
+    if (ReadJournal(journal, root, state, j)) {
         if (state == kComplete) {
             WriteLog("Install: finishing the interrupted install of " + journal, false);
             RenameOver(j.entries, false, {});
@@ -291,6 +334,7 @@ void RecoverJournal(const std::string& journal)
             WriteLog("Install: keeping the install on trial of " + journal, false);
             DropOldFiles(j.entries);
         } else {
+            // Not yet complete, or a rollback cut short.
             WriteLog("Install: rolling back the interrupted install of " + journal, false);
             RollBack(j);
         }
@@ -345,6 +389,8 @@ bool InstallFileSet(const TInstallSet& set, const std::string& journal, bool cop
     };
     TJournal j;
     for (const auto& f : files) {
+        if (!LiesBelow(f.Target, set.Root, false))
+            return refuse("the target " + f.Target + " lies outside " + set.Root);
         std::error_code ec;
         const auto status = fs::symlink_status(f.Target, ec);
         if (fs::exists(status) && !fs::is_regular_file(status))
@@ -352,12 +398,14 @@ bool InstallFileSet(const TInstallSet& set, const std::string& journal, bool cop
         j.entries.push_back({f.Target, fs::exists(status)});
     }
     if (std::string why; !MissingFolders(set, j.madeFolders, why)) return refuse(why);
+    for (const auto& f : j.madeFolders)
+        if (!LiesBelow(f, set.Root, true))
+            return refuse("the folder " + f + " lies outside " + set.Root);
     if (j.entries.empty() && j.madeFolders.empty()) return true;
     auto fail = [&](const std::string& why) {
         WriteLog("Install: " + why + "; the old files are put back", true);
         if (failure) *failure = why;
-        RollBack(j);
-        RemoveJournal(journal);
+        RollBackJournaled(journal, j, {});
         return false;
     };
 
@@ -387,23 +435,22 @@ bool InstallFileSet(const TInstallSet& set, const std::string& journal, bool cop
     return true;
 }
 
-void ConfirmInstall(const std::string& journal)
+void ConfirmInstall(const std::string& journal, const std::string& root)
 {
     std::string state;
     TJournal j;
-    if (!ReadJournal(journal, state, j)) return;
+    if (!ReadJournal(journal, root, state, j)) return;
     DropOldFiles(j.entries);
     RemoveJournal(journal);
 }
 
-bool RollBackInstall(const std::string& journal)
+bool RollBackInstall(const std::string& journal, const std::string& root,
+                     const TInstallStep& onStep)
 {
     std::string state;
     TJournal j;
-    if (!ReadJournal(journal, state, j)) return true;
-    const bool restored = RollBack(j);
-    RemoveJournal(journal);
-    return restored;
+    if (!ReadJournal(journal, root, state, j)) return true;
+    return RollBackJournaled(journal, j, onStep);
 }
 
 bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
@@ -411,6 +458,7 @@ bool InstallStagedSet(const std::string& stageDir, const std::string& destDir,
 {
     const fs::path stage(stageDir);
     TInstallSet set;
+    set.Root = destDir;
     auto& files = set.Files;
     std::error_code listing;
     auto it = fs::recursive_directory_iterator(stage, listing);
@@ -451,7 +499,7 @@ void RecoverInstalls(const std::string& appPath, const std::string& runningProgr
         for (const auto& entry : entries) {
             const std::string name = entry.path().string();
             if (EndsText(".jnl", name) && entry.is_regular_file(ec)) {
-                RecoverJournal(name);
+                RecoverJournal(name, appPath);
             } else if (EndsText(".stage", name) && entry.is_directory(ec)) {
                 RemoveStage(name + "/");
             } else if ((EndsText(".part", name) || EndsText(".tmp", name)) &&

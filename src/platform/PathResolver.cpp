@@ -49,7 +49,11 @@ std::string Join(const std::string& folder, const std::string& part)
 
 bool IsSafeRelativeName(std::string_view name)
 {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+    if (name.empty()) return false;
+    // A line break would end a line of the lists and journals that keep names one a line.
+    if (std::any_of(name.begin(), name.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        return false;
     if (name[0] == '/' || name[0] == '\\') return false;
     if (name.size() >= 2 && name[1] == ':') return false;  // a drive
     for (const auto& part : SplitString(StringReplaceAll(name, "\\", "/"), "/"))

@@ -8,8 +8,8 @@
 
 namespace sorvel {
 
-// False for "", an absolute name ("/x", "\x", "C:x") or one with a ".." part; "/" and "\" both
-// separate parts.
+// False for "", an absolute name ("/x", "\x", "C:x"), one with a ".." part or one holding a
+// control character (a line break, a zero byte); "/" and "\" both separate parts.
 bool IsSafeRelativeName(std::string_view name);
 // folder + name with each part matched exactly, or else case-insensitively; nullopt when the
 // name is unsafe. When a part does not exist, the rest is appended as given (so the result can

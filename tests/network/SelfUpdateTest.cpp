@@ -209,6 +209,19 @@ std::string Generation(const TempDir& app)
     return "torn: " + program + ", " + codec + (extra ? ", extra" : "");
 }
 
+// Every name below the program folder once one generation is installed, the stage as it was.
+std::set<std::string> GenerationTree(bool newGeneration)
+{
+    std::set<std::string> names = {"Sorvel",           "lib/",
+                                   "lib/codec.so",     "temp/",
+                                   "temp/bin/",        "temp/bin/Sorvel",
+                                   "temp/bin/lib/",    "temp/bin/lib/codec.so",
+                                   "temp/bin/ext/",    "temp/bin/ext/extra.so",
+                                   "temp/bin/dll.txt", "temp/bin/bin.txt"};
+    if (newGeneration) names.insert({"ext/", "ext/extra.so"});
+    return names;
+}
+
 TEST(InstallProgramFiles, AKillAtAnyStepLeavesOneGeneration)
 {
     // Journal, three files placed, journal complete, three renames, journal on trial. A moment
@@ -237,22 +250,50 @@ TEST(InstallProgramFiles, AKillAtAnyStepLeavesOneGeneration)
             ASSERT_TRUE(WIFSIGNALED(status) || finished);
             if (supervised) {
                 // The old program saw its finishing copy end without a new program running.
-                EXPECT_TRUE(RollBackInstall(ProgramJournal(app.Path())));
+                EXPECT_TRUE(RollBackInstall(ProgramJournal(app.Path()), app.Path()));
                 EXPECT_EQ(Generation(app), "old");
             } else {
                 // The next start keeps a set whose renames were all done, and only that.
                 RecoverInstalls(app.Path());
                 EXPECT_EQ(Generation(app), finished ? "new" : "old");
             }
-            std::set<std::string> expected = {"Sorvel",           "lib/",
-                                              "lib/codec.so",     "temp/",
-                                              "temp/bin/",        "temp/bin/Sorvel",
-                                              "temp/bin/lib/",    "temp/bin/lib/codec.so",
-                                              "temp/bin/ext/",    "temp/bin/ext/extra.so",
-                                              "temp/bin/dll.txt", "temp/bin/bin.txt"};
-            if (Generation(app) == "new") expected.insert({"ext/", "ext/extra.so"});
-            EXPECT_EQ(Tree(app.Path()), expected) << "nothing but the one generation is left";
+            EXPECT_EQ(Tree(app.Path()), GenerationTree(Generation(app) == "new"))
+                << "nothing but the one generation is left";
         }
+    }
+}
+
+TEST(InstallProgramFiles, ARollbackKilledAtAnyStepIsFinishedByTheNextStart)
+{
+    // The journal marked, three files put back or removed (the program first), the folder the
+    // install made removed, the journal gone. A moment past the last lets the rollback end.
+    constexpr int kSteps = 1 + 3 + 1 + 1;
+    for (int killAt = 0; killAt <= kSteps + 1; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        TempDir app;
+        StageGeneration(app);
+        ASSERT_TRUE(InstallProgramFiles(app.File("temp/bin/"), app.Path(), TInstallEnd::Trial));
+        ASSERT_EQ(Generation(app), "new");
+        // The old program saw the new one fail and rolls the install back.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (killAt == 0) raise(SIGKILL);  // still deciding
+            int step = 0;
+            const bool restored = RollBackInstall(ProgramJournal(app.Path()), app.Path(), [&] {
+                if (++step == killAt) raise(SIGKILL);
+            });
+            _exit(restored ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0);
+
+        // The next start keeps the trial that was never decided and finishes a rollback begun.
+        RecoverInstalls(app.Path());
+        EXPECT_EQ(Generation(app), killAt == 0 ? "new" : "old");
+        EXPECT_EQ(Tree(app.Path()), GenerationTree(killAt == 0))
+            << "nothing but the one generation is left";
     }
 }
 

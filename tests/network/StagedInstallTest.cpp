@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 #include "network/UpdateTestUtil.h"
 #include "stationdb/RadioTextDB.h"
 #include "support/stationdb/StationTableBuilder.h"
+#include "zip/ZipTestUtil.h"
 
 namespace sorvel::test {
 namespace {
@@ -136,6 +138,104 @@ TEST_F(StagedInstall, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne)
         EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
     }
     EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
+}
+
+// Entry names whose line breaks would make journal lines of their own, naming a file and an empty
+// folder outside the program folder: the archive is refused, and a kill after any of the first
+// steps and the next start's recovery leave both where they are.
+TEST_F(StagedInstall, AnEntryNameNeverReachesOutsideTheProgramFolder)
+{
+    TempDir outside;
+    const std::string notes = outside.File("notes.txt");
+    const std::string empty = outside.File("empty");
+    const std::string archive = app.File("data_eng.zip");
+    {
+        ZipEntrySpec file, folder, table;
+        file.name = "Data/eng/a\n+" + notes;
+        folder.name = "Data/eng/b\n^" + empty + "/";
+        table.name = "Data/eng/data.dat";
+        file.data = table.data = "new";
+        std::ofstream(archive, std::ios::binary) << BuildZip({table, file, folder});
+    }
+    const std::string stage = app.File("temp/data_eng.stage/");
+    for (const int killAt : {1, 2, 3, 0}) {
+        SCOPED_TRACE(killAt ? "killed after step " + std::to_string(killAt) : "not killed");
+        outside.Write("notes.txt", "mine");
+        fs::create_directories(empty);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int step = 0;
+            const bool ok = StageArchive(DefaultUnzipRoutines(), archive, stage) &&
+                            InstallStagedSet(stage, app.Path(), JournalOfStage(stage), [&] {
+                                if (++step == killAt) raise(SIGKILL);
+                            });
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        RecoverInstalls(app.Path());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the archive was taken";
+        EXPECT_EQ(ReadBytes(notes), "mine");
+        EXPECT_TRUE(fs::is_directory(empty));
+        EXPECT_EQ(ReadBytes(app.File("Data/eng/data.dat")), "old table");
+    }
+}
+
+// A journal line that names anything outside the program folder (as an earlier version wrote for
+// such entry names) is ignored by the next start and by a rollback; an install refuses a target
+// or a folder outside the folder it installs into, and a name holding a line break.
+TEST_F(StagedInstall, NoJournalLineReachesOutsideTheProgramFolder)
+{
+    TempDir outside;
+    const std::string notes = outside.File("notes.txt");
+    const std::string empty = outside.File("empty");
+    const std::string outsideName = fs::path(outside.Path()).parent_path().filename();
+    const std::string target = app.File("Data/eng/data.dat");
+    const std::string journal = app.File("temp/data_eng.stage.jnl");
+    const auto prepare = [&] {
+        outside.Write("notes.txt", "mine");
+        fs::create_directories(empty);
+        app.Write("Data/eng/data.dat.sorvel-old", "old table");
+        app.Write("Data/eng/data.dat", "new table");
+        app.Write("temp/data_eng.stage.jnl", "place\n^" + empty + "\n+" + notes + "\n+" +
+                                                 app.Path() + "../" + outsideName +
+                                                 "/notes.txt\n=" + target + "\n");
+    };
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"the next start", [&] { RecoverInstalls(app.Path()); }},
+        {"a rollback", [&] { EXPECT_TRUE(RollBackInstall(journal, app.Path())); }},
+    };
+    for (const auto& [what, read] : readers) {
+        SCOPED_TRACE(what);
+        prepare();
+        read();
+        EXPECT_EQ(ReadBytes(notes), "mine");
+        EXPECT_TRUE(fs::is_directory(empty));
+        EXPECT_EQ(ReadBytes(target), "old table") << "the line inside is rolled back";
+        EXPECT_EQ(Leftovers(app.Path()), std::vector<std::string>{});
+    }
+
+    const std::string source = app.Write("new.dat", "new");
+    struct Case {
+        const char* what;
+        TInstallSet set;
+    };
+    const Case cases[] = {
+        {"a target outside", {app.File("dest/"), {}, {{source, notes}}}},
+        {"a target reaching up", {app.File("dest/"), {}, {{source, app.File("dest/../x.dat")}}}},
+        {"a line break", {app.File("dest/"), {}, {{source, app.File("dest/a\n+") + notes}}}},
+        {"a folder outside", {app.File("dest/"), {outside.File("new/")}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        EXPECT_FALSE(InstallFileSet(c.set, app.File("temp/j.jnl"), true, TInstallEnd::Finish));
+        EXPECT_EQ(ReadBytes(notes), "mine");
+        EXPECT_FALSE(fs::exists(outside.File("new")));
+        EXPECT_FALSE(fs::exists(app.File("dest")));
+        EXPECT_FALSE(fs::exists(app.File("temp/j.jnl")));
+    }
 }
 
 TEST_F(StagedInstall, ASetThatCannotBePlacedLeavesTheFolderAsItWas)

@@ -207,6 +207,7 @@ TEST_F(UpdateJobs, AnArchiveWithOneBadEntryInstallsNothingAndIsNotUnpackedAgain)
     const Case cases[] = {
         {"a name reaching up", Entry("../escaped.dat", "x")},
         {"an absolute name", Entry(app.File("absolute.dat"), "x")},
+        {"a name holding a line break", Entry("Data/eng/a\n+" + app.File("absolute.dat"), "x")},
         {"a bad CRC", badCrc},
         {"a bomb", bomb},
     };

@@ -10,7 +10,7 @@ using namespace sorvel;
 using sorvel::test::TempDir;
 using sorvel::test::WriteBytes;
 
-TEST(PathResolver, RefusesAbsoluteAndParentNames)
+TEST(PathResolver, RefusesAbsoluteParentAndControlCharacterNames)
 {
     struct Case {
         std::string name;
@@ -30,6 +30,11 @@ TEST(PathResolver, RefusesAbsoluteAndParentNames)
         {"..\\x", false},
         {"a\\..", false},
         {std::string("a\0b", 3), false},
+        {"Data/eng/a\n+/home/user/notes.txt", false},
+        {"a\rb", false},
+        {"a\tb", false},
+        {"a\x7F", false},
+        {"\xE4\xB8\xAD.dat", true},  // a name in another script
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeRelativeName(c.name), c.safe) << c.name;

@@ -9,6 +9,19 @@
 
 namespace sorvel::test {
 
+// What LD_PRELOAD must say to load library into a program built as this process is: a
+// sanitizer's runtime insists on being loaded first.
+inline std::string PreloadList(const std::string& library)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libasan.so", at) != std::string::npos)
+            return line.substr(at) + " " + library;
+    }
+    return library;
+}
+
 // Whether any mapping's line in the maps file holds `part` (a library's name, say).
 inline bool MapsHold(const std::string& mapsFile, const std::string& part)
 {

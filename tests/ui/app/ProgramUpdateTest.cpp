@@ -4,6 +4,7 @@
 // windows and its folder as it was, Upgrade... then finds the running version current, and the
 // next start is not offered that program again; one that runs takes over. A folder in the way of
 // the new files is told with its cause, and the update comes again at the next start.
+// A rollback killed half way is finished by the next start, which plays.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,9 +23,17 @@
 #include <thread>
 
 #include "foundation/Funs.h"
+#include "foundation/GlobalUnit.h"
+#include "network/SelfUpdateU.h"
 #include "network/UpdateThreadUnit.h"
+#include "platform/IniFile.h"
+#include "support/ProcessMaps.h"
 #include "support/TempDir.h"
+#include "support/audio/SinkInputs.h"
+#include "support/audio/SoundServer.h"
+#include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/stationdb/StationTableBuilder.h"
 #include "support/update/ArchiveTools.h"
 
 #include <xcb/xcb.h>
@@ -217,9 +226,11 @@ protected:
         site_.SetRoute("/eng/bin.zip", archive);
     }
 
-    pid_t Start()
+    // Started as a user starts it; extra: variables besides the test's own ("NAME=value").
+    pid_t Start(const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime_, "ASAN_OPTIONS=detect_leaks=0"};
+        env.insert(env.end(), extra.begin(), extra.end());
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
                 std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
@@ -409,6 +420,82 @@ TEST_F(ProgramUpdate, AFolderInTheWayIsToldAndTheUpdateComesAgainAtTheNextStart)
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "the update does not come again";
     ASSERT_TRUE(AnswerBox());
     ExpectTakenOver(again, newProgram);
+}
+
+// Every file below folder, relative, with the MD5 of its bytes, leaving out what the program
+// writes as it runs: its settings, its logs, the user's station table and temp/.
+std::map<std::string, std::string> ProgramFiles(const std::string& folder)
+{
+    static const std::set<std::string> kWrittenAsItRuns = {"User.ini", "Sorvel.log", "SorvelE.log"};
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        if (e.is_regular_file() && !kWrittenAsItRuns.count(name) && e.path().stem() != "datauser" &&
+            name.rfind("temp/", 0) != 0)
+            FileMD5(e.path().string(), files[name]);
+    }
+    return files;
+}
+
+// The names of the files added, removed or changed from before to after.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, md5] : before)
+        if (const auto it = after.find(name); it == after.end() || it->second != md5)
+            names.push_back(name);
+    for (const auto& [name, md5] : after)
+        if (!before.count(name)) names.push_back(name);
+    return names;
+}
+
+// A new program that crashes as it takes over is rolled back by the old one; killed right after
+// it has put the old program file back, the old program's next start finishes the rollback: it
+// plays, and the program's files are the old set byte for byte.
+TEST_F(ProgramUpdate, ARollbackCutShortIsFinishedByTheNextStart)
+{
+    ASSERT_TRUE(SoundServerRunning()) << kNoSoundServer;
+    constexpr int kStation = 100001;
+    LoopbackHttpServer station;
+    LiveStation live;
+    live.rate = 44100;  // the shared null sink's rate
+    station.SetHandler("/live", [live](HttpExchange& ex) { ServeLiveStation(ex, live); });
+    SetAppPathForTesting(program_);
+    CurrentLanguage = "eng";
+    ASSERT_TRUE(AppendTestStation(kStation, "Loopback FM", station.Url("/live"), "2"));
+
+    // The new program finishes the install as the staged copy, then crashes as the new program.
+    std::ofstream(program_ + "stub-mode") << "crash";
+    Offer(ReadFile(STUB_NEW));
+    const auto files = ProgramFiles(program_);
+    const std::set<std::string> folders = Folders(program_);
+    const std::string program = fs::canonical(program_).string() + "/Sorvel";
+    const pid_t old = Start({"LD_PRELOAD=" + PreloadList(SORVEL_RENAME_THEN_KILL_LIB),
+                             "SORVEL_KILL_AFTER_RENAMING=" + program + ".sorvel-old"});
+    ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "no mandatory update";
+    ASSERT_TRUE(AnswerBox());
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return ::waitpid(old, &status, WNOHANG) == old; },
+                          std::chrono::seconds(60)))
+        << "the rollback never put the old program back";
+    started_.erase(std::remove(started_.begin(), started_.end(), old), started_.end());
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(ReadFile(program) == original_) << "the old program is not back";
+    EXPECT_TRUE(fs::exists(program_ + "lib/codec.so")) << "the rollback was not cut short";
+
+    // The next start, as the user makes it: the station plays at once.
+    IniFile(program_ + "User.ini").WriteString("Options", "AutoPlay", "1");
+    IniFile(program_ + "User.ini").WriteInteger("Player", "CurPlayID", kStation);
+    const pid_t again = Start();
+    EXPECT_TRUE(WaitUntil([&] { return SinkInputsOf(again) > 0 || !Running(again); },
+                          std::chrono::seconds(60)) &&
+                Running(again))
+        << "the next start does not play";
+    EXPECT_EQ(Changed(files, ProgramFiles(program_)), std::vector<std::string>{});
+    EXPECT_EQ(Folders(program_), folders);
+    EXPECT_FALSE(fs::exists(ProgramJournal(program_)));
+    End(again);
 }
 
 }  // namespace

@@ -27,19 +27,6 @@ namespace {
 
 constexpr int kStation = 100001;
 
-// What LD_PRELOAD must say to load library into a program built as this test is: a sanitizer's
-// runtime insists on being loaded first.
-std::string PreloadList(const std::string& library)
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const size_t at = line.find('/');
-        if (at != std::string::npos && line.find("/libasan.so", at) != std::string::npos)
-            return line.substr(at) + " " + library;
-    }
-    return library;
-}
-
 // n bytes of another process's memory at address, read as a debugger reads them.
 std::string PeerBytes(qint64 pid, unsigned long address, size_t n)
 {
@@ -119,7 +106,7 @@ TEST_F(PlayingWorkingSet, ACodePageALibraryPatchedKeepsItsBytesThroughTheTrims)
 {
     const std::string note = program.Folder() + "patched.txt";
     QProcessEnvironment extra;
-    extra.insert("LD_PRELOAD", QString::fromStdString(PreloadList(SORVEL_PATCHED_CODE_LIB)));
+    extra.insert("LD_PRELOAD", QString::fromStdString(test::PreloadList(SORVEL_PATCHED_CODE_LIB)));
     extra.insert("SORVEL_PATCHED_CODE", QString::fromStdString(note));
     auto p = program.Start(extra);
     ASSERT_GE(LaidOutProgram::FirstSound(*p, 30000), 0) << "the station never sounded";
