@@ -83,7 +83,7 @@ public:
         main_.Logic().Services().Scheduler->DataJobStarted(NowLocal());
     }
     bool IsNewProgramReady() override { return sorvel::IsNewProgramReady(); }
-    std::string RunningProgramVersion() override { return GetFileVersionStr(ProgramFileName()); }
+    std::string RunningProgramVersion() override { return ProgramVersion(); }
     std::string StagedProgramVersion() override
     {
         return GetFileVersionStr(StagedProgramFileName(AppPath));

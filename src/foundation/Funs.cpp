@@ -302,6 +302,11 @@ std::string GetFileVersionStr(const std::string& fileName)
 {
     TVSFixedFileInfo info;
     GetFixedFileInfo(fileName, info);
+    return VersionStr(info);
+}
+
+std::string VersionStr(const TVSFixedFileInfo& info)
+{
     if (info.dwSignature == 0) return {};
     char buf[64];
     std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", info.dwFileVersionMS >> 16,

@@ -77,6 +77,8 @@ constexpr uint32_t kFixedFileInfoStrucVersion = 0x00010000;
 
 // The first fixed-version block of the file; all zero when it has none or cannot be read.
 void GetFixedFileInfo(const std::string& fileName, TVSFixedFileInfo& info);
+// "a.b.c.d" of the block's file version; "" when it is no block (all zero).
+std::string VersionStr(const TVSFixedFileInfo& info);
 // "a.b.c.d" of the file version; "" when the file has no version block.
 std::string GetFileVersionStr(const std::string& fileName);
 // 1, -1 or 0 as file A's version is higher, lower or equal; no version counts as 0.0.0.0.

@@ -4,9 +4,14 @@
 
 #include <climits>
 
+#include "foundation/Funs.h"
 #include "foundation/LogU.h"
 #include "platform/PascalStr.h"
 #include "platform/PathResolver.h"
+
+// The running executable's version block (every executable that links the foundation carries
+// one).
+extern "C" const sorvel::TVSFixedFileInfo sorvel_program_version;
 
 namespace sorvel {
 
@@ -52,6 +57,21 @@ std::unique_ptr<Registry> GlobalRegistry;
 std::string ProgramFileName()
 {
     return StartProgramFile();
+}
+
+std::string ProgramVersion()
+{
+    static const std::string version = [] {
+        // Read as the bytes stand in the mapped file, not as this build wrote them: a copy whose
+        // block was changed after the build tells its own version.
+        const volatile TVSFixedFileInfo& block = sorvel_program_version;
+        TVSFixedFileInfo info{};
+        info.dwSignature = block.dwSignature;
+        info.dwFileVersionMS = block.dwFileVersionMS;
+        info.dwFileVersionLS = block.dwFileVersionLS;
+        return VersionStr(info);
+    }();
+    return version;
 }
 
 void InitAppPath()

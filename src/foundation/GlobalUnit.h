@@ -29,6 +29,9 @@ void SetAppPathForTesting(const std::string& folder);
 // The full name of the running executable as the process started (/proc/self/exe resolved
 // then): the name stays the program's after an update has replaced the file.
 std::string ProgramFileName();
+// The version of the running program ("a.b.c.d"), from the version block it carries in memory:
+// the version that runs, whatever has replaced its file since it started.
+std::string ProgramVersion();
 
 std::string GetAppPath();
 std::string GetIniFileName();       // Sorvel.ini

@@ -64,14 +64,14 @@ std::string ProgramJournal(const std::string& appPath)
     return JournalOfStage(appPath + "temp/bin/");
 }
 
-bool IsNewProgramReady(const std::string& appPath, const std::string& runningProgram)
+bool IsNewProgramReady(const std::string& appPath, const std::string& runningVersion)
 {
-    return CompareFileVersions(StagedProgramFileName(appPath), runningProgram) > 0;
+    return CompareVersionStr(GetFileVersionStr(StagedProgramFileName(appPath)), runningVersion) > 0;
 }
 
 bool IsNewProgramReady()
 {
-    return IsNewProgramReady(AppPath, ProgramFileName());
+    return IsNewProgramReady(AppPath, ProgramVersion());
 }
 
 void NoteStagedProgram(const std::string& userIni, const std::string& offer)

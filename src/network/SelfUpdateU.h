@@ -37,10 +37,10 @@ std::string StagedProgramFileName(const std::string& appPath);
 std::string ProgramJournal(const std::string& appPath);
 // Where the staged copy says why the program folder did not take the files of stageFolder.
 std::string NotPlacedNote(const std::string& stageFolder);
-// True when the staged program's file version is higher than the running program's (a missing
-// file or one without a version counts as 0.0.0.0).
-bool IsNewProgramReady(const std::string& appPath, const std::string& runningProgram);
-bool IsNewProgramReady();  // AppPath and the running executable
+// True when the staged program's file version is higher than runningVersion (a missing file or
+// one without a version counts as 0.0.0.0).
+bool IsNewProgramReady(const std::string& appPath, const std::string& runningVersion);
+bool IsNewProgramReady();  // AppPath and the version that runs
 
 // The program update the site offers, as the job stages it: "dllVer|dllMD5|binVer|binMD5". An
 // offer whose hand-over failed is remembered in the settings and not staged again.

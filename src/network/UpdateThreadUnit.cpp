@@ -106,7 +106,7 @@ TUpdateHooks DefaultUpdateHooks()
 {
     TUpdateHooks hooks;
     hooks.Sites.assign(UpdateSites.begin(), UpdateSites.end());
-    hooks.ProgramFile = ProgramFileName();
+    hooks.ProgramVersion = ProgramVersion();
     return hooks;
 }
 
@@ -437,9 +437,7 @@ void TUpdateThread::CheckNewVersion()
         const std::string url = Manifest->ReadString("Info", "Url", "");
         const std::string ver = Manifest->ReadString("Info", "Ver", "");
         if (url.empty()) return;
-        if (!ver.empty() &&
-            CompareVersionStr(GetFileVersionStr(context_->Hooks.ProgramFile), ver) >= 0)
-            return;
+        if (!ver.empty() && CompareVersionStr(context_->Hooks.ProgramVersion, ver) >= 0) return;
         Mode = umInfo;
         FInfo.Info = Manifest->ReadInteger("Info", "Mode", 1);
         FInfo.Ver = Manifest->ReadString("Info", "Size", "");

@@ -72,11 +72,11 @@ struct TUpdateHooks {
     std::function<void()> SaveStationTree;
     // The update sites, each enciphered as upper-case hexadecimal text.
     std::vector<std::string> Sites;
-    // The running program, whose version the new-version notice compares.
-    std::string ProgramFile;
+    // The version that runs, which the new-version notice compares.
+    std::string ProgramVersion;
 };
-// The hooks of the program itself: the built-in sites, the running executable, the ZIP reader,
-// no tree to save.
+// The hooks of the program itself: the built-in sites, the version that runs, the ZIP reader, no
+// tree to save.
 TUpdateHooks DefaultUpdateHooks();
 
 // Shared by the threads manager and its jobs; outlives either.

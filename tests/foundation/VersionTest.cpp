@@ -25,6 +25,7 @@ std::string Block(uint32_t ms, uint32_t ls, uint32_t strucVersion = kFixedFileIn
 TEST(GetFileVersionStr, OurOwnExecutableCarriesTheBuildVersion)
 {
     EXPECT_EQ(GetFileVersionStr(ProgramFileName()), SORVEL_PROGRAM_VERSION);
+    EXPECT_EQ(ProgramVersion(), SORVEL_PROGRAM_VERSION);
 }
 
 TEST(GetFileVersionStr, FindsTheBlockAnywhereInTheFile)

@@ -127,7 +127,7 @@ TEST_F(ProgramHandOver, ANewProgramThatDoesNotRunLeavesTheOldOneAsItWas)
                           names.insert(e.path().filename());
                       return names;
                   }());
-        EXPECT_FALSE(IsNewProgramReady(install_, install_ + "Sorvel"));
+        EXPECT_FALSE(IsNewProgramReady(install_, GetFileVersionStr(install_ + "Sorvel")));
         // The same offer is not staged again; the versions noted at staging are forgotten.
         IniFile user(install_ + "User.ini");
         EXPECT_TRUE(IsFailedProgram(install_ + "User.ini", "||9.0|ABC"));

@@ -136,18 +136,21 @@ TEST(FinishSelfUpdate, CommandLinesThatDoNothing)
         int code = 0;
         EXPECT_EQ(FinishSelfUpdate(c.args, source.Path(), &code), c.finish)
             << (c.args.empty() ? std::string("<none>") : c.args[0]);
-        if (c.finish) EXPECT_EQ(code, 1);
+        if (c.finish) {
+            EXPECT_EQ(code, 1);
+        }
         EXPECT_FALSE(fs::exists(dest.File("f.txt")));
     }
 }
 
-TEST(IsNewProgramReady, ComparesTheStagedFileVersion)
+TEST(IsNewProgramReady, ComparesTheStagedFileVersionWithTheVersionThatRuns)
 {
     TempDir app;
-    EXPECT_FALSE(IsNewProgramReady(app.Path(), STUB_OLD));  // nothing staged
+    EXPECT_FALSE(IsNewProgramReady(app.Path(), "1.0.0.0"));  // nothing staged
     CopyProgram(STUB_NEW, StagedProgramFileName(app.Path()));
-    EXPECT_TRUE(IsNewProgramReady(app.Path(), STUB_OLD));
-    EXPECT_FALSE(IsNewProgramReady(app.Path(), STUB_NEW));
+    EXPECT_TRUE(IsNewProgramReady(app.Path(), "1.0.0.0"));
+    EXPECT_FALSE(IsNewProgramReady(app.Path(), "9.0.0.0"));
+    EXPECT_FALSE(IsNewProgramReady(app.Path(), "10.0.0.0"));
 }
 
 TEST(SelfUpdate, WithTheOldProgramGoneTheStagedCopyInstallsAndStartsTheNewOne)

@@ -80,7 +80,7 @@ protected:
             return unzip.UnzipFileList(zip, dest, list);
         };
         for (const auto& s : sites) hooks.Sites.push_back(EncryptTextHex(s));
-        hooks.ProgramFile = ProgramFileName();
+        hooks.ProgramVersion = ProgramVersion();
         hooks.SaveStationTree = [this] {
             ++treeSaves;
             tableAtTreeSave = ReadBytes(app.File("Data/eng/data.dat"));

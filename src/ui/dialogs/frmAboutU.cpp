@@ -85,8 +85,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(windowTitle() + " " + title);
     lblTitle->setText(title);
     lblTitle->setFont(titleFont);
-    lblVersion->setText(lblVersion->text() + " " +
-                        QString::fromStdString(GetFileVersionStr(ProgramFileName())));
+    lblVersion->setText(lblVersion->text() + " " + QString::fromStdString(ProgramVersion()));
     lblData->setText(lblData->text() + " " + QString::fromStdString(InstalledDataVersion()));
     lblWebsit_->setText(QString::fromStdString(WebSiteUrl));
     SetLinkColor("blue");

@@ -4,7 +4,8 @@
 // windows and its folder as it was, Upgrade... then finds the running version current, and the
 // next start is not offered that program again; one that runs takes over. A folder in the way of
 // the new files is told with its cause, and the update comes again at the next start.
-// A rollback killed half way is finished by the next start, which plays.
+// Upgrade... compares the offer with the version that runs, also once the program file has been
+// replaced. A rollback killed half way is finished by the next start, which plays.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -420,6 +421,34 @@ TEST_F(ProgramUpdate, AFolderInTheWayIsToldAndTheUpdateComesAgainAtTheNextStart)
     ASSERT_TRUE(WaitUntil(BoxShown, std::chrono::seconds(60))) << "the update does not come again";
     ASSERT_TRUE(AnswerBox());
     ExpectTakenOver(again, newProgram);
+}
+
+// The running program's file replaced since it started (as a package manager replaces it, a new
+// file renamed over the old): Upgrade... compares the site's offer with the version that runs,
+// not with the file's, and offers the newer program.
+TEST_F(ProgramUpdate, UpgradeComparesTheOfferWithTheVersionThatRuns)
+{
+    // The check at start finds no program offered.
+    HttpRoute manifest;
+    manifest.contentType = "text/plain";
+    manifest.body = "[bin]\r\n";
+    site_.SetRoute("/eng/", manifest);
+    const pid_t pid = Start();
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(pid) >= 2 && Requests("/eng/") > 0; },
+                          std::chrono::seconds(60)));
+    const std::string running = GetFileVersionStr(program_ + "Sorvel");
+    const std::string newer = WithVersion(stripped_, 9, false);
+    std::ofstream(program_ + "Sorvel.new", std::ios::binary) << newer;
+    ASSERT_EQ(::rename((program_ + "Sorvel.new").c_str(), (program_ + "Sorvel").c_str()), 0);
+    ASSERT_EQ(GetFileVersionStr(program_ + "Sorvel"), "9.0.0.0");
+
+    Offer(newer);
+    PickUpgrade(pid);
+    EXPECT_TRUE(WaitUntil([] { return BoxShown() || QuestionShown(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(QuestionShown()) << "the program that runs (" << running
+                                 << ") was taken for the file's version";
+    EXPECT_TRUE(QuestionShown() ? AnswerBox("Question", "Escape") : AnswerBox());
+    End(pid);
 }
 
 // Every file below folder, relative, with the MD5 of its bytes, leaving out what the program

@@ -17,14 +17,19 @@
 #include <QRadioButton>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/Funs.h"
+#include "foundation/GlobalUnit.h"
 #include "foundation/GlobalUnitQt.h"
 #include "platform/IniFile.h"
 #include "support/FakeClocks.h"
 #include "support/qt/QtWait.h"
+#include "support/update/ArchiveTools.h"
 #include "ui/dialogs/DialogTesting.h"
 #include "ui/dialogs/UrlHistory.h"
 #include "ui/dialogs/frmAboutU.h"
@@ -253,6 +258,35 @@ TEST(SmallDialogs, ShowTheirTextsInChinese)
         EXPECT_EQ(Text(&dialog, "lblCountdown"), "29");
         test::Screenshot(dialog, "shut-down-chs");
     }
+}
+
+// About in a program whose file was replaced since it started (as an update or a package manager
+// replaces it, a new file renamed over the old) tells the version that runs. A copy of this test
+// program stands for the program: it runs this test again, replaces its own file, opens About.
+TEST(AboutBox, ShowsTheVersionThatRunsAfterTheProgramFileWasReplaced)
+{
+    if (std::getenv("SORVEL_ABOUT_OF_A_REPLACED_FILE")) {
+        const std::string self = ProgramFileName();
+        test::WriteBytes(self + ".new", test::VersionBlockOnly(9));
+        ASSERT_EQ(::rename((self + ".new").c_str(), self.c_str()), 0);
+        ASSERT_EQ(GetFileVersionStr(self), "9.0.0.0");
+        ProgramFolder program;
+        TfrmAbout about;
+        about.show();
+        EXPECT_EQ(Text(&about, "lblVersion").toStdString(), "Version " SORVEL_PROGRAM_VERSION);
+        return;
+    }
+    test::TempDir dir;
+    const std::string copy = dir.File("Sorvel");
+    std::error_code linked;
+    std::filesystem::create_hard_link(ProgramFileName(), copy, linked);
+    if (linked) std::filesystem::copy_file(ProgramFileName(), copy);
+    ::setenv("SORVEL_ABOUT_OF_A_REPLACED_FILE", "1", 1);
+    std::string output;
+    const int exitCode = test::RunCommand({copy, "--gtest_filter=AboutBox.*"}, {}, &output);
+    ::unsetenv("SORVEL_ABOUT_OF_A_REPLACED_FILE");
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(SmallDialogs, EnglishScreenshots)
