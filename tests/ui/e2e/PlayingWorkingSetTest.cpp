@@ -76,15 +76,16 @@ uint64_t PeerWord(qint64 pid, unsigned long address)
     return word;
 }
 
-// Writes the page of process pid that holds address out, as memory pressure would.
-void PushOut(qint64 pid, unsigned long address)
+// Gives the system advice about the page of process pid that holds address: MADV_PAGEOUT writes
+// it out, as memory pressure would.
+void Advise(qint64 pid, unsigned long address, int advice)
 {
     // By its number: this C library's header for it declares it for C only.
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
     if (fd < 0) return;
     const auto page = static_cast<unsigned long>(::sysconf(_SC_PAGESIZE));
     iovec range{reinterpret_cast<void*>(address & ~(page - 1)), page};
-    ::process_madvise(fd, &range, 1, MADV_PAGEOUT, 0);
+    ::process_madvise(fd, &range, 1, advice, 0);
     ::close(fd);
 }
 
@@ -243,8 +244,15 @@ protected:
         for (const char* keys : {"ctrl+alt+s", "ctrl+alt+p", "ctrl+alt+s", "ctrl+alt+p"}) {
             SCOPED_TRACE(keys);
             before();
+            // Read back from the file, the page waits on this processor's list of new pages until
+            // that is emptied, and no release takes it before; the advice that it is cold (it
+            // stays in memory) empties the list.
             ASSERT_TRUE(test::WaitFor(
-                [&] { return !PeerBytes(pid, patcher.unpatched, 16).empty() && inMemory(); },
+                [&] {
+                    const bool read = !PeerBytes(pid, patcher.unpatched, 16).empty();
+                    Advise(pid, patcher.unpatched, MADV_COLD);
+                    return read && inMemory();
+                },
                 10000));
             ASSERT_TRUE(PressKeys(keys));
             EXPECT_TRUE(test::WaitFor([&] { return !inMemory(); }, 20000)) << "no trim";
@@ -315,7 +323,7 @@ TEST_F(PlayingWorkingSet, APatchedCodePageOutInSwapKeepsItsBytesThroughTheTrims)
         // A page of the file in memory beside the patched one, which goes out to swap.
         EXPECT_TRUE(test::WaitFor(
             [&] {
-                PushOut(pid, patcher.patched);
+                Advise(pid, patcher.patched, MADV_PAGEOUT);
                 PeerBytes(pid, patcher.before, 16);
                 return test::PageOf(pid, patcher.patched) == test::PageState::InSwap &&
                        test::PageOf(pid, patcher.before) == test::PageState::InMemory;
