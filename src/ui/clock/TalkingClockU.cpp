@@ -75,35 +75,23 @@ std::vector<std::string> TTalkingClock::AnnouncementFiles(TDateTime time)
     return files;
 }
 
-void TTalkingClock::SpeakFile(const std::string& name)
+std::string TTalkingClock::VoiceFile(const std::string& name) const
 {
-    if (Terminated()) return;
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path path = fs::path(soundPath_) / language_ / name;
     if (!fs::is_regular_file(path, ec)) path = fs::path(soundPath_) / "chs" / name;
-    // A missing voice file leaves a gap in the announcement.
-    if (!fs::is_regular_file(path, ec)) return;
-    player_.PlayToEnd(path.string());
-}
-
-void TTalkingClock::SpeakHour(const std::string& hh)
-{
-    for (const auto& f : HourFiles(hh)) SpeakFile(f);
-}
-
-void TTalkingClock::SpeakMinute(const std::string& mm)
-{
-    for (const auto& f : MinuteFiles(mm)) SpeakFile(f);
+    return fs::is_regular_file(path, ec) ? path.string() : std::string();
 }
 
 void TTalkingClock::Execute()
 {
-    // One reading of the clock: an announcement across a full minute still names one time.
-    const DateTimeParts p = DecodeDateTime(time_);
-    SpeakFile("now.wav");
-    SpeakHour(TwoDigits(p.hour));
-    SpeakMinute(TwoDigits(p.minute));
+    // One reading of the clock: an announcement across a full minute still names one time. A
+    // missing voice file leaves a gap in it.
+    std::vector<std::string> files;
+    for (const std::string& name : AnnouncementFiles(time_))
+        if (std::string file = VoiceFile(name); !file.empty()) files.push_back(std::move(file));
+    if (!Terminated() && !files.empty()) player_.PlayInOrder(files);
 }
 
 }  // namespace sorvel
