@@ -75,23 +75,35 @@ std::vector<std::string> TTalkingClock::AnnouncementFiles(TDateTime time)
     return files;
 }
 
-std::string TTalkingClock::VoiceFile(const std::string& name) const
+void TTalkingClock::SpeakFile(const std::string& name)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path path = fs::path(soundPath_) / language_ / name;
     if (!fs::is_regular_file(path, ec)) path = fs::path(soundPath_) / "chs" / name;
-    return fs::is_regular_file(path, ec) ? path.string() : std::string();
+    if (fs::is_regular_file(path, ec)) announcement_.push_back(path.string());
+}
+
+void TTalkingClock::SpeakHour(const std::string& hh)
+{
+    for (const auto& f : HourFiles(hh)) SpeakFile(f);
+}
+
+void TTalkingClock::SpeakMinute(const std::string& mm)
+{
+    for (const auto& f : MinuteFiles(mm)) SpeakFile(f);
 }
 
 void TTalkingClock::Execute()
 {
-    // One reading of the clock: an announcement across a full minute still names one time. A
-    // missing voice file leaves a gap in it.
-    std::vector<std::string> files;
-    for (const std::string& name : AnnouncementFiles(time_))
-        if (std::string file = VoiceFile(name); !file.empty()) files.push_back(std::move(file));
-    if (!Terminated() && !files.empty()) player_.PlayInOrder(files);
+    // One reading of the clock: an announcement across a full minute still names one time. The
+    // words are handed over together, so each follows the one before at once.
+    const DateTimeParts p = DecodeDateTime(time_);
+    announcement_.clear();
+    SpeakFile("now.wav");
+    SpeakHour(TwoDigits(p.hour));
+    SpeakMinute(TwoDigits(p.minute));
+    if (!Terminated() && !announcement_.empty()) player_.PlayInOrder(announcement_);
 }
 
 }  // namespace sorvel

@@ -37,8 +37,11 @@ public:
     // Every file of an announcement: "now.wav", the hour, the minute.
     static std::vector<std::string> AnnouncementFiles(TDateTime time);
 
-    // The voice file of the name: from <language>/, else from chs/; "" when neither has it.
-    std::string VoiceFile(const std::string& name) const;
+    // Each adds its voice files to the announcement, which plays as one when all are added. A
+    // file comes from <language>/, else from chs/; one neither has leaves a gap.
+    void SpeakFile(const std::string& name);
+    void SpeakHour(const std::string& hh);
+    void SpeakMinute(const std::string& mm);
 
 protected:
     void Execute() override;
@@ -48,6 +51,7 @@ private:
     TDateTime time_;
     std::string soundPath_;
     std::string language_;
+    std::vector<std::string> announcement_;  // the voice files found so far, in order
 };
 
 }  // namespace sorvel
