@@ -220,12 +220,14 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
     player.PlayStation = [controller](int id) {
         if (auto* c = controller()) c->PlayStation(id);
     };
-    services.Channels = std::make_unique<TChannelService>(
+    auto service = std::make_unique<TChannelService>(
         main.ChannelView(), [] { return GetUserIniFileName(); },
         [list]() -> TPlayListTree* { return list ? &list->Tree() : nullptr; }, std::move(player));
-    IChannelService* channels = services.Channels.get();
+    TChannelService* channels = service.get();
+    services.Channels = std::move(service);
     p.PlayList->SetChannelBinding([] { return GetUserIniFileName(); },
-                                  [channels] { channels->RefreshChannelLabels(); });
+                                  [channels] { channels->RefreshChannelLabels(); },
+                                  [channels] { return channels->GroupChannels(); });
     p.PlayList->SetListPlayer([controller] {
         if (auto* c = controller()) c->PlayPlayListItem();
     });
