@@ -116,6 +116,11 @@ MonitorRecording::~MonitorRecording()
 std::vector<double> MonitorRecording::Stop()
 {
     EndChild(parec_);
+    return Levels();
+}
+
+std::vector<double> MonitorRecording::Levels() const
+{
     return LevelsPer10Ms(ReadBytes(dir_.File("monitor.raw")));
 }
 
