@@ -3,8 +3,10 @@
 // asked for while the program has no window yet, sees one listener connect, once, and the sound
 // server one stream, however the start went; an end request that comes meanwhile closes the
 // program as its Exit command does; on a desktop that writes a decimal comma the program's own
-// player opens the stream.
+// player opens the stream; a stream of pictures only plays however long the windows took.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 
@@ -14,14 +16,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/IniFile.h"
+#include "support/TempDir.h"
 #include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
@@ -183,6 +188,92 @@ TEST_F(SoundFirst, ADesktopWritingADecimalCommaOpensItWithTheWindows)
     const std::string terminal = ExpectCleanEnd(*p);
     EXPECT_NE(terminal.find("engine opens the stream"), std::string::npos) << terminal;
     EXPECT_EQ(terminal.find("the stream opens"), std::string::npos) << terminal;
+}
+
+// An X server of the test's own, for a program whose windows the test holds back: held, it
+// answers nobody, as a desktop too busy to make them would.
+class HeldDisplay {
+public:
+    HeldDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char number[16] = {};
+        const ssize_t n = pid_ > 0 ? ::read(fds[0], number, sizeof number - 1) : -1;
+        ::close(fds[0]);
+        if (n > 0) name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+    ~HeldDisplay()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    HeldDisplay(const HeldDisplay&) = delete;
+    HeldDisplay& operator=(const HeldDisplay&) = delete;
+
+    const std::string& Name() const { return name_; }  // "" when it did not start
+    void Hold() { ::kill(pid_, SIGSTOP); }
+    void Release() { ::kill(pid_, SIGCONT); }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A station of pictures only: the stream opened before the windows has nothing to play until it
+// has the program's video window, however long the windows take. Held back 0.5, 2 and 7 s after
+// the station was asked for, the program plays it once it has them.
+TEST(SoundFirstLate, AStreamOfPicturesClaimedLatePlays)
+{
+    LaidOutProgram program;
+    ASSERT_TRUE(program.LaidOut()) << "scripts/layout-program failed";
+    test::TempDir media;
+    ASSERT_TRUE(test::RunFfmpeg(media.Path(),
+                                "-f lavfi -i testsrc=size=64x48:rate=10:duration=30 "
+                                "-c:v libtheora -f ogg pictures.ogv"));
+    const std::string pictures = test::ReadBytes(media.File("pictures.ogv"));
+    ASSERT_FALSE(pictures.empty());
+    std::atomic<HeldDisplay*> display{nullptr};
+    std::atomic<int> requests{0};
+    test::LoopbackHttpServer server;
+    server.SetHandler("/pictures", [&](HttpExchange& ex) {
+        if (++requests == 1) display.load()->Hold();  // the program has asked; no window yet
+        test::ServeLive(ex, pictures, {"video/ogg", pictures.size(), 0, 0, false, {}});
+    });
+    ASSERT_TRUE(AppendTestStation(kStation, "Pictures", server.Url("/pictures"), "2"));
+    program.PlayAtStart(kStation);
+    for (const int holdMs : {500, 2000, 7000}) {
+        HeldDisplay own;
+        ASSERT_FALSE(own.Name().empty()) << "Xvfb did not start";
+        display = &own;
+        requests = 0;
+        QProcessEnvironment env;
+        env.insert("DISPLAY", QString::fromStdString(own.Name()));
+        env.insert("SORVEL_START_MARKS", "1");
+        auto p = program.Start(env);
+        const bool asked = test::WaitFor([&] { return requests > 0; }, 30000);
+        // The windows are held that long; nothing is awaited.
+        test::WaitFor([] { return false; }, holdMs);
+        own.Release();
+        ASSERT_TRUE(asked) << "the station was never asked for:\n" << LaidOutProgram::End(*p);
+        std::string terminal;
+        EXPECT_TRUE(LaidOutProgram::WaitForOutput(*p, terminal, "engine plays", 30000))
+            << "held " << holdMs << " ms:\n"
+            << terminal;
+        EXPECT_NE(terminal.find("the stream opens"), std::string::npos) << terminal;
+        LaidOutProgram::End(*p);
+    }
 }
 
 }  // namespace
