@@ -6,7 +6,8 @@
 // last station played: the mount stored as Windows Media, and once more stored as the automatic
 // kind, whose address names no known stream, so the program asks it what it answers with first.
 // The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY headers, a 64 KiB burst on
-// connect, then real-time pace.
+// connect, then real-time pace. Beside it an Ogg Vorbis mount ("/stream.ogg", 128 kb/s, the same
+// burst and pace), stored once as Windows Media and once as the automatic kind, which ".ogg" is.
 //
 // Each round runs the three players once, one after the other, the order rotating from round to
 // round; each process is ended before the next starts. The medians and their ratios are printed
@@ -36,6 +37,7 @@
 
 #include "../PrivateSoundServer.h"
 #include "foundation/GlobalUnit.h"
+#include "support/TempDir.h"
 #include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -50,8 +52,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStation = 100001;      // stored as Windows Media
-constexpr int kAutoStation = 100002;  // the same mount stored as the automatic kind
+constexpr int kStation = 100001;         // stored as Windows Media
+constexpr int kAutoStation = 100002;     // the same mount stored as the automatic kind
+constexpr int kOggStation = 100003;      // the Ogg mount stored as Windows Media
+constexpr int kOggAutoStation = 100004;  // the Ogg mount stored as the automatic kind
 constexpr auto kRunLimit = std::chrono::milliseconds(5000);
 // When the resident memory is read, counted from process start.
 constexpr auto kSettled = std::chrono::seconds(5);
@@ -169,9 +173,9 @@ void PlayAtStart(const fs::path& program, int station)
         << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
 }
 
-// Lays out the program folder as shipped, with the mount as its two stations and AutoPlay on;
+// Lays out the program folder as shipped, with each mount as two stations and AutoPlay on;
 // false when it could not.
-bool LayOutProgram(const fs::path& program, const std::string& url)
+bool LayOutProgram(const fs::path& program, const std::string& url, const std::string& ogg)
 {
     const std::string layout = std::string("bash '") + SORVEL_SOURCE_DIR +
                                "/scripts/layout-program' '" + SORVEL_EXE + "' '" +
@@ -179,7 +183,9 @@ bool LayOutProgram(const fs::path& program, const std::string& url)
     SetAppPathForTesting(program.string());
     CurrentLanguage = "eng";  // the data folder the station goes to
     if (std::system(layout.c_str()) != 0 || !AppendTestStation(kStation, "Loopback FM", url) ||
-        !AppendTestStation(kAutoStation, "Loopback FM (automatic)", url, "0"))
+        !AppendTestStation(kAutoStation, "Loopback FM (automatic)", url, "0") ||
+        !AppendTestStation(kOggStation, "Loopback Ogg", ogg, "2") ||
+        !AppendTestStation(kOggAutoStation, "Loopback Ogg (automatic)", ogg, "0"))
         return false;
     PlayAtStart(program, kStation);
     return fs::exists(program / "sorvel-pages.so");
@@ -201,6 +207,8 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
         {"sorvel", {sorvel}, kStation, {}},
         {"mpv", {"mpv", "--no-video", "--no-config", url}, 0, {}},
         {"sorvel, automatic kind", {sorvel}, kAutoStation, {}},
+        {"sorvel, .ogg as W. Media", {sorvel}, kOggStation, {}},
+        {"sorvel, .ogg automatic", {sorvel}, kOggAutoStation, {}},
     };
     constexpr int kPlayers = std::size(players);
     const auto playOnce = [&](const Player& p) {
@@ -227,7 +235,10 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     const std::vector<Run>& ours = players[0].runs;
     const std::vector<Run>& theirs = players[1].runs;
     const std::vector<Run>& automatic = players[2].runs;
-    if (ours.size() < 2 || theirs.size() < 2 || automatic.size() < 2) {
+    const std::vector<Run>& ogg = players[3].runs;
+    const std::vector<Run>& oggAutomatic = players[4].runs;
+    if (ours.size() < 2 || theirs.size() < 2 || automatic.size() < 2 || ogg.size() < 2 ||
+        oggAutomatic.size() < 2) {
         std::fprintf(stderr, "bench_autoplay: no sound within %lld ms (%d runs failed)\n",
                      static_cast<long long>(kRunLimit.count()), failed);
         return 1;
@@ -247,10 +258,15 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the mount stored as", "automatic",
                 "W. Media", "ratio", "halves");
     const double asked = PrintFigure("start to first audio", "ms", automatic, ours, &Run::ms);
+    std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the .ogg mount as", "automatic",
+                "W. Media", "ratio", "halves");
+    const double oggAsked = PrintFigure("start to first audio", "ms", oggAutomatic, ogg, &Run::ms);
     std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
     std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
     std::printf("  goal: start to first audio, automatic kind/Windows Media  %.2f (<= 1.20)\n",
                 asked);
+    std::printf("  goal: start to first audio, .ogg automatic/Windows Media  %.2f (<= 1.20)\n",
+                oggAsked);
     if (failed) std::printf("  runs without sound: %d\n", failed);
     return failed ? 1 : 0;
 }
@@ -290,9 +306,26 @@ int main()
             test::LoopbackHttpServer server;
             server.SetHandler("/stream",
                               [&mount](test::HttpExchange& ex) { ServeLiveStation(ex, mount); });
+            // The Ogg mount's pages as an encoder writes them, long enough for every run.
+            std::string ogg;
+            if (test::RunFfmpeg(tmp.string() + "/",
+                                "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=60 "
+                                "-ac 2 -c:a libvorbis -b:a 128k -f ogg mount.ogg"))
+                ogg = test::ReadBytes((tmp / "mount.ogg").string());
+            server.SetHandler("/stream.ogg", [&ogg](test::HttpExchange& ex) {
+                test::ServeLive(ex, ogg,
+                                {"application/ogg",
+                                 static_cast<size_t>(kBurstBytes),
+                                 ogg.size() / 60,
+                                 0,
+                                 false,
+                                 {}});
+            });
             const std::string url = server.Url("/stream");
             const fs::path program = tmp / "Sorvel";
-            if (!LayOutProgram(program, url))
+            if (ogg.empty())
+                std::fprintf(stderr, "bench_autoplay: ffmpeg could not make the Ogg mount\n");
+            else if (!LayOutProgram(program, url, server.Url("/stream.ogg")))
                 std::fprintf(stderr, "bench_autoplay: cannot lay out the program folder\n");
             else
                 result = Measure(watch, program, url, rounds);
