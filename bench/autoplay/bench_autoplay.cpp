@@ -37,6 +37,7 @@
 
 #include "../PrivateSoundServer.h"
 #include "foundation/GlobalUnit.h"
+#include "support/PrivateDisplay.h"
 #include "support/TempDir.h"
 #include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
@@ -143,26 +144,6 @@ double PrintFigure(const char* what, const char* unit, const std::vector<Run>& o
     std::printf("  %-26s %7.1f %-3s %7.1f %-3s %5.2f   %.2f / %.2f\n", what, a, unit, b, unit,
                 a / b, firstHalf, secondHalf);
     return a / b;
-}
-
-// Xvfb on the first free display; its number arrives through the -displayfd pipe.
-pid_t StartDisplay(std::string& display)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             "1280x800x24", "-nolisten", "tcp"},
-                            true);
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (pid <= 0 || n <= 0) {
-        End(pid);
-        return -1;
-    }
-    display = ":" + std::string(buf, strcspn(buf, "\n"));
-    return pid;
 }
 
 // The program starts playing station, with sounds off.
@@ -285,8 +266,7 @@ int main()
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     const pid_t sound = bench::StartPrivateSoundServer(tmp);
-    std::string display;
-    const pid_t xvfb = StartDisplay(display);
+    test::PrivateDisplay display;
     int result = 1;
     {
         SinkInputWatch watch;
@@ -296,13 +276,13 @@ int main()
         mount.burstSeconds = kBurstBytes / (kMountKbps * 125);
         mount.icyName = "Loopback FM";
         mount.icyTitle = "Tone";
-        if (sound <= 0 || xvfb <= 0 || !watch.Connect()) {
+        if (sound <= 0 || display.Name().empty() || !watch.Connect()) {
             std::fprintf(stderr, "bench_autoplay: no private sound server or display (see %s)\n",
                          tmp.c_str());
         } else if (mount.mp3.empty()) {
             std::fprintf(stderr, "bench_autoplay: ffmpeg could not make the mount's MP3\n");
         } else {
-            setenv("DISPLAY", display.c_str(), 1);
+            setenv("DISPLAY", display.Name().c_str(), 1);
             test::LoopbackHttpServer server;
             server.SetHandler("/stream",
                               [&mount](test::HttpExchange& ex) { ServeLiveStation(ex, mount); });
@@ -331,7 +311,6 @@ int main()
                 result = Measure(watch, program, url, rounds);
         }
     }
-    End(xvfb);
     End(sound);
     std::error_code ec;
     if (result == 0) fs::remove_all(tmp, ec);

@@ -5,8 +5,6 @@
 // program as its Exit command does; on a desktop that writes a decimal comma the program's own
 // player opens the stream; a stream of pictures only plays however long the windows took.
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QProcess>
 
@@ -16,13 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/IniFile.h"
+#include "support/PrivateDisplay.h"
 #include "support/TempDir.h"
 #include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
@@ -190,47 +188,6 @@ TEST_F(SoundFirst, ADesktopWritingADecimalCommaOpensItWithTheWindows)
     EXPECT_EQ(terminal.find("the stream opens"), std::string::npos) << terminal;
 }
 
-// An X server of the test's own, for a program whose windows the test holds back: held, it
-// answers nobody, as a desktop too busy to make them would.
-class HeldDisplay {
-public:
-    HeldDisplay()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = pid_ > 0 ? ::read(fds[0], number, sizeof number - 1) : -1;
-        ::close(fds[0]);
-        if (n > 0) name_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    ~HeldDisplay()
-    {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    HeldDisplay(const HeldDisplay&) = delete;
-    HeldDisplay& operator=(const HeldDisplay&) = delete;
-
-    const std::string& Name() const { return name_; }  // "" when it did not start
-    void Hold() { ::kill(pid_, SIGSTOP); }
-    void Release() { ::kill(pid_, SIGCONT); }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // A station of pictures only: the stream opened before the windows has nothing to play until it
 // has the program's video window, however long the windows take. Held back 0.5, 2 and 7 s after
 // the station was asked for, the program plays it once it has them.
@@ -244,7 +201,7 @@ TEST(SoundFirstLate, AStreamOfPicturesClaimedLatePlays)
                                 "-c:v libtheora -f ogg pictures.ogv"));
     const std::string pictures = test::ReadBytes(media.File("pictures.ogv"));
     ASSERT_FALSE(pictures.empty());
-    std::atomic<HeldDisplay*> display{nullptr};
+    std::atomic<test::PrivateDisplay*> display{nullptr};
     std::atomic<int> requests{0};
     test::LoopbackHttpServer server;
     server.SetHandler("/pictures", [&](HttpExchange& ex) {
@@ -254,7 +211,7 @@ TEST(SoundFirstLate, AStreamOfPicturesClaimedLatePlays)
     ASSERT_TRUE(AppendTestStation(kStation, "Pictures", server.Url("/pictures"), "2"));
     program.PlayAtStart(kStation);
     for (const int holdMs : {500, 2000, 7000}) {
-        HeldDisplay own;
+        test::PrivateDisplay own;
         ASSERT_FALSE(own.Name().empty()) << "Xvfb did not start";
         display = &own;
         requests = 0;
