@@ -7,9 +7,12 @@
 // kind, whose address names no known stream, so the program asks it what it answers with first.
 // The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY headers, a 64 KiB burst on
 // connect, then real-time pace. Beside it an Ogg Vorbis mount ("/stream.ogg", 128 kb/s, the same
-// burst and pace), stored once as Windows Media and once as the automatic kind, which ".ogg" is.
+// burst and pace) that answers as a radio server does, holding a new listener until its source's
+// next page: its headers come 400 ms after the request, its first audio 400 ms after them. It is
+// stored once as Windows Media and once as the automatic kind, which ".ogg" is, so the question
+// the program asks it waits for the server as the stream does.
 //
-// Each round runs the three players once, one after the other, the order rotating from round to
+// Each round runs every player once, one after the other, the order rotating from round to
 // round; each process is ended before the next starts. The medians and their ratios are printed
 // side by side, with the ratios of the first and second half of the rounds, which show how far
 // the figures move between runs.
@@ -64,6 +67,8 @@ constexpr int kWarmUpRounds = 2;
 // Icecast's burst on connect.
 constexpr double kBurstBytes = 65536;
 constexpr int kMountKbps = 128;
+// How long the Ogg mount holds a new listener, and then its first audio.
+constexpr int kOggAnswerMs = 400;
 
 struct Run {
     double ms = 0;     // process start to the first new sink input
@@ -239,14 +244,14 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the mount stored as", "automatic",
                 "W. Media", "ratio", "halves");
     const double asked = PrintFigure("start to first audio", "ms", automatic, ours, &Run::ms);
-    std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the .ogg mount as", "automatic",
-                "W. Media", "ratio", "halves");
+    std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the held .ogg as", "automatic", "W. Media",
+                "ratio", "halves");
     const double oggAsked = PrintFigure("start to first audio", "ms", oggAutomatic, ogg, &Run::ms);
     std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
     std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
     std::printf("  goal: start to first audio, automatic kind/Windows Media  %.2f (<= 1.20)\n",
                 asked);
-    std::printf("  goal: start to first audio, .ogg automatic/Windows Media  %.2f (<= 1.20)\n",
+    std::printf("  goal: start to first audio, held .ogg automatic/Windows Media  %.2f (<= 1.20)\n",
                 oggAsked);
     if (failed) std::printf("  runs without sound: %d\n", failed);
     return failed ? 1 : 0;
@@ -293,13 +298,15 @@ int main()
                                 "-ac 2 -c:a libvorbis -b:a 128k -f ogg mount.ogg"))
                 ogg = test::ReadBytes((tmp / "mount.ogg").string());
             server.SetHandler("/stream.ogg", [&ogg](test::HttpExchange& ex) {
-                test::ServeLive(ex, ogg,
-                                {"application/ogg",
-                                 static_cast<size_t>(kBurstBytes),
-                                 ogg.size() / 60,
-                                 0,
-                                 false,
-                                 {}});
+                test::LiveBytes how{"application/ogg",
+                                    static_cast<size_t>(kBurstBytes),
+                                    ogg.size() / 60,
+                                    0,
+                                    false,
+                                    {}};
+                how.answerAfterMs = kOggAnswerMs;
+                how.firstBytesAfterMs = kOggAnswerMs;
+                test::ServeLive(ex, ogg, how);
             });
             const std::string url = server.Url("/stream");
             const fs::path program = tmp / "Sorvel";
