@@ -124,6 +124,11 @@ MonitorRecording::~MonitorRecording()
 std::vector<double> MonitorRecording::Stop()
 {
     EndChild(parec_);
+    return Levels();
+}
+
+std::vector<double> MonitorRecording::Levels() const
+{
     return LevelsPer10Ms(ReadBytes(file_));
 }
 

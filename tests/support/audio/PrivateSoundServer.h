@@ -53,6 +53,8 @@ public:
     // Ends the recording; the level of each 10 ms of it, in dBFS (RMS of both channels; digital
     // silence reads as kSilenceDb).
     std::vector<double> Stop();
+    // The levels recorded so far, the recording going on.
+    std::vector<double> Levels() const;
 
 private:
     TempDir dir_;

@@ -88,11 +88,18 @@ void ServeFiles(LoopbackHttpServer& server, const std::string& prefix,
 
 void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how)
 {
+    const auto hold = [&ex](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until && !ex.Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    hold(how.answerAfterMs);
     const size_t end =
         how.endAfterBytes == 0 ? media.size() : std::min(how.endAfterBytes, media.size());
     const std::string type =
         how.contentType.empty() ? "" : "Content-Type: " + how.contentType + "\r\n";
     if (!ex.Write("HTTP/1.0 200 OK\r\n" + type + "\r\n")) return;
+    hold(how.firstBytesAfterMs);
     size_t at = std::min(how.burstBytes, end);
     if (!ex.Write(media.substr(0, at))) return;
     const size_t piece = std::max<size_t>(1, how.bytesPerSecond / 10);

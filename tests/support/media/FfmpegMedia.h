@@ -45,6 +45,10 @@ struct LiveBytes {
     size_t endAfterBytes = 0;
     bool stallAtEnd = false;
     std::function<void()> atEnd;
+    // As a radio server holds a new listener until its source's next page, the answer's headers
+    // come answerAfterMs after the request, and its first bytes firstBytesAfterMs after them.
+    int answerAfterMs = 0;
+    int firstBytesAfterMs = 0;
 };
 void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how);
 
