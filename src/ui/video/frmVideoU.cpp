@@ -321,9 +321,21 @@ bool TfrmSorvelVideo::StartEdgeResize(const QPoint& globalPos)
 
 bool TfrmSorvelVideo::AppMessage(QObject* watched, QEvent* event)
 {
+    // Every object of the process passes here, the page engine's among them, whose classes carry
+    // no type information: only the input this window acts on leads to a look at its receiver.
+    switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+            break;
+        default:
+            return false;
+    }
     // Input for this window or its video only: menus and the other windows keep theirs.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (!widget->isWindow() && !IsInside(widget, this))) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() && !IsInside(widget, this)) return false;
     if (widget->isWindow() && widget != this) return false;
     TPlayer* engine = controller_->Engine();
     const bool full = engine && engine->GetFullScreen();
