@@ -411,6 +411,10 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::ExcludeSocketNotifiers);
     });
+    services.firstPlace = [&main](const QSize& size) {
+        const TBounds place = main.Logic().VideoWindowPlace(size.width(), size.height());
+        return QPoint(place.Left, place.Top);
+    };
     auto video = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     video->setObjectName("frmSorvelVideo");
     frmSorvelVideo = video.get();

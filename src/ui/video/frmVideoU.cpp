@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 #include "engines/PlayerU.h"
 #include "foundation/LogU.h"
@@ -73,7 +74,8 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
                                  QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
       dropUrlFiles_(services.dropTarget),
-      sounds_(services.sounds ? services.sounds : &nullSounds_)
+      sounds_(services.sounds ? services.sounds : &nullSounds_),
+      firstPlace_(std::move(services.firstPlace))
 {
     if (!dropUrlFiles_) {
         ownDropTarget_ = std::make_unique<TUrlFilesDropTarget>(this, TDragTypes(dtCopy | dtLink));
@@ -214,6 +216,8 @@ void TfrmSorvelVideo::UpdateVideoVisibility(TPlayer* engine, bool videoWanted)
             if (FullScreenWanted) engine->SetFullScreen(true);
             engine->setVisible(true);
             engine->RefreshVideo();
+            // Later shows keep the place the user left it at.
+            if (firstPlace_) move(std::exchange(firstPlace_, nullptr)(size()));
             show();
         } else {
             if (engine) engine->setVisible(false);
