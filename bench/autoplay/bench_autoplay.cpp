@@ -6,9 +6,13 @@
 // last station played: the mount stored as Windows Media, and once more stored as the automatic
 // kind, whose address names no known stream, so the program asks it what it answers with first.
 // The station is a loopback Icecast-like MP3 mount: 128 kb/s with ICY headers, a 64 KiB burst on
-// connect, then real-time pace.
+// connect, then real-time pace. Beside it an Ogg Vorbis mount ("/stream.ogg", 128 kb/s, the same
+// burst and pace) that answers as a radio server does, holding a new listener until its source's
+// next page: its headers come 400 ms after the request, its first audio 400 ms after them. It is
+// stored once as Windows Media and once as the automatic kind, which ".ogg" is, so the question
+// the program asks it waits for the server as the stream does.
 //
-// Each round runs the three players once, one after the other, the order rotating from round to
+// Each round runs every player once, one after the other, the order rotating from round to
 // round; each process is ended before the next starts. The medians and their ratios are printed
 // side by side, with the ratios of the first and second half of the rounds, which show how far
 // the figures move between runs.
@@ -36,6 +40,8 @@
 
 #include "../PrivateSoundServer.h"
 #include "foundation/GlobalUnit.h"
+#include "support/PrivateDisplay.h"
+#include "support/TempDir.h"
 #include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -50,8 +56,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStation = 100001;      // stored as Windows Media
-constexpr int kAutoStation = 100002;  // the same mount stored as the automatic kind
+constexpr int kStation = 100001;         // stored as Windows Media
+constexpr int kAutoStation = 100002;     // the same mount stored as the automatic kind
+constexpr int kOggStation = 100003;      // the Ogg mount stored as Windows Media
+constexpr int kOggAutoStation = 100004;  // the Ogg mount stored as the automatic kind
 constexpr auto kRunLimit = std::chrono::milliseconds(5000);
 // When the resident memory is read, counted from process start.
 constexpr auto kSettled = std::chrono::seconds(5);
@@ -59,6 +67,8 @@ constexpr int kWarmUpRounds = 2;
 // Icecast's burst on connect.
 constexpr double kBurstBytes = 65536;
 constexpr int kMountKbps = 128;
+// How long the Ogg mount holds a new listener, and then its first audio.
+constexpr int kOggAnswerMs = 400;
 
 struct Run {
     double ms = 0;     // process start to the first new sink input
@@ -141,26 +151,6 @@ double PrintFigure(const char* what, const char* unit, const std::vector<Run>& o
     return a / b;
 }
 
-// Xvfb on the first free display; its number arrives through the -displayfd pipe.
-pid_t StartDisplay(std::string& display)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             "1280x800x24", "-nolisten", "tcp"},
-                            true);
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (pid <= 0 || n <= 0) {
-        End(pid);
-        return -1;
-    }
-    display = ":" + std::string(buf, strcspn(buf, "\n"));
-    return pid;
-}
-
 // The program starts playing station, with sounds off.
 void PlayAtStart(const fs::path& program, int station)
 {
@@ -169,9 +159,9 @@ void PlayAtStart(const fs::path& program, int station)
         << "\r\n[Options]\r\nAutoPlay=1\r\nEnableSound=0\r\n";
 }
 
-// Lays out the program folder as shipped, with the mount as its two stations and AutoPlay on;
+// Lays out the program folder as shipped, with each mount as two stations and AutoPlay on;
 // false when it could not.
-bool LayOutProgram(const fs::path& program, const std::string& url)
+bool LayOutProgram(const fs::path& program, const std::string& url, const std::string& ogg)
 {
     const std::string layout = std::string("bash '") + SORVEL_SOURCE_DIR +
                                "/scripts/layout-program' '" + SORVEL_EXE + "' '" +
@@ -179,7 +169,9 @@ bool LayOutProgram(const fs::path& program, const std::string& url)
     SetAppPathForTesting(program.string());
     CurrentLanguage = "eng";  // the data folder the station goes to
     if (std::system(layout.c_str()) != 0 || !AppendTestStation(kStation, "Loopback FM", url) ||
-        !AppendTestStation(kAutoStation, "Loopback FM (automatic)", url, "0"))
+        !AppendTestStation(kAutoStation, "Loopback FM (automatic)", url, "0") ||
+        !AppendTestStation(kOggStation, "Loopback Ogg", ogg, "2") ||
+        !AppendTestStation(kOggAutoStation, "Loopback Ogg (automatic)", ogg, "0"))
         return false;
     PlayAtStart(program, kStation);
     return fs::exists(program / "sorvel-pages.so");
@@ -201,6 +193,8 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
         {"sorvel", {sorvel}, kStation, {}},
         {"mpv", {"mpv", "--no-video", "--no-config", url}, 0, {}},
         {"sorvel, automatic kind", {sorvel}, kAutoStation, {}},
+        {"sorvel, .ogg as W. Media", {sorvel}, kOggStation, {}},
+        {"sorvel, .ogg automatic", {sorvel}, kOggAutoStation, {}},
     };
     constexpr int kPlayers = std::size(players);
     const auto playOnce = [&](const Player& p) {
@@ -227,7 +221,10 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     const std::vector<Run>& ours = players[0].runs;
     const std::vector<Run>& theirs = players[1].runs;
     const std::vector<Run>& automatic = players[2].runs;
-    if (ours.size() < 2 || theirs.size() < 2 || automatic.size() < 2) {
+    const std::vector<Run>& ogg = players[3].runs;
+    const std::vector<Run>& oggAutomatic = players[4].runs;
+    if (ours.size() < 2 || theirs.size() < 2 || automatic.size() < 2 || ogg.size() < 2 ||
+        oggAutomatic.size() < 2) {
         std::fprintf(stderr, "bench_autoplay: no sound within %lld ms (%d runs failed)\n",
                      static_cast<long long>(kRunLimit.count()), failed);
         return 1;
@@ -247,10 +244,15 @@ int Measure(SinkInputWatch& watch, const fs::path& program, const std::string& u
     std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the mount stored as", "automatic",
                 "W. Media", "ratio", "halves");
     const double asked = PrintFigure("start to first audio", "ms", automatic, ours, &Run::ms);
+    std::printf("  %-26s %11s %11s %5s   %s\n", "Sorvel, the held .ogg as", "automatic", "W. Media",
+                "ratio", "halves");
+    const double oggAsked = PrintFigure("start to first audio", "ms", oggAutomatic, ogg, &Run::ms);
     std::printf("  goal: start to first audio, Sorvel/mpv  %.2f (<= 1.10)\n", start);
     std::printf("  goal: resident memory playing, Sorvel/mpv  %.2f (<= 1.20)\n", rss);
     std::printf("  goal: start to first audio, automatic kind/Windows Media  %.2f (<= 1.20)\n",
                 asked);
+    std::printf("  goal: start to first audio, held .ogg automatic/Windows Media  %.2f (<= 1.20)\n",
+                oggAsked);
     if (failed) std::printf("  runs without sound: %d\n", failed);
     return failed ? 1 : 0;
 }
@@ -269,8 +271,7 @@ int main()
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     const pid_t sound = bench::StartPrivateSoundServer(tmp);
-    std::string display;
-    const pid_t xvfb = StartDisplay(display);
+    test::PrivateDisplay display;
     int result = 1;
     {
         SinkInputWatch watch;
@@ -280,25 +281,43 @@ int main()
         mount.burstSeconds = kBurstBytes / (kMountKbps * 125);
         mount.icyName = "Loopback FM";
         mount.icyTitle = "Tone";
-        if (sound <= 0 || xvfb <= 0 || !watch.Connect()) {
+        if (sound <= 0 || display.Name().empty() || !watch.Connect()) {
             std::fprintf(stderr, "bench_autoplay: no private sound server or display (see %s)\n",
                          tmp.c_str());
         } else if (mount.mp3.empty()) {
             std::fprintf(stderr, "bench_autoplay: ffmpeg could not make the mount's MP3\n");
         } else {
-            setenv("DISPLAY", display.c_str(), 1);
+            setenv("DISPLAY", display.Name().c_str(), 1);
             test::LoopbackHttpServer server;
             server.SetHandler("/stream",
                               [&mount](test::HttpExchange& ex) { ServeLiveStation(ex, mount); });
+            // The Ogg mount's pages as an encoder writes them, long enough for every run.
+            std::string ogg;
+            if (test::RunFfmpeg(tmp.string() + "/",
+                                "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=60 "
+                                "-ac 2 -c:a libvorbis -b:a 128k -f ogg mount.ogg"))
+                ogg = test::ReadBytes((tmp / "mount.ogg").string());
+            server.SetHandler("/stream.ogg", [&ogg](test::HttpExchange& ex) {
+                test::LiveBytes how{"application/ogg",
+                                    static_cast<size_t>(kBurstBytes),
+                                    ogg.size() / 60,
+                                    0,
+                                    false,
+                                    {}};
+                how.answerAfterMs = kOggAnswerMs;
+                how.firstBytesAfterMs = kOggAnswerMs;
+                test::ServeLive(ex, ogg, how);
+            });
             const std::string url = server.Url("/stream");
             const fs::path program = tmp / "Sorvel";
-            if (!LayOutProgram(program, url))
+            if (ogg.empty())
+                std::fprintf(stderr, "bench_autoplay: ffmpeg could not make the Ogg mount\n");
+            else if (!LayOutProgram(program, url, server.Url("/stream.ogg")))
                 std::fprintf(stderr, "bench_autoplay: cannot lay out the program folder\n");
             else
                 result = Measure(watch, program, url, rounds);
         }
     }
-    End(xvfb);
     End(sound);
     std::error_code ec;
     if (result == 0) fs::remove_all(tmp, ec);

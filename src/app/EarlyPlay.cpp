@@ -5,13 +5,13 @@
 #include <exception>
 #include <string>
 
+#include "engines/EngineFactory.h"
 #include "engines/ProxyU.h"
 #include "foundation/GlobalUnit.h"
 #include "platform/Application.h"
 #include "platform/IniFile.h"
 #include "platform/PascalStr.h"
 #include "platform/Registry.h"
-#include "platform/media/AsxPlayList.h"
 #include "platform/media/MpvEarlyPlayer.h"
 #include "stationdb/RadioTextDB.h"
 #include "stationdb/StationStore.h"
@@ -20,22 +20,15 @@
 namespace sorvel {
 namespace {
 
-// Whether the engine the plan chose hands its address, as it stands, to a media player first
-// thing. The Windows Media engine does. The web-page engine does for an address of the automatic
-// kind that names no known stream, which is its own page: it asks the address what it is and
-// plays media in a media player it made meanwhile (engines/PagePlayer.h). A page of a station's
-// own, or one that shows a stream, most likely answers as a page; the other engines open nothing
-// of the media player's.
-bool MediaPlayerOpensAtOnce(const TOpenPlan& plan)
+// What the start plays at once: what the planned engine hands its media player first. For the
+// page engine that stands on a guess that the address answers with media, taken only for an
+// address of the automatic kind that names no known stream, whose page is the address itself; a
+// page the station stores as such, or the page a stream is shown on, most likely answers as a page.
+std::string EarlyAddress(const TOpenPlan& plan)
 {
-    switch (plan.Engine) {
-        case TEngineClass::WindowsMedia:
-            return true;
-        case TEngineClass::WebPage:
-            return plan.Address.PageUrl == plan.Address.StreamUrl;
-        default:
-            return false;
-    }
+    if (plan.Engine == TEngineClass::WebPage && plan.Address.PageUrl != plan.Address.StreamUrl)
+        return {};
+    return FirstMediaAddress(plan.Address);
 }
 
 // The application object sets the numbers' locale from the environment while the early player's
@@ -70,11 +63,10 @@ std::optional<TStartPlan> PlanEarlyPlay(const IniFile& user, IStationStore& stat
     auto plan = PlanStart(settings.Player.CurPlayID,
                           PlayerSound(settings.Player.Volume, settings.Player.Balance, false),
                           stations, noFetch, net);
-    if (!plan || fetches || !MediaPlayerOpensAtOnce(plan->Open)) return std::nullopt;
-    // A play list's text is fetched before its entries play.
-    const std::string& url = plan->Open.Address.StreamUrl;
-    if ((!StartsText("http://", url) && !StartsText("https://", url)) || IsAsxPlayListUrl(url))
-        return std::nullopt;
+    if (!plan || fetches) return std::nullopt;
+    // Only a stream from the network is worth opening before the windows.
+    const std::string url = EarlyAddress(plan->Open);
+    if (!StartsText("http://", url) && !StartsText("https://", url)) return std::nullopt;
     return plan;
 }
 
@@ -90,7 +82,7 @@ std::optional<TStartPlan> StartEarlyPlay(const IniFile& user)
         });
         if (!plan || !EnvironmentWritesNumbersAsC()) return std::nullopt;
         MpvEarlyPlay play;
-        play.url = plan->Open.Address.StreamUrl;
+        play.url = EarlyAddress(plan->Open);
         play.net = plan->Open.Net;
         play.volume = plan->Open.Sound.Volume;
         play.mute = plan->Open.Sound.Mute;

@@ -220,12 +220,14 @@ void BindChannels(TMainServices& services, TfrmMain& main, TMainPartners& p)
     player.PlayStation = [controller](int id) {
         if (auto* c = controller()) c->PlayStation(id);
     };
-    services.Channels = std::make_unique<TChannelService>(
+    auto service = std::make_unique<TChannelService>(
         main.ChannelView(), [] { return GetUserIniFileName(); },
         [list]() -> TPlayListTree* { return list ? &list->Tree() : nullptr; }, std::move(player));
-    IChannelService* channels = services.Channels.get();
+    TChannelService* channels = service.get();
+    services.Channels = std::move(service);
     p.PlayList->SetChannelBinding([] { return GetUserIniFileName(); },
-                                  [channels] { channels->RefreshChannelLabels(); });
+                                  [channels] { channels->RefreshChannelLabels(); },
+                                  [channels] { return channels->GroupChannels(); });
     p.PlayList->SetListPlayer([controller] {
         if (auto* c = controller()) c->PlayPlayListItem();
     });
@@ -411,6 +413,10 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::ExcludeSocketNotifiers);
     });
+    services.firstPlace = [&main](const QSize& size) {
+        const TBounds place = main.Logic().VideoWindowPlace(size.width(), size.height());
+        return QPoint(place.Left, place.Top);
+    };
     auto video = std::make_unique<TfrmSorvelVideo>(dispatcher, std::move(services));
     video->setObjectName("frmSorvelVideo");
     frmSorvelVideo = video.get();
@@ -429,7 +435,11 @@ TMainPartners MakePlayerWindows(TfrmMain& main, IDispatcher& dispatcher, IAudioD
     BindDropTargets(bound, main, *p.PlayList);
     BindUpdateResults(main, *p.PlayList);
     BindPlayListFrame(main, *p.PlayList);
-    BindStationTools(bound, main, *p.PlayList, VideoEngineFactoryMaker(engineOptions, flashPack),
+    // The tools try stations and never show a picture: their engines decode it into no window,
+    // so a tool window that closes never takes a window from under a player.
+    WmpControlOptions toolEngines = engineOptions;
+    if (toolEngines.vo.empty()) toolEngines.vo = "null";
+    BindStationTools(bound, main, *p.PlayList, VideoEngineFactoryMaker(toolEngines, flashPack),
                      dispatcher);
     return p;
 }

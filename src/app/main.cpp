@@ -18,6 +18,7 @@
 #include "app/StartUp.h"
 #include "browser/WebHostControlComponent.h"
 #include "foundation/GlobalUnit.h"
+#include "foundation/LogU.h"
 #include "foundation/StartMarks.h"
 #include "network/SelfUpdateU.h"
 #include "network/StagedInstall.h"
@@ -29,6 +30,7 @@
 #include "platform/media/MpvEarlyPlayer.h"
 #include "platform/media/MpvLibrary.h"
 #include "platform/system/LogindShutdown.h"
+#include "platform/x11/XErrorGuard.h"
 
 namespace {
 
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
     using namespace sorvel;
     StartMark("main");
     InitAppPath();
+    // An X error that a library would let end the program is logged instead.
+    KeepXErrorsNonFatal([](const std::string& text) { WriteLog(text, false); });
     if (int exitCode = 0;
         FinishSelfUpdate(std::vector<std::string>(argv + 1, argv + argc), &exitCode))
         return exitCode;

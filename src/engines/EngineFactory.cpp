@@ -40,6 +40,20 @@ void TVideoEngineFactory::SetPage(TPlayer& engine, const std::string& pageUrl, c
     if (auto* pages = dynamic_cast<TPagePlayer*>(&engine)) pages->SetPage(pageUrl, kind);
 }
 
+std::string FirstMediaAddress(const TPlayAddress& address)
+{
+    switch (EngineClassOf(address.Kind)) {
+        case TEngineClass::WindowsMedia:
+            return WmpControl::LoadsAtOnce(address.StreamUrl) ? address.StreamUrl : std::string();
+        case TEngineClass::WebPage:
+            return TPagePlayer::AskedAddress(address.PageUrl, address.Kind, address.StreamUrl);
+        case TEngineClass::Real:
+        case TEngineClass::Flash:
+            break;
+    }
+    return {};
+}
+
 TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options, TFlashPackRequest* flashPack)
 {
     return [options = std::move(options), flashPack](QWidget& host, IDispatcher& dispatcher) {

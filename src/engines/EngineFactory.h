@@ -53,6 +53,13 @@ private:
     TFlashPackRequest* flashPack_;
 };
 
+// The address the engine made for address.Kind hands to its media player first, before it
+// fetches or asks anything else, when it opens address; "" when it begins otherwise. The Windows
+// Media engine hands over any address but a play list, whose text it fetches first; the page
+// engine the address it asks what it answers with, which its media player plays when the answer
+// is media; the other engines open nothing in it.
+std::string FirstMediaAddress(const TPlayAddress& address);
+
 // The maker of the engines with libmpv's outputs chosen by options.
 TEngineFactoryMaker VideoEngineFactoryMaker(WmpControlOptions options = {},
                                             TFlashPackRequest* flashPack = nullptr);

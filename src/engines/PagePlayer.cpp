@@ -58,6 +58,13 @@ void TPagePlayer::SetPage(const std::string& page, char kind)
     Kind = kind;
 }
 
+std::string TPagePlayer::AskedAddress(const std::string& page, char kind, const std::string& url)
+{
+    // The address the page engine would show.
+    const std::string address = page.empty() && kind == skWebPage ? url : page;
+    return IsHttpAddress(address) ? address : std::string();
+}
+
 void TPagePlayer::Open(const std::string& url)
 {
     Duration = 0;
@@ -65,23 +72,22 @@ void TPagePlayer::Open(const std::string& url)
     ++generation_;
     probe_.Cancel();
     FreeInner();
-    address_.clear();
     mediaTicket_ = std::exchange(startTicket_, 0);
     if (openBoundMs_ > 0) openTimer_.start(openBoundMs_);
-    // The address the page engine would show: the page, or for the plain page the address itself.
-    const std::string address = Page.empty() && Kind == skWebPage ? url : Page;
-    if (!IsHttpAddress(address)) {
+    address_ = AskedAddress(Page, Kind, url);
+    if (address_.empty()) {
         PlayPage();
         return;
     }
-    address_ = address;
     const unsigned generation = generation_;
-    probe_.Start(address, options_.netSettings().httpProxy,
+    probe_.Start(address_, options_.netSettings().httpProxy,
                  [this, generation](TAddressAnswer answer) {
                      if (generation == generation_) Answered(answer);
                  });
     // The answer comes on the probe's own thread meanwhile.
     if (!spareMedia_) spareMedia_ = MakeMedia();
+    GiveSound(*spareMedia_);
+    if (mediaTicket_ != 0) spareMedia_->ClaimStart(mediaTicket_);
 }
 
 void TPagePlayer::Answered(TAddressAnswer answer)
@@ -148,11 +154,16 @@ void TPagePlayer::Use(std::unique_ptr<TPlayer> engine)
         Report(state);
     };
     inner_->ShowVideo = ShowVideo;
-    inner_->SetMute(Mute);
-    inner_->SetVolume(Volume);
-    inner_->SetBalance(Balance);
+    GiveSound(*inner_);
     inner_->setGeometry(rect());
     inner_->show();
+}
+
+void TPagePlayer::GiveSound(TPlayer& engine)
+{
+    engine.SetMute(Mute);
+    engine.SetVolume(Volume);
+    engine.SetBalance(Balance);
 }
 
 void TPagePlayer::FreeInner()
@@ -186,18 +197,21 @@ void TPagePlayer::SetBalance(int value)
 {
     Balance = value;
     if (inner_) inner_->SetBalance(value);
+    if (spareMedia_) spareMedia_->SetBalance(value);
 }
 
 void TPagePlayer::SetVolume(int value)
 {
     Volume = value;
     if (inner_) inner_->SetVolume(value);
+    if (spareMedia_) spareMedia_->SetVolume(value);
 }
 
 void TPagePlayer::SetMute(bool value)
 {
     Mute = value;
     if (inner_) inner_->SetMute(value);
+    if (spareMedia_) spareMedia_->SetMute(value);
 }
 
 int TPagePlayer::GetPosition()

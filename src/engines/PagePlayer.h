@@ -27,6 +27,11 @@ public:
     char Kind = '6';   // '4', '5' or '6': the template
     void SetPage(const std::string& page, char kind);
 
+    // The address an open of url with page and kind asks what it answers with, and whose media
+    // the media engine then plays: the page, or for the plain page the address itself; "" when
+    // that is no http(s) address, which the page engine shows without asking.
+    static std::string AskedAddress(const std::string& page, char kind, const std::string& url);
+
     // The engine that plays the current open: the Windows Media engine for media, the page
     // module's web-page engine for a page; null while the probe is out.
     TPlayer* Inner() const { return inner_.get(); }
@@ -52,7 +57,8 @@ public:
     bool IsReady() override { return true; }
     bool HasVideo() override;
     void RefreshVideo() override;
-    // Handed to the media engine when the address answers with media.
+    // Handed to the media engine made while the address is asked, which takes over the stream
+    // and hears the sound set meanwhile; it plays on once the address answers with media.
     void ClaimStart(TStartTicket ticket) override { startTicket_ = ticket; }
 
 private:
@@ -60,6 +66,7 @@ private:
     void PlayMedia();
     void PlayPage();
     std::unique_ptr<TPlayer> MakeMedia();
+    void GiveSound(TPlayer& engine);  // this engine's mute, volume and balance
     void Use(std::unique_ptr<TPlayer> engine);
     void FreeInner();
     void Report(int state);
@@ -74,7 +81,8 @@ private:
     TStartTicket startTicket_ = 0;  // for the next open
     TStartTicket mediaTicket_ = 0;  // the current open's, for its media engine
     std::unique_ptr<TPlayer> inner_;
-    // Made while the probe is out, so media plays without waiting for the engine to be made.
+    // Made while the probe is out, so media plays without waiting for the engine to be made; it
+    // holds the stream the start opened before the windows, and is given the sound meanwhile.
     std::unique_ptr<TPlayer> spareMedia_;
     unsigned generation_ = 0;  // bumped by every open and stop: an old engine's reports are dropped
 };

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -76,8 +75,6 @@ TWebPlayer::TWebPlayer(QWidget* owner, IDispatcher& dispatcher, WebPlayerOptions
         options_.makeRealAudio = [this](QWidget* frame) {
             return MakeRealAudioObject(frame, dispatch_, options_.wmp);
         };
-    auto* layout = new QVBoxLayout(this);  // owned by the frame; holds the page once made
-    layout->setContentsMargins(0, 0, 0, 0);
 
     openTimer_.setSingleShot(true);
     QObject::connect(&openTimer_, &QTimer::timeout, this, [this] {
@@ -112,8 +109,11 @@ TWebHost* TWebPlayer::Browser()
 TWebHost& TWebPlayer::EnsureBrowser()
 {
     if (browser_) return *browser_;
-    browser_ = std::make_unique<TWebHost>(this);
-    layout()->addWidget(browser_.get());
+    // The page is never shown (what plays is the object's, through the program's own control),
+    // so it stays in a window of its own that never opens. In the engine's frame, the page
+    // engine's way of drawing would have the toolkit remake the window holding the frame, and
+    // with it the windows players draw into, and make that window's drawing depend on GL.
+    browser_ = std::make_unique<TWebHost>(nullptr);
     browser_->OnDocumentComplete = [this](TWebHost*, const std::string&) { DocumentComplete(); };
     browser_->OnNavigateError = [this](TWebHost*, const std::string&, int) { NavigateError(); };
     browser_->DialogBoxes.DisableAll = true;

@@ -101,7 +101,7 @@ private:
 
     IDispatcher& dispatch_;
     WebPlayerOptions options_;
-    std::unique_ptr<TWebHost> browser_;  // a child of the frame; made on first use
+    std::unique_ptr<TWebHost> browser_;  // a window of its own, never shown; made on first use
     std::unique_ptr<QTimer> PollTimer;
     QTimer openTimer_;
     std::unique_ptr<WmpControl> wmpObject_;

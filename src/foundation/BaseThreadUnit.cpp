@@ -19,7 +19,14 @@ void TBaseThread::Resume()
     std::lock_guard lock(startMutex_);
     if (started_) return;
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
+    // The thread waits until its handle is stored: a body that ends at once may free this
+    // object from its termination event, which must find the handle to let it go.
+    thread_ = std::thread([this] {
+        {
+            std::lock_guard stored(startMutex_);
+        }
+        Run();
+    });
 }
 
 void TBaseThread::WaitFor()

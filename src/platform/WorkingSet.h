@@ -4,13 +4,13 @@
 
 namespace sorvel {
 
-// Unmaps the resident pages of the program's and its libraries' read-only segments (code and
-// constant data): they stay in the system's file cache, and the next use maps them again without
-// reading the disk. A mapping that holds a page written since it was mapped (code a library or
-// the loader patched) is left whole, as releasing that page would bring the file's bytes back.
-// A segment of a library loaded or unloaded meanwhile is never touched (the loader's list is
-// held throughout). Nothing is released while a debugger is attached, or when the process's
-// mappings cannot be read. Returns the bytes of address space released.
+// Hands the resident pages of the program's and its libraries' read-only segments (code and
+// constant data) to the system's reclaim: pages of the file leave memory and are read again at
+// their next use; a page the process wrote since it was mapped (code a library or the loader
+// patched) goes to swap or stays, and keeps its bytes either way, whenever it was written. A
+// segment of a library loaded or unloaded meanwhile is never touched (the loader's list is held
+// throughout). Where the system has no such reclaim on request (Linux before 5.4), nothing is
+// released. Returns the bytes of address space handed over.
 std::size_t ReleaseReadOnlySegments();
 
 }  // namespace sorvel

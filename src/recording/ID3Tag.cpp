@@ -206,19 +206,6 @@ void AppendUtf8(std::string& s, char32_t c)
     }
 }
 
-// Text a tag holds one byte a character (an ID3v1 field, an ID3v2 text of encoding 0): in the
-// language's code page where every byte is valid in it, else Latin-1. Never read as UTF-8, even
-// where the bytes would pass for it: Latin-1 "\xC3\xA9" is "Ã©", as the player shows the title.
-std::string SingleByteText(std::string_view bytes)
-{
-    const std::string cp = SingleByteCodePage();
-    if (cp != "ISO-8859-1")
-        if (std::optional<std::string> text = DecodeExactly(bytes, cp)) return *text;
-    std::string out;
-    for (char b : bytes) AppendUtf8(out, uint8_t(b));
-    return out;
-}
-
 // A WXXX address, single-byte whatever the frame's encoding: one that Latin-1 cannot hold is
 // written in UTF-8 (UrlBody), which is read as it is.
 std::string AddressText(std::string_view bytes)
@@ -232,7 +219,7 @@ bool FitsSingleByte(std::string_view utf8)
     const std::string cp = SingleByteCodePage();
     for (char32_t c : CodePoints(utf8))
         if (c > (cp == "ISO-8859-1" ? 0xFFu : 0x7Fu)) return false;
-    return SingleByteText(EncodeText(utf8, cp)) == utf8;
+    return SingleByteTagText(EncodeText(utf8, cp)) == utf8;
 }
 
 std::string ToLatin1(std::string_view utf8)
@@ -322,7 +309,7 @@ std::string DecodeString(std::string_view bytes, uint8_t encoding)
         case 3:
             return DecodeText(bytes, SingleByteCodePage());  // UTF-8 as it is
         default:
-            return SingleByteText(bytes);
+            return SingleByteTagText(bytes);
     }
 }
 
@@ -519,7 +506,7 @@ std::string V1Field(const std::string& tag, size_t offset, size_t length)
     std::string_view s(tag.data() + offset, length);
     while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return SingleByteText(s);
+    return SingleByteTagText(s);
 }
 
 // The text in the tag's code page, cut to whole characters of at most length bytes.
@@ -544,20 +531,40 @@ std::vector<std::string> GetGenreList()
     return {std::begin(kGenres), std::end(kGenres)};
 }
 
+// Never read as UTF-8, even where the bytes would pass for it: Latin-1 "\xC3\xA9" is "Ã©".
+std::string SingleByteTagText(std::string_view bytes)
+{
+    const std::string cp = SingleByteCodePage();
+    if (cp != "ISO-8859-1")
+        if (std::optional<std::string> text = DecodeExactly(bytes, cp)) return *text;
+    std::string out;
+    for (char b : bytes) AppendUtf8(out, uint8_t(b));
+    return out;
+}
+
+namespace {
+
+// Where each ID3v1 text is in the tag: offset and length (the genre is the code at 127).
+constexpr size_t kV1Fields[6][2] = {{3, 30}, {33, 30}, {63, 30}, {93, 4}, {97, 30}, {127, 1}};
+
+}  // namespace
+
 bool TID3Tag::ReadID3v1()
 {
     for (auto& s : v1_) s.clear();
+    for (auto& s : v1Read_) s.clear();
+    for (auto& s : v1Bytes_) s.clear();
     v1Changed_ = false;
     File f(fileName_, false);
     const std::string tag = ReadV1Block(f, f.Size());
     if (tag.empty()) return false;
-    v1_[0] = V1Field(tag, 3, 30);
-    v1_[1] = V1Field(tag, 33, 30);
-    v1_[2] = V1Field(tag, 63, 30);
-    v1_[3] = V1Field(tag, 93, 4);
-    v1_[4] = V1Field(tag, 97, 30);
+    for (int i = 0; i < 5; ++i) v1_[i] = V1Field(tag, kV1Fields[i][0], kV1Fields[i][1]);
     const auto code = uint8_t(tag[127]);
     v1_[5] = code + 1 < 127 ? kGenres[code + 1] : "";
+    for (int i = 0; i < 6; ++i) {
+        v1Read_[i] = v1_[i];
+        v1Bytes_[i] = tag.substr(kV1Fields[i][0], kV1Fields[i][1]);
+    }
     return true;
 }
 
@@ -571,16 +578,19 @@ bool TID3Tag::WriteID3v1()
     const int64_t position = ReadV1Block(f, size).empty() ? size : size - 128;
     std::string tag(128, '\0');
     tag.replace(0, 3, "TAG");
-    PutV1Field(tag, 3, 30, v1_[0]);
-    PutV1Field(tag, 33, 30, v1_[1]);
-    PutV1Field(tag, 63, 30, v1_[2]);
-    PutV1Field(tag, 93, 4, v1_[3]);
-    PutV1Field(tag, 97, 30, v1_[4]);
+    for (int i = 0; i < 5; ++i) PutV1Field(tag, kV1Fields[i][0], kV1Fields[i][1], v1_[i]);
     uint8_t code = kNoGenre;
     for (int i = 1; i < 127; ++i)
         if (!v1_[5].empty() && SameText(v1_[5], kGenres[i])) code = uint8_t(i - 1);
     tag[127] = char(code);
+    for (int i = 0; i < 6; ++i)
+        if (!v1Bytes_[i].empty() && v1_[i] == v1Read_[i])
+            tag.replace(kV1Fields[i][0], kV1Fields[i][1], v1Bytes_[i]);
     if (!f.Replace({}, 0, position, tag)) return false;
+    for (int i = 0; i < 6; ++i) {
+        v1Read_[i] = v1_[i];
+        v1Bytes_[i] = tag.substr(kV1Fields[i][0], kV1Fields[i][1]);
+    }
     v1Changed_ = false;
     return true;
 }
@@ -596,6 +606,8 @@ bool TID3Tag::DeleteID3v1()
 bool TID3Tag::ReadID3v2()
 {
     for (auto& s : v2_) s.clear();
+    for (auto& s : v2Read_) s.clear();
+    for (auto& s : v2Body_) s.clear();
     v2Changed_ = false;
     File f(fileName_, false);
     const V2Header h = ReadV2Header(f, f.Size());
@@ -605,9 +617,14 @@ bool TID3Tag::ReadID3v2()
     if (!complete) return false;
     for (const Frame& frame : frames) {
         if (frame.packed) continue;  // compressed or encrypted: not ours to read
-        for (const FrameSlot& slot : kFrames)
-            if (SameText(frame.id, h.major == 2 ? slot.id22 : slot.id))
-                v2_[slot.text] = FrameValue(slot.id, frame.body);
+        for (const FrameSlot& slot : kFrames) {
+            if (!SameText(frame.id, h.major == 2 ? slot.id22 : slot.id)) continue;
+            v2_[slot.text] = v2Read_[slot.text] = FrameValue(slot.id, frame.body);
+            // Bodies in an encoding the written tag's version has go back as they are; UTF-16
+            // without a byte order mark and UTF-8 are written anew (they read back the same).
+            const bool keepable = !frame.body.empty() && uint8_t(frame.body[0]) <= 1;
+            v2Body_[slot.text] = keepable ? frame.body : std::string();
+        }
     }
     return true;
 }
@@ -616,12 +633,15 @@ bool TID3Tag::WriteID3v2()
 {
     if (!v2Changed_) return false;
     std::string frames;
+    std::string bodies[12];
     for (const FrameSlot& slot : kFrames) {
-        const std::string& text = v2_[slot.text];
-        const std::string body = std::strcmp(slot.id, "COMM") == 0   ? CommentBody(text)
-                                 : std::strcmp(slot.id, "WXXX") == 0 ? UrlBody(text)
-                                                                     : TextBody(text);
-        PutFrame(frames, slot.id, 0, body);
+        const int i = slot.text;
+        const std::string& text = v2_[i];
+        bodies[i] = !v2Body_[i].empty() && text == v2Read_[i] ? v2Body_[i]
+                    : std::strcmp(slot.id, "COMM") == 0       ? CommentBody(text)
+                    : std::strcmp(slot.id, "WXXX") == 0       ? UrlBody(text)
+                                                              : TextBody(text);
+        PutFrame(frames, slot.id, 0, bodies[i]);
     }
     File f(fileName_, true);
     const int64_t fileSize = f.Size();
@@ -653,6 +673,10 @@ bool TID3Tag::WriteID3v2()
     tag += frames;
     tag.resize(size_t(size) + 10, '\0');
     if (!f.Replace(tag, audioStart, fileSize - audioStart, {})) return false;
+    for (int i = 0; i < 12; ++i) {
+        v2Read_[i] = v2_[i];
+        v2Body_[i] = bodies[i];
+    }
     v2Changed_ = false;
     return true;
 }

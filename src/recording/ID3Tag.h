@@ -5,12 +5,17 @@
 // anew beside it and renaming it over the old one, so a failure leaves the old file.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
 
 // The 127 genre names in table order, the empty name first.
 std::vector<std::string> GetGenreList();
+
+// Text a tag holds one byte a character (an ID3v1 field, an ID3v2 text of encoding 0), as the
+// program shows it: in the language's code page where every byte is valid in it, else Latin-1.
+std::string SingleByteTagText(std::string_view bytes);
 
 class TID3Tag {
 public:
@@ -77,6 +82,12 @@ private:
     std::string fileName_;
     std::string v1_[6];
     std::string v2_[12];
+    // What the file holds for each text, as of the last read or write: the text as it was read
+    // and the bytes it was read from (a v1 field, a v1 genre code, a v2 frame's body). A text
+    // that is still as it was read is written back in those bytes: reading may have guessed the
+    // code page, and writing it anew would turn a wrong guess into the file's text for good.
+    std::string v1Read_[6], v1Bytes_[6];
+    std::string v2Read_[12], v2Body_[12];
     bool v1Changed_ = false;
     bool v2Changed_ = false;
 };

@@ -59,6 +59,13 @@ std::string UniqueName(const std::string& folder, const std::string& name)
     }
 }
 
+// A destination as the window names it: the sound layer's recording line in the language.
+std::string DestinationText(const std::string& lineName)
+{
+    return lineName == kWaveInLineName ? WindowText("frmRecorder", "WaveIn", kWaveInLineName)
+                                       : lineName;
+}
+
 std::string Hex(uint32_t v)
 {
     char buf[16];
@@ -129,6 +136,10 @@ void TRecorderModel::Retranslate()
 {
     tempPathLabel_ = converting_ ? UIStr[102] : UIStr[103];
     for (int row = 0; row < kFormatRowCount; ++row) formatRows_[size_t(row)] = FormatRowText(row);
+    const TMixerDestinations& dests = mixer_->Destinations();
+    for (size_t i = 0; i < destinationTable_.size(); ++i)
+        if (const TMixerDestination* dest = dests.GetItem(destinationTable_[i]))
+            destinations_[i] = DestinationText(dest->Data.szName);
     Changed();
 }
 
@@ -287,9 +298,7 @@ int TRecorderModel::FillDestinations()
     for (int d = 0; d < dests.GetCount(); ++d) {
         const TMixerDestination* dest = dests.GetItem(d);
         if (dest->Data.dwComponentType != MIXERLINE_COMPONENTTYPE_DST_WAVEIN) continue;
-        const std::string& name = dest->Data.szName;
-        destinations_.push_back(
-            name == kWaveInLineName ? WindowText("frmRecorder", "WaveIn", kWaveInLineName) : name);
+        destinations_.push_back(DestinationText(dest->Data.szName));
         destinationTable_.push_back(d);
     }
     return int(destinations_.size());

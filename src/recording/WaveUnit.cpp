@@ -473,20 +473,27 @@ void TWaveOut::SetActive(bool value)
 
 void TWaveOut::PlayOnce(const std::string& fileName)
 {
-    Play(fileName, false);
+    Play({fileName}, false);
 }
 
 void TWaveOut::PlayLoop(const std::string& fileName)
 {
-    Play(fileName, true);
+    Play({fileName}, true);
 }
 
-void TWaveOut::Play(const std::string& fileName, bool repeated)
+void TWaveOut::PlayInOrder(const std::vector<std::string>& fileNames)
 {
-    if (!FileExists(fileName)) return;
+    Play(fileNames, false);
+}
+
+void TWaveOut::Play(std::vector<std::string> fileNames, bool repeated)
+{
+    std::erase_if(fileNames, [](const std::string& name) { return !FileExists(name); });
+    if (fileNames.empty()) return;
     if (active_) Stop();
     repeated_ = repeated;
-    fileName_ = fileName;
+    fileName_ = fileNames.front();
+    following_.assign(fileNames.begin() + 1, fileNames.end());
     Start();
 }
 
@@ -496,10 +503,18 @@ void TWaveOut::StartPlayback()
     file_.reset();
     if (!FileExists(fileName_)) return;  // active with nothing to play
     try {
-        file_ = std::make_unique<TWaveFileStream>(fileName_, false);
+        if (following_.empty()) {
+            file_ = std::make_unique<TWaveFileStream>(fileName_, false);
+        } else {
+            following_.insert(following_.begin(), fileName_);
+            file_ = TakeReadable();
+            if (!file_) return;
+            fileName_ = file_->FileName();
+        }
         if (device_->IsOpen()) return;
         Check(device_->Open(deviceId_, file_->Format(), [this](WaveHeader* h) { BufferDone(h); }),
               [this](int r) { return device_->GetErrorText(r); });
+        openFormat_ = file_->Format();
         QueueBlock();
         QueueBlock();
     } catch (...) {
@@ -509,14 +524,47 @@ void TWaveOut::StartPlayback()
             device_->Close();
         }
         buffers_.clear();
+        following_.clear();
         file_.reset();
         throw;
     }
 }
 
+std::unique_ptr<TWaveFileStream> TWaveOut::TakeReadable()
+{
+    while (!following_.empty()) {
+        const std::string name = following_.front();
+        following_.erase(following_.begin());
+        try {
+            return std::make_unique<TWaveFileStream>(name, false);
+        } catch (const std::exception& e) {
+            LogE("Playing " + name, e);
+        }
+    }
+    return nullptr;
+}
+
+bool TWaveOut::OpenFollowing()
+{
+    std::unique_ptr<TWaveFileStream> next = TakeReadable();
+    if (!next) return false;
+    const WaveFormat& f = next->Format();
+    if (f.wFormatTag != openFormat_.wFormatTag || f.nChannels != openFormat_.nChannels ||
+        f.nSamplesPerSec != openFormat_.nSamplesPerSec ||
+        f.wBitsPerSample != openFormat_.wBitsPerSample ||
+        f.nBlockAlign != openFormat_.nBlockAlign) {
+        following_.insert(following_.begin(), next->FileName());
+        return false;
+    }
+    fileName_ = next->FileName();
+    file_ = std::move(next);
+    return true;
+}
+
 void TWaveOut::StopPlayback()
 {
     active_ = false;
+    following_.clear();
     file_.reset();
     if (!device_->IsOpen()) return;
     device_->Reset();
@@ -527,24 +575,29 @@ void TWaveOut::StopPlayback()
 void TWaveOut::QueueBlock()
 {
     if (!file_) return;
-    if (file_->Eof()) {
-        if (!repeated_) return;
-        file_->Rewind();
+    std::string bytes;
+    for (;;) {
+        if (file_->Eof() && repeated_) file_->Rewind();
+        // The read position counts from the start of the file and the data size from the start
+        // of the sound, so the last block stops short of the end by the header and 200 bytes; the
+        // tail of a file is never played.
+        int64_t blockSize = kPlayBlock;
+        const int64_t rest = file_->DataSize() - file_->ReadPosition();
+        if (rest <= kPlayBlock) blockSize = rest - 200;
+        bytes.assign(size_t(std::max<int64_t>(blockSize, 0)), '\0');
+        const int64_t read = file_->Eof() ? 0 : file_->Read(bytes.data(), blockSize);
+        if (repeated_ && blockSize < kPlayBlock) file_->Rewind();
+        if (read >= 1) {
+            bytes.resize(size_t(read));
+            break;
+        }
+        // This file has given all it plays: the next one in order goes on from here.
+        if (repeated_ || !OpenFollowing()) return;
     }
-    // The read position counts from the start of the file and the data size from the start of
-    // the sound, so the last block stops short of the end by the header and 200 bytes; the tail
-    // of a file is never played.
-    int64_t blockSize = kPlayBlock;
-    const int64_t rest = file_->DataSize() - file_->ReadPosition();
-    if (rest <= kPlayBlock) blockSize = rest - 200;
-    std::string bytes(size_t(std::max<int64_t>(blockSize, 0)), '\0');
-    const int64_t read = file_->Read(bytes.data(), blockSize);
-    if (repeated_ && blockSize < kPlayBlock) file_->Rewind();
-    if (read < 1) return;
     if (!active_) throw EWaveException(SNotActive);
-    Buffer& buffer = NewBuffer(uint32_t(read));
-    std::memcpy(buffer.data.get(), bytes.data(), size_t(read));
-    buffer.header.dwBytesRecorded = uint32_t(read);
+    Buffer& buffer = NewBuffer(uint32_t(bytes.size()));
+    std::memcpy(buffer.data.get(), bytes.data(), bytes.size());
+    buffer.header.dwBytesRecorded = uint32_t(bytes.size());
     Check(device_->Write(&buffer.header), [this](int r) { return device_->GetErrorText(r); });
 }
 
@@ -553,7 +606,17 @@ void TWaveOut::BufferDone(WaveHeader* header)
     if (!FindBuffer(header)) return;
     if (active_) QueueBlock();
     ReleaseBuffer(header);
-    if (active_ && buffers_.empty() && OnDone) OnDone();
+    if (!active_ || !buffers_.empty()) return;
+    if (!following_.empty()) {
+        // The next file needs the device opened for its own format.
+        try {
+            Play(following_, false);
+        } catch (const std::exception& e) {
+            LogE("Playing " + fileName_, e);
+        }
+        if (Playing()) return;
+    }
+    if (OnDone) OnDone();
 }
 
 }  // namespace sorvel

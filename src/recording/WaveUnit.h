@@ -193,6 +193,11 @@ public:
     // changes nothing, so a sound that plays goes on.
     void PlayOnce(const std::string& fileName);
     void PlayLoop(const std::string& fileName);
+    // Plays the files once each, one after another on one open device: each one's sound follows
+    // the one before at once, with no pause of the device's own between them (a file in another
+    // format than the one before waits until that one has been heard). Missing files and files
+    // that cannot be read are left out (the unreadable ones logged). OnDone comes after the last.
+    void PlayInOrder(const std::vector<std::string>& fileNames);
 
     // Whether sound is still on its way to the speakers (a looping sound always is).
     bool Playing() const { return !buffers_.empty(); }
@@ -202,13 +207,21 @@ public:
     IWaveOutDevice& Device() { return *device_; }
 
 private:
-    void Play(const std::string& fileName, bool repeated);
+    void Play(std::vector<std::string> fileNames, bool repeated);
     void StartPlayback();
     void StopPlayback();
+    // The first of the files still to play in order that can be read, taken off the list (those
+    // that cannot, logged and left out); null when none is left.
+    std::unique_ptr<TWaveFileStream> TakeReadable();
+    // The next file in order goes on where the open device's sound ends: false when none is left
+    // or the next one needs the device opened anew.
+    bool OpenFollowing();
     void QueueBlock();
     void BufferDone(WaveHeader* header);
 
     std::unique_ptr<IWaveOutDevice> device_;
+    WaveFormat openFormat_;               // what the open device plays
+    std::vector<std::string> following_;  // the files still to play in order
     bool repeated_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 #include "support/audio/PrivateSoundServer.h"
 #include "support/audio/SinkInputs.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/media/WavTone.h"
 #include "support/net/LoopbackHttpServer.h"
@@ -231,6 +232,59 @@ TEST(MpvCore, ReplacesATakenOverStreamWhenItLoadsAnotherAndNeverReportsIt)
     EXPECT_EQ(listener.loaded, 1);
     EXPECT_FALSE(listener.failed);
     EXPECT_TRUE(WaitForDetachedTasks(10000));
+}
+
+// The stream started before the windows plays on only as the load that names its ticket, its
+// address and its network settings; a load begun for another start, another address or another
+// connection opens its own stream, which the station sees as a second listener.
+TEST(MpvCore, ClaimsOnlyTheStreamItsLoadNames)
+{
+    test::TempDir dir;
+    test::LiveStation station;
+    station.mp3 = test::MakeMp3(dir.Path(), 5);  // opens at once
+    ASSERT_FALSE(station.mp3.empty());
+    test::LoopbackHttpServer server;
+    std::atomic<int> requests{0};
+    for (const char* path : {"/live", "/other"})
+        server.SetHandler(path, [&](test::HttpExchange& ex) {
+            ++requests;
+            test::ServeLiveStation(ex, station);
+        });
+    MpvNetSettings buffered;
+    buffered.bufferMs = 500;
+    struct Case {
+        const char* what;
+        TStartTicket ticket;
+        std::string url;
+        MpvNetSettings net;
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"the start's own", kTicket, server.Url("/live"), {}, true},
+        {"no ticket", 0, server.Url("/live"), {}, false},
+        {"another start's ticket", kTicket + 1, server.Url("/live"), {}, false},
+        {"another address", kTicket, server.Url("/other"), {}, false},
+        {"other network settings", kTicket, server.Url("/live"), buffered, false},
+    };
+    MpvConfig config;
+    config.ao = "null";
+    QtDispatcher dispatcher;
+    for (const Case& c : cases) {
+        requests = 0;
+        ASSERT_TRUE(StartEarly(config, server.Url("/live"))) << c.what;
+        ASSERT_TRUE(test::WaitFor([&] { return requests == 1; })) << c.what;
+        EndListener listener;
+        {
+            MpvCore core(dispatcher, config);
+            core.SetListener(&listener);
+            ASSERT_TRUE(core.LoadFiles({c.url}, c.net, c.ticket)) << c.what;
+            // A load of its own has connected by the time it is open.
+            EXPECT_TRUE(test::WaitFor([&] { return listener.loaded > 0; }, 8000)) << c.what;
+            EXPECT_EQ(requests.load(), c.claimed ? 1 : 2) << c.what;
+            EXPECT_EQ(listener.started, 1) << c.what;
+        }
+        EXPECT_TRUE(WaitForDetachedTasks(10000));
+    }
 }
 
 TEST(MpvCore, LeavesAStreamStartedForOtherOutputsWhichThenStops)

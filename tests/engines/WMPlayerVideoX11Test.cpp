@@ -1,5 +1,6 @@
 // The picture of a video stream reaches the control's window on a real X display, also when the
-// stream was started before the control existed.
+// stream was started before the control existed, without a picture, and was claimed however long
+// after: a stream of pictures only has nothing to play until it has a window.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -32,17 +33,23 @@ double LitShare(const QImage& image)
     return static_cast<double>(lit) / (image.width() * image.height());
 }
 
-constexpr const char* kVideo = "av://lavfi:testsrc=size=160x120:rate=10:duration=6";
+// Longer than the latest claim below.
+constexpr const char* kVideo = "av://lavfi:testsrc=size=160x120:rate=10:duration=20";
 
-void ExpectPictureInTheControlsWindow(bool startedEarly)
+// claimAfterMs: the stream starts that long before the player is made and claims it; -1 for none
+// started before.
+void ExpectPictureInTheControlsWindow(int claimAfterMs)
 {
     constexpr TStartTicket kTicket = 7;
+    const bool startedEarly = claimAfterMs >= 0;
     if (startedEarly) {
         MpvEarlyPlay play;
         play.config.ao = "null";
         play.url = kVideo;
         play.ticket = kTicket;
         ASSERT_TRUE(StartEarlyPlayer(play));
+        // The windows of a program take that long to be made; nothing is awaited.
+        WaitFor([] { return false; }, claimAfterMs);
     }
     QtDispatcher dispatcher;
     QWidget host;
@@ -59,8 +66,11 @@ void ExpectPictureInTheControlsWindow(bool startedEarly)
     player->ShowVideo = true;
     if (startedEarly) player->ClaimStart(kTicket);
     player->Open(kVideo);
-    ASSERT_TRUE(WaitFor(
-        [&] { return std::find(states.begin(), states.end(), psPlaying) != states.end(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::find(states.begin(), states.end(), psPlaying) != states.end();
+    })) << "claimed "
+        << claimAfterMs << " ms after its start";
+    EXPECT_EQ(std::count(states.begin(), states.end(), psError), 0);
     ASSERT_TRUE(player->HasVideo());
 
     WmpControl& control = *player->Control();
@@ -70,7 +80,7 @@ void ExpectPictureInTheControlsWindow(bool startedEarly)
         return LitShare(shot) > 0.5;  // the test picture is mostly bright colour bars
     });
     EXPECT_TRUE(drawn) << "lit share " << LitShare(shot) << " of " << shot.width() << "x"
-                       << shot.height();
+                       << shot.height() << ", claimed " << claimAfterMs << " ms after its start";
 
     // Freed while the picture is shown: the player lets go of the window before it is gone (an
     // X error would end this process).
@@ -84,10 +94,10 @@ void ExpectPictureInTheControlsWindow(bool startedEarly)
 
 TEST(WMPlayerVideoX11, DrawsThePictureIntoTheControlsWindow)
 {
-    ExpectPictureInTheControlsWindow(false);
+    ExpectPictureInTheControlsWindow(-1);
 }
 
 TEST(WMPlayerVideoX11, DrawsThePictureOfAStreamStartedBeforeTheWindowExisted)
 {
-    ExpectPictureInTheControlsWindow(true);
+    for (const int ms : {0, 500, 2000, 7000}) ExpectPictureInTheControlsWindow(ms);
 }

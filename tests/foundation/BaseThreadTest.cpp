@@ -101,16 +101,20 @@ TEST(TBaseThread, JobMayFreeItselfFromItsTerminationEvent)
     struct Quick : TBaseThread {
         void Execute() override {}
     };
-    auto* job = new Quick;
-    // The event's own state is used after the object (and its event member) is gone.
-    auto promise = std::make_shared<std::promise<void>>();
-    auto freed = promise->get_future();
-    job->OnTerminate = [promise = std::move(promise)](TBaseThread& self) {
-        delete &self;
-        promise->set_value();
-    };
-    job->Resume();
-    EXPECT_EQ(freed.wait_for(5s), std::future_status::ready);
+    // An empty body ends at once, often before Resume has returned: many jobs, so that one ends
+    // that soon.
+    for (int i = 0; i < 200; ++i) {
+        auto* job = new Quick;
+        // The event's own state is used after the object (and its event member) is gone.
+        auto promise = std::make_shared<std::promise<void>>();
+        auto freed = promise->get_future();
+        job->OnTerminate = [promise = std::move(promise)](TBaseThread& self) {
+            delete &self;
+            promise->set_value();
+        };
+        job->Resume();
+        ASSERT_EQ(freed.wait_for(5s), std::future_status::ready) << "job " << i;
+    }
 }
 
 TEST(TBaseThread, ExceptionFromTheBodyIsKeptNotFatal)

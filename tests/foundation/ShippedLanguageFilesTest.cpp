@@ -4,7 +4,12 @@
 
 #include <fstream>
 #include <map>
+// GCC 12 takes std::function members inside the regex compiler for uninitialized (a known
+// false report of its own library); the regex code is the library's, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 

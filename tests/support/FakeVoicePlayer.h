@@ -1,6 +1,6 @@
 #pragma once
 // The talking clock's voice without sound: each file "plays" at once, or, while held, until the
-// test lets it go; what was played is kept by file name, in order.
+// test lets it go (the next one after it); what was played is kept by file name, in order.
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -15,13 +15,15 @@ class FakeVoicePlayer final : public IVoicePlayer {
 public:
     explicit FakeVoicePlayer(bool hold = false) : hold_(hold) {}
 
-    void PlayToEnd(const std::string& fileName) override
+    void PlayInOrder(const std::vector<std::string>& fileNames) override
     {
         std::unique_lock lock(mutex_);
-        if (aborted_) return;
-        played_.push_back(fileName);
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return !hold_ || aborted_; });
+        for (const std::string& fileName : fileNames) {
+            if (aborted_) return;
+            played_.push_back(fileName);
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return !hold_ || aborted_; });
+        }
     }
     void Abort() override
     {

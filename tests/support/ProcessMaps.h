@@ -1,6 +1,10 @@
 #pragma once
-// What a process has mapped, as its maps file lists it (/proc/self/maps, /proc/<pid>/maps), and
-// how much of it is in memory, as its smaps file says.
+// What a process has mapped, as its maps file lists it (/proc/self/maps, /proc/<pid>/maps), how
+// much of it is in memory, as its smaps file says, and where one page of it lies (its pagemap).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -70,6 +74,23 @@ inline double ReadOnlyResidentShare(const std::string& smapsFile, const std::str
         residentKB += m.rssKB;
     }
     return sizeKB > 0 ? static_cast<double>(residentKB) / static_cast<double>(sizeKB) : -1;
+}
+
+enum class PageState { Unknown, NotMapped, InMemory, InSwap };
+
+// Where the page of process pid that holds address lies.
+inline PageState PageOf(long pid, unsigned long address)
+{
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY);
+    const auto page = static_cast<unsigned long>(::sysconf(_SC_PAGESIZE));
+    uint64_t entry = 0;
+    const ssize_t got = fd < 0 ? -1
+                               : ::pread(fd, &entry, sizeof entry,
+                                         static_cast<off_t>(address / page * sizeof entry));
+    if (fd >= 0) ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof entry)) return PageState::Unknown;
+    if (entry >> 63 & 1) return PageState::InMemory;
+    return entry >> 62 & 1 ? PageState::InSwap : PageState::NotMapped;
 }
 
 }  // namespace sorvel::test

@@ -218,7 +218,9 @@ TEST_F(DataExchange, AKilledImportLeavesNoRecordWithoutAGroup)
 
     std::mt19937 moments(11);
     int midImport = 0;
-    for (int kill = 0; kill < 100; ++kill) {
+    // On a busy machine a kill comes late and more imports end before it: past the hundredth,
+    // kills go on until enough of them fell inside one.
+    for (int kill = 0; kill < 100 || (midImport <= 30 && kill < 1000); ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         reset();
         const test::KillResult r =

@@ -75,12 +75,13 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     if (auto early = TakeEarlyPlayer(config)) {
         handle_ = early->handle;
         AttachVideoOutput(*mpv_, handle_, config);
+        pictureAttached_ = config.windowId != 0 || !config.vo.empty();
         snapshot_.volume = std::clamp(early->play.volume, 0, 100);
         snapshot_.mute = early->play.mute;
         balance_ = early->play.balance;
         balanceFilter_ = std::move(early->balanceFilter);
         // What it reported so far waits in its queue for the load that claims it.
-        early_ = EarlyLoad{early->play.ticket, early->entryId};
+        early_ = EarlyLoad{early->play.ticket, early->play.url, early->play.net, early->entryId};
         return;
     }
     handle_ = CreatePlayerHandle(*mpv_, config);
@@ -93,23 +94,59 @@ void MpvCore::Listen()
         handle_, [](void* self) { static_cast<MpvCore*>(self)->OnWakeup(); }, this);
 }
 
-bool MpvCore::ClaimEarlyLoad(TStartTicket ticket)
+void MpvCore::ApplyHeldSound()
 {
-    const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
-    if (!early) return false;
     // An owner sets its player up before it opens, a new engine its defaults first: only what it
     // set last is heard, and a stream claimed that was started at the same values goes on as it
     // was.
     ApplyVolume(*mpv_, handle_, static_cast<int>(std::lround(snapshot_.volume)));
     ApplyMute(*mpv_, handle_, snapshot_.mute);
     UpdateBalanceFilter();
+}
+
+void MpvCore::TakeStartSound(TStartTicket ticket)
+{
+    if (!early_ || early_->soundTaken || ticket == 0 || ticket != early_->ticket) return;
+    early_->soundTaken = true;
+    ApplyHeldSound();
+}
+
+bool MpvCore::ClaimEarlyLoad(TStartTicket ticket, const std::string& url, const MpvNetSettings& net)
+{
+    const std::optional<EarlyLoad> early = std::exchange(early_, std::nullopt);
+    if (!early) return false;
+    if (!early->soundTaken) ApplyHeldSound();
     Listen();
-    if (ticket == 0 || ticket != early->ticket || early->entryId < 0) return false;
+    // Begun for another start, another address or other network settings: not this load's.
+    if (ticket == 0 || ticket != early->ticket || url != early->url || net != early->net ||
+        early->entryId < 0)
+        return false;
     loadEntryId_ = early->entryId;
+    claimedEntryId_ = early->entryId;
+    claimedUrl_ = early->url;
     awaitingStart_ = true;
     entryActive_ = false;
     entryEnded_ = false;
     OnWakeup();
+    return true;
+}
+
+bool MpvCore::ReloadedWithPicture(const mpv_event_end_file& end)
+{
+    // A stream of pictures only has nothing to play without one: started before the windows
+    // without a picture, it ended at once. With the window it has now it plays.
+    if (end.playlist_entry_id != std::exchange(claimedEntryId_, -1) || !pictureAttached_ ||
+        end.reason != MPV_END_FILE_REASON_ERROR || end.error != MPV_ERROR_NOTHING_TO_PLAY)
+        return false;
+    const char* cmd[] = {"loadfile", claimedUrl_.c_str(), "replace", nullptr};
+    mpv_node result{};
+    if (mpv_->command_ret(handle_, cmd, &result) < 0) return false;
+    const int64_t id = LoadedEntryId(result);
+    mpv_->free_node_contents(&result);
+    loadEntryId_ = id >= 0 ? id : currentEntryId_ + 1;
+    awaitingStart_ = true;
+    entryActive_ = false;
+    entryEnded_ = false;
     return true;
 }
 
@@ -176,6 +213,7 @@ void MpvCore::HandleEvent(const mpv_event& event)
                 return;
             if (end->reason == MPV_END_FILE_REASON_REDIRECT)
                 return;  // a play list: its first entry starts next
+            if (ReloadedWithPicture(*end)) return;
             entryActive_ = false;
             entryEnded_ = true;
             MpvEndReason reason = MpvEndReason::Eof;
@@ -309,7 +347,8 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
     if (!handle_ || urls.empty()) return false;
     // The stream opened before the windows is this load when the load names it: it goes on
     // playing, and its reports so far are replayed as this load's.
-    if (ClaimEarlyLoad(ticket)) return true;
+    if (ClaimEarlyLoad(ticket, urls.front(), net)) return true;
+    claimedEntryId_ = -1;
     ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
     for (size_t i = 0; i < urls.size(); ++i) {
@@ -334,7 +373,8 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
 void MpvCore::Stop()
 {
     if (!handle_) return;
-    ClaimEarlyLoad(0);
+    ClaimEarlyLoad(0, {}, {});
+    claimedEntryId_ = -1;
     loadEntryId_ = INT64_MAX;
     awaitingStart_ = false;
     entryActive_ = false;
@@ -356,27 +396,32 @@ void MpvCore::Seek(double seconds)
     mpv_->command(handle_, cmd);
 }
 
-// A stream taken over keeps the sound it was started with until a load claims it or gives it up
-// (ClaimEarlyLoad).
+// A stream taken over keeps the sound it was started with until its owner names it
+// (TakeStartSound), or a load claims it or gives it up (ClaimEarlyLoad).
+
+bool MpvCore::SoundHeld() const
+{
+    return early_ && !early_->soundTaken;
+}
 
 void MpvCore::SetVolume(int volume)
 {
     if (!handle_) return;
     snapshot_.volume = std::clamp(volume, 0, 100);
-    if (!early_) ApplyVolume(*mpv_, handle_, volume);
+    if (!SoundHeld()) ApplyVolume(*mpv_, handle_, volume);
 }
 
 void MpvCore::SetMute(bool mute)
 {
     if (!handle_) return;
     snapshot_.mute = mute;
-    if (!early_) ApplyMute(*mpv_, handle_, mute);
+    if (!SoundHeld()) ApplyMute(*mpv_, handle_, mute);
 }
 
 void MpvCore::SetBalance(int balance)
 {
     balance_ = balance;
-    if (handle_ && !early_) UpdateBalanceFilter();
+    if (handle_ && !SoundHeld()) UpdateBalanceFilter();
 }
 
 void MpvCore::UpdateBalanceFilter()

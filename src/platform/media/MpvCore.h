@@ -15,6 +15,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_end_file;
 
 namespace sorvel {
 
@@ -100,8 +101,9 @@ class MpvCore {
 public:
     // Takes over the player started before the windows when it plays through config's outputs
     // (MpvEarlyPlayer.h); its stream is then the first load, if LoadFiles names the ticket it was
-    // started under. Until that load, the stream goes on as it was started: volume, mute and
-    // balance set meanwhile are applied once the load claims it or gives it up.
+    // started under with the same address and network settings. Until then the stream goes on as
+    // it was started: volume, mute and balance set meanwhile are applied once the owner names the
+    // ticket (TakeStartSound) or the load claims the stream or gives it up.
     MpvCore(IDispatcher& dispatcher, const MpvConfig& config);
     // Never blocks: the handle is shut down on a worker thread.
     ~MpvCore();
@@ -116,6 +118,10 @@ public:
     // stream taken over, that stream plays on as this load instead. False when libmpv refused.
     bool LoadFiles(const std::vector<std::string>& urls, const MpvNetSettings& net,
                    TStartTicket ticket = 0);
+    // The owner has set the sound of the load to come under ticket: when the ticket names the
+    // stream taken over, the sound set so far reaches it now, and what is set from here on at
+    // once, while the load that claims the stream is still to come.
+    void TakeStartSound(TStartTicket ticket);
     // Stops; the stopped media reports nothing more (the caller reports the stop itself).
     void Stop();
     void SetPause(bool pause);
@@ -136,9 +142,15 @@ public:
 
 private:
     void Listen();  // its events are drained from here on
-    // Whether ticket names the load the player taken over plays; either way that load is claimed
-    // or given up, the sound set meanwhile applied, and its events drained from here on.
-    bool ClaimEarlyLoad(TStartTicket ticket);
+    // Whether ticket, url and net name the load the player taken over plays; either way that load
+    // is claimed or given up, the sound set meanwhile applied, and its events drained from here
+    // on.
+    bool ClaimEarlyLoad(TStartTicket ticket, const std::string& url, const MpvNetSettings& net);
+    void ApplyHeldSound();
+    bool SoundHeld() const;  // the stream taken over still plays at the sound it was started with
+    // Whether the claimed early entry ended for want of a picture, which it was started without,
+    // and was loaded again with the picture it now has.
+    bool ReloadedWithPicture(const mpv_event_end_file& end);
     void UpdateBalanceFilter();  // to the balance set, unless it is the filter in place
     void OnWakeup();
     void HandleEvent(const mpv_event& event);
@@ -151,7 +163,10 @@ private:
     // What the player taken over plays, until the first load or stop; its events wait till then.
     struct EarlyLoad {
         TStartTicket ticket = 0;
+        std::string url;
+        MpvNetSettings net;
         int64_t entryId = -1;
+        bool soundTaken = false;  // the owner's sound reaches it already
     };
 
     IDispatcher& dispatcher_;
@@ -163,6 +178,10 @@ private:
     int balance_ = 0;
     std::string balanceFilter_;  // the audio filter set; "" is libmpv's default
     std::optional<EarlyLoad> early_;
+    bool pictureAttached_ = false;  // config named a video output: a taken-over stream shows video
+    // The claimed early entry and its address, until it plays or ends.
+    int64_t claimedEntryId_ = -1;
+    std::string claimedUrl_;
     std::atomic<bool> drainPosted_{false};
     // The first entry id of the current load; entries below it belong to replaced media.
     int64_t loadEntryId_ = -1;

@@ -13,6 +13,8 @@ namespace {
 // The file name carries the library's ABI: client API 2 is what the players are written against.
 static_assert(MPV_CLIENT_API_VERSION >> 16 == 2, "the library name below is client API 2's");
 constexpr const char* kLibraryName = "libmpv.so.2";
+// The decoding library's level that writes nothing (AV_LOG_QUIET).
+constexpr int kDecoderLibraryQuiet = -8;
 
 const TMpvApi* Open()
 {
@@ -21,6 +23,12 @@ const TMpvApi* Open()
         std::fprintf(stderr, "Sorvel: cannot open %s: %s\n", kLibraryName, ::dlerror());
         return nullptr;
     }
+    // The decoders' messages go to the run's first player, which keeps them off the terminal;
+    // once that player is gone while others play, the decoding library would write them to the
+    // terminal itself. Its own output is set to nothing.
+    using TSetLevel = void (*)(int);
+    if (auto setLevel = reinterpret_cast<TSetLevel>(::dlsym(library, "av_log_set_level")))
+        setLevel(kDecoderLibraryQuiet);
     static TMpvApi api;
     bool complete = true;
     const auto find = [&](auto& function, const char* name) {

@@ -113,6 +113,17 @@ void WmpControl::setURL(const std::string& url)
     if (autoStart_) Open();
 }
 
+void WmpControl::ClaimStart(TStartTicket ticket)
+{
+    startTicket_ = ticket;
+    if (core_) core_->TakeStartSound(ticket);
+}
+
+bool WmpControl::LoadsAtOnce(const std::string& url)
+{
+    return !IsAsxPlayListUrl(url);
+}
+
 void WmpControl::Open()
 {
     const TStartTicket ticket = std::exchange(startTicket_, 0);
@@ -121,7 +132,7 @@ void WmpControl::Open()
     loaded_ = started_ = failed_ = false;
     SetPlayState(WmpPlayState::Transitioning);
     SetOpenState(WmpOpenState::MediaConnecting);
-    if (!IsAsxPlayListUrl(url_)) {
+    if (LoadsAtOnce(url_)) {
         LoadResolved({url_}, ticket);
         return;
     }

@@ -55,8 +55,11 @@ public:
     std::string URL() const { return url_; }
     void setURL(const std::string& url);
     // The next open takes over the stream the program's start opened under ticket, which goes on
-    // playing as that open's (MpvCore.h).
-    void ClaimStart(TStartTicket ticket) { startTicket_ = ticket; }
+    // playing as that open's (MpvCore.h); the sound set so far and from here on reaches that
+    // stream at once.
+    void ClaimStart(TStartTicket ticket);
+    // Whether an open of url hands it to the player at once; a play list's text is fetched first.
+    static bool LoadsAtOnce(const std::string& url);
     std::string uiMode() const { return uiMode_; }
     void setUiMode(const std::string& mode) { uiMode_ = mode; }
     bool stretchToFit() const { return stretchToFit_; }

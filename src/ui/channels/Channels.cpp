@@ -56,34 +56,45 @@ void TChannelService::RefreshChannelLabels()
     }
     for (int i = 0; i < IChannelView::LabelCount; ++i) {
         const std::string caption = view_.ChannelCaption(i);
-        if (caption.empty()) continue;
-        const std::string value = user.ReadString(ChannelSection, caption, "");
-        const auto dash = value.find('-');
-        view_.SetChannelTag(i, StrToIntDef(value.substr(0, dash), 0));
-        view_.SetChannelHint(i, dash == std::string::npos ? std::string() : value.substr(dash + 1));
+        if (!caption.empty()) ShowBinding(i, user.ReadString(ChannelSection, caption, ""));
     }
 }
 
-void TChannelService::BindChannelLabels()
+void TChannelService::ShowBinding(int label, const std::string& value)
 {
+    const auto dash = value.find('-');
+    view_.SetChannelTag(label, StrToIntDef(value.substr(0, dash), 0));
+    view_.SetChannelHint(label, dash == std::string::npos ? std::string() : value.substr(dash + 1));
+}
+
+std::vector<std::string> TChannelService::GroupChannels()
+{
+    std::vector<std::string> channels;
     TPlayListTree* tree = tree_ ? tree_() : nullptr;
-    if (tree == nullptr) return;
+    if (tree == nullptr) return channels;
     const NodeHandle root = tree->FindRoot(TPlayListTree::ChannelGroupId);
-    if (root == NoNode) return;
+    if (root == NoNode) return channels;
     TTreeCore& t = tree->Items();
     if (t.ChildCount(root) == 0) {
         try {
             tree->EnsureGroupLoaded(root);
         } catch (const std::exception&) {
-            return;  // an unreadable group binds nothing; the labels keep what they had
+            return channels;  // an unreadable group binds nothing
         }
     }
     for (int i = 0; i < IChannelView::LabelCount && i < t.ChildCount(root); ++i) {
-        if (view_.ChannelCaption(i).empty()) continue;
         const NodeHandle child = t.Child(root, i);
-        view_.SetChannelTag(i, GetNodeID(t, child));
-        view_.SetChannelHint(i, t.Caption(child));
+        channels.push_back(ChannelText(GetNodeID(t, child), t.Caption(child)));
     }
+    return channels;
+}
+
+void TChannelService::BindChannelLabels()
+{
+    // Labels past the group's end keep what they had.
+    const std::vector<std::string> channels = GroupChannels();
+    for (int i = 0; i < int(channels.size()); ++i)
+        if (!view_.ChannelCaption(i).empty()) ShowBinding(i, channels[size_t(i)]);
 }
 
 void TChannelService::SelectChannel(int label)
@@ -102,14 +113,23 @@ void TChannelService::SelectChannel(int label)
 
 // ---- the set-channel dialog
 
-TSetChannel::TSetChannel(std::function<std::string()> userIni, std::function<void()> refreshLabels)
-    : userIni_(std::move(userIni)), refreshLabels_(std::move(refreshLabels))
+TSetChannel::TSetChannel(std::function<std::string()> userIni, std::function<void()> refreshLabels,
+                         std::function<std::vector<std::string>()> groupChannels)
+    : userIni_(std::move(userIni)),
+      refreshLabels_(std::move(refreshLabels)),
+      groupChannels_(std::move(groupChannels))
 {
 }
 
 std::string TSetChannel::ReadChannel(const std::string& key) const
 {
-    return IniFile(userIni_()).ReadString(ChannelSection, key, "");
+    const IniFile user(userIni_());
+    if (user.SectionExists(ChannelSection) || !groupChannels_)
+        return user.ReadString(ChannelSection, key, "");
+    const std::vector<std::string> channels = groupChannels_();
+    const int number = StrToIntDef(key, 0);
+    return number >= 1 && number <= int(channels.size()) ? channels[size_t(number - 1)]
+                                                         : std::string();
 }
 
 void TSetChannel::FormShow()
@@ -137,6 +157,12 @@ std::optional<std::string> TSetChannel::btnSet(const std::string& newEdit)
     std::optional<std::string> failure;
     try {
         IniFile user(userIni_());
+        // The section replaces the channel group's bindings: they go into it first.
+        if (!user.SectionExists(ChannelSection) && groupChannels_) {
+            const std::vector<std::string> channels = groupChannels_();
+            for (size_t i = 0; i < channels.size(); ++i)
+                user.WriteString(ChannelSection, IntToStr(int(i) + 1), channels[i]);
+        }
         user.WriteString(ChannelSection, IntToStr(chosen_ + 1), Trim(newEdit));
         user.WriteInteger(ChannelSection, "LastNum", chosen_);
     } catch (const std::exception& e) {

@@ -1,12 +1,15 @@
 #pragma once
 // Channels: numbered shortcuts to stations. The main window shows ten labels for one page of
 // channel numbers (1..90 in pages of ten); User.ini [Channel] binds numbers to "<id>-<caption>",
-// and without that section the labels take the first stations of the tree's channel group.
+// and without that section the labels take the first stations of the tree's channel group. The
+// first channel set writes the section: what the group bound goes into it too, so setting one
+// channel keeps the others.
 // Plain C++: the main window implements IChannelView, the set-channel dialog drives
 // TSetChannel.
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/seams/ChannelSeam.h"
 
@@ -40,7 +43,7 @@ public:
     // userIni names User.ini; tree gives the station tree while it exists (null: no channel
     // group).
     TChannelService(IChannelView& view, std::function<std::string()> userIni,
-              std::function<TPlayListTree*()> tree, TChannelPlayer player);
+                    std::function<TPlayListTree*()> tree, TChannelPlayer player);
 
     void ShowChannelPage(int first) override;
     void PreviousChannelPage() override;
@@ -49,8 +52,14 @@ public:
     void SelectChannel(int label) override;
     // The labels take the first ten stations of the channel group.
     void BindChannelLabels();
+    // "<id>-<caption>" of the channel group's first ten stations: what channels 1..10 play while
+    // User.ini has no [Channel] section.
+    std::vector<std::string> GroupChannels();
 
 private:
+    // The label plays the station of "<id>-<caption>" and names it.
+    void ShowBinding(int label, const std::string& value);
+
     IChannelView& view_;
     std::function<std::string()> userIni_;
     std::function<TPlayListTree*()> tree_;
@@ -61,9 +70,13 @@ private:
 class TSetChannel {
 public:
     static constexpr int ChannelCount = 90;
-    TSetChannel(std::function<std::string()> userIni, std::function<void()> refreshLabels);
+    // groupChannels: what the channel group binds channels 1.. to while [Channel] is missing
+    // (none: nothing).
+    TSetChannel(std::function<std::string()> userIni, std::function<void()> refreshLabels,
+                std::function<std::vector<std::string>()> groupChannels = {});
 
-    // [Channel] key, "" when missing.
+    // [Channel] key, "" when missing; without [Channel], what the channel group binds the number
+    // to.
     std::string ReadChannel(const std::string& key) const;
     // The dialog opens on the number after the one set last; none after "90".
     void FormShow();
@@ -78,6 +91,7 @@ public:
 private:
     std::function<std::string()> userIni_;
     std::function<void()> refreshLabels_;
+    std::function<std::vector<std::string>()> groupChannels_;
     int chosen_ = -1;
     std::string oldEdit_;
 };

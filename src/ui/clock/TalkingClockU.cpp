@@ -77,14 +77,11 @@ std::vector<std::string> TTalkingClock::AnnouncementFiles(TDateTime time)
 
 void TTalkingClock::SpeakFile(const std::string& name)
 {
-    if (Terminated()) return;
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path path = fs::path(soundPath_) / language_ / name;
     if (!fs::is_regular_file(path, ec)) path = fs::path(soundPath_) / "chs" / name;
-    // A missing voice file leaves a gap in the announcement.
-    if (!fs::is_regular_file(path, ec)) return;
-    player_.PlayToEnd(path.string());
+    if (fs::is_regular_file(path, ec)) announcement_.push_back(path.string());
 }
 
 void TTalkingClock::SpeakHour(const std::string& hh)
@@ -99,11 +96,14 @@ void TTalkingClock::SpeakMinute(const std::string& mm)
 
 void TTalkingClock::Execute()
 {
-    // One reading of the clock: an announcement across a full minute still names one time.
+    // One reading of the clock: an announcement across a full minute still names one time. The
+    // words are handed over together, so each follows the one before at once.
     const DateTimeParts p = DecodeDateTime(time_);
+    announcement_.clear();
     SpeakFile("now.wav");
     SpeakHour(TwoDigits(p.hour));
     SpeakMinute(TwoDigits(p.minute));
+    if (!Terminated() && !announcement_.empty()) player_.PlayInOrder(announcement_);
 }
 
 }  // namespace sorvel

@@ -1,7 +1,8 @@
 #pragma once
 // The talking clock's thread: speaks one time from the voice files, one file after another,
-// through a voice player. The time, the sound folder and the language are fixed when it is made,
-// so nothing it reads can change under it.
+// through a voice player, as one announcement: the words follow each other without a pause. The
+// time, the sound folder and the language are fixed when it is made, so nothing it reads can change
+// under it.
 #include <string>
 #include <vector>
 
@@ -14,10 +15,11 @@ namespace sorvel {
 class IVoicePlayer {
 public:
     virtual ~IVoicePlayer() = default;
-    // Plays the file and returns when it has been heard to its end (at once after Abort). Called
-    // on the clock's thread.
-    virtual void PlayToEnd(const std::string& fileName) = 0;
-    // From any thread: what plays goes silent and PlayToEnd returns, now and from then on.
+    // Plays the files one after another, each to its end and the next at once after it, and
+    // returns when the last has been heard to its end (at once after Abort). Called on the
+    // clock's thread.
+    virtual void PlayInOrder(const std::vector<std::string>& fileNames) = 0;
+    // From any thread: what plays goes silent and PlayInOrder returns, now and from then on.
     virtual void Abort() = 0;
 };
 
@@ -35,6 +37,8 @@ public:
     // Every file of an announcement: "now.wav", the hour, the minute.
     static std::vector<std::string> AnnouncementFiles(TDateTime time);
 
+    // Each adds its voice files to the announcement, which plays as one when all are added. A
+    // file comes from <language>/, else from chs/; one neither has leaves a gap.
     void SpeakFile(const std::string& name);
     void SpeakHour(const std::string& hh);
     void SpeakMinute(const std::string& mm);
@@ -47,6 +51,7 @@ private:
     TDateTime time_;
     std::string soundPath_;
     std::string language_;
+    std::vector<std::string> announcement_;  // the voice files found so far, in order
 };
 
 }  // namespace sorvel

@@ -18,14 +18,14 @@ TWaveVoicePlayer::~TWaveVoicePlayer()
     }
 }
 
-void TWaveVoicePlayer::PlayToEnd(const std::string& fileName)
+void TWaveVoicePlayer::PlayInOrder(const std::vector<std::string>& fileNames)
 {
     {
         std::lock_guard lock(mutex_);
         if (aborted_) return;
         done_ = false;
     }
-    dispatcher_.Post(life_.Token(), [this, fileName] { StartOnMainThread(fileName); });
+    dispatcher_.Post(life_.Token(), [this, fileNames] { StartOnMainThread(fileNames); });
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return done_ || aborted_; });
 }
@@ -46,7 +46,7 @@ void TWaveVoicePlayer::Abort()
     }
 }
 
-void TWaveVoicePlayer::StartOnMainThread(const std::string& fileName)
+void TWaveVoicePlayer::StartOnMainThread(const std::vector<std::string>& fileNames)
 {
     {
         std::lock_guard lock(mutex_);
@@ -57,8 +57,8 @@ void TWaveVoicePlayer::StartOnMainThread(const std::string& fileName)
             out_ = std::make_unique<TWaveOut>(devices_.CreateWaveOut());
             out_->OnDone = [this] { Done(); };
         }
-        out_->PlayOnce(fileName);
-        // A file that did not start (gone, or empty) has nothing to wait for.
+        out_->PlayInOrder(fileNames);
+        // Files that did not start (gone, or empty) have nothing to wait for.
         if (!out_->Playing()) Done();
     } catch (const std::exception& e) {
         if (!errorLogged_) LogE("TalkingClock", e);

@@ -1,12 +1,14 @@
 #pragma once
 // The talking clock's voice through a wave-out component of the sound server. The component
-// lives on the main thread: the clock's thread hands each file over and waits until it has been
-// heard to its end. A sound server that cannot play is logged once and the announcement goes
-// silent.
+// lives on the main thread: the clock's thread hands the announcement's files over and waits
+// until the last has been heard to its end; the component plays them as one sound, each file's
+// sound right after the one before. A sound server that cannot play is logged once and the
+// announcement goes silent.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/audio/AudioDevices.h"
@@ -22,11 +24,11 @@ public:
     TWaveVoicePlayer(IDispatcher& dispatcher, IAudioDevices& devices);
     ~TWaveVoicePlayer() override;
 
-    void PlayToEnd(const std::string& fileName) override;
+    void PlayInOrder(const std::vector<std::string>& fileNames) override;
     void Abort() override;
 
 private:
-    void StartOnMainThread(const std::string& fileName);
+    void StartOnMainThread(const std::vector<std::string>& fileNames);
     void Done();
 
     IDispatcher& dispatcher_;

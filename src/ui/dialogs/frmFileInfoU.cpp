@@ -20,6 +20,7 @@
 #include "foundation/LanguageUQt.h"
 #include "platform/Format.h"
 #include "platform/PascalStr.h"
+#include "ui/controls/WholeLinesMemo.h"
 
 namespace sorvel {
 
@@ -177,7 +178,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QWidget(parent, Qt::Window)
     AddRow(v2, grpID3v2, "lblYear2", "Year:", nullptr, yearAndTrack);
     cbbGenre2_ = GenreBox(grpID3v2, "cbbGenre2", true);
     AddRow(v2, grpID3v2, "lblGenre2", "Genre:", nullptr, cbbGenre2_);
-    mmoComment_ = new QPlainTextEdit(grpID3v2);
+    mmoComment_ = new TWholeLinesMemo(grpID3v2);
     mmoComment_->setObjectName("mmoComment");
     AddRow(v2, grpID3v2, "lblComment2", "Comment:", nullptr, mmoComment_);
     edtComposer_ = AddRow(v2, grpID3v2, "lblComposer", "Composer:", "edtComposer");
@@ -251,7 +252,7 @@ void TfrmFileInfo::FitLinesToLanguage()
         QRect(0, 0, 4000, 0), 0, MPEGInfoText(TFileInfo::ReadMPEGInfo("")));
     mmoMPEGInfo_->setMinimumHeight(info.height() +
                                    2 * int(mmoMPEGInfo_->document()->documentMargin()) + 4);
-    mmoComment_->setFixedHeight(fontMetrics().lineSpacing() * 2 + 10);
+    mmoComment_->setFixedHeight(mmoComment_->HeightForLines(2));
 }
 
 void TfrmFileInfo::changeEvent(QEvent* event)

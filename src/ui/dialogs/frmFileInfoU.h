@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace sorvel {
 
+class TWholeLinesMemo;
+
 class TfrmFileInfo : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +59,7 @@ private:
     QLineEdit *edtTitle2_, *edtArtist2_, *AlbumEdit2_, *edtYear2_, *edtComposer_, *edtOrigArtist_,
         *edtCopyright_, *edtURL_, *edtEncodedby_, *edtTrack2_;
     QComboBox* cbbGenre2_ = nullptr;
-    QPlainTextEdit* mmoComment_ = nullptr;
+    TWholeLinesMemo* mmoComment_ = nullptr;
     QPushButton *btnCopyTo_, *btnCopyFrom_, *btnModify_;
 };
 

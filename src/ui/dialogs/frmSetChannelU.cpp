@@ -16,9 +16,11 @@
 namespace sorvel {
 
 TfrmSetChannel::TfrmSetChannel(QWidget* owner, std::function<std::string()> userIni,
-                               std::function<void()> refreshLabels)
+                               std::function<void()> refreshLabels,
+                               std::function<std::vector<std::string>()> groupChannels)
     : QDialog(owner),
-      logic_(std::make_unique<TSetChannel>(std::move(userIni), std::move(refreshLabels)))
+      logic_(std::make_unique<TSetChannel>(std::move(userIni), std::move(refreshLabels),
+                                           std::move(groupChannels)))
 {
     setObjectName("frmSetChannel");
     setWindowTitle("Set Channel");

@@ -17,7 +17,8 @@ class TfrmSetChannel : public QDialog {
     Q_OBJECT
 public:
     TfrmSetChannel(QWidget* owner, std::function<std::string()> userIni,
-                   std::function<void()> refreshLabels);
+                   std::function<void()> refreshLabels,
+                   std::function<std::vector<std::string>()> groupChannels = {});
     ~TfrmSetChannel() override;
 
     void ShowFor(const std::string& newEdit);

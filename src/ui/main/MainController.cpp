@@ -186,6 +186,16 @@ void TMainController::ApplyWindowPlaces()
     if (IPlayListWindow* list = partners_.PlayList) list->SetBounds(places.List);
 }
 
+TBounds TMainController::VideoWindowPlace(int width, int height) const
+{
+    const IPlayListWindow* list = partners_.PlayList;
+    const bool listShown = list && list->IsShown();
+    return sorvel::VideoWindowPlace(width, height, view_.FrameBounds(),
+                                    listShown ? std::optional(list->OuterBounds()) : std::nullopt,
+                                    listShown ? list->ContentBounds() : TBounds{},
+                                    view_.ScreenAreas(), view_.PrimaryWorkArea());
+}
+
 void TMainController::GatherSettings()
 {
     settings_.MainBounds = view_.FrameBounds();

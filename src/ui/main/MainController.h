@@ -96,6 +96,9 @@ public:
     void ApplySkinChoice(const std::string& name);
     // The record button and hotkey.
     void ToggleRecording();
+    // Where the video window first opens, for its outer size: beside the main windows, clear of
+    // the main window and the playlist window's controls.
+    TBounds VideoWindowPlace(int width, int height) const;
 
 private:
     void SetApplicationTitle();

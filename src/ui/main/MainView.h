@@ -60,6 +60,10 @@ public:
     virtual void SetClickMode(bool on) = 0;
     virtual TBounds Bounds() const = 0;
     virtual void SetBounds(const TBounds& bounds) = 0;
+    // As seen on the screen: the window with the frame the window system drew around it, and the
+    // part showing the tree or the play list (the rest holds the title bar and the buttons).
+    virtual TBounds OuterBounds() const = 0;
+    virtual TBounds ContentBounds() const = 0;
     virtual bool IsShown() const = 0;
     virtual void SetShown(bool shown) = 0;
     // Something dropped on the window (its own drop handler).

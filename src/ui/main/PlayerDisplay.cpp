@@ -5,6 +5,8 @@
 #include "engines/PlayerU.h"
 #include "foundation/Funs.h"
 #include "foundation/LanguageU.h"
+#include "platform/TextCodec.h"
+#include "recording/ID3Tag.h"
 #include "ui/video/StateDisplay.h"
 #include "ui/video/frmVideoU.h"
 
@@ -59,11 +61,17 @@ void TPlayerDisplay::ShowEngineState(int state, TPlayer* engine, bool isLocalFil
 
 void TPlayerDisplay::ShowMediaTitle(TPlayer& engine)
 {
+    // A file's texts come as its tags hold them: an ID3v1 tag's are one byte a character, read
+    // as File Information reads them.
+    const auto text = [](const std::string& s) {
+        return IsValidUtf8(s) ? s : SingleByteTagText(s);
+    };
+    const std::string title = text(engine.Title);
     const std::string length = SecondsToShortTimeStr(engine.Duration / 1000);
-    const std::string hint = UIStr[36] + engine.Title + "\r\n" + UIStr[37] + engine.Author +
-                             "\r\n" + UIStr[38] + engine.Copyright + "\r\n" + UIStr[39] + length +
+    const std::string hint = UIStr[36] + title + "\r\n" + UIStr[37] + text(engine.Author) + "\r\n" +
+                             UIStr[38] + text(engine.Copyright) + "\r\n" + UIStr[39] + length +
                              "\r\n" + UIStr[40] + engine.URL;
-    SetTitle(engine.Title + "(" + length + ")", hint);
+    SetTitle(title + "(" + length + ")", hint);
 }
 
 void TPlayerDisplay::ShowWaiting(bool isLocalFile)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace sorvel {
 
@@ -139,6 +140,51 @@ TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& sc
                     ? a.Top
                     : std::clamp(window.Top, a.Top, a.Bottom() - window.Height);
     return moved;
+}
+
+TBounds VideoWindowPlace(int width, int height, const TBounds& main,
+                         const std::optional<TBounds>& list, const TBounds& listContent,
+                         const std::vector<TBounds>& screens, const TBounds& primaryWorkArea)
+{
+    const TBounds& a = AreaOf(main, screens, primaryWorkArea);
+    const TBounds l = list.value_or(TBounds{});
+    // Against each window edge and each work-area edge; a window larger than the area keeps its
+    // top-right corner, with the close button, on it.
+    const auto inside = [](int at, int size, int from, int extent) {
+        return size > extent ? from + extent - size : std::clamp(at, from, from + extent - size);
+    };
+    const int lefts[] = {main.Left, main.Right(),      main.Left - width, l.Right(), l.Left - width,
+                         a.Left,    a.Right() - width, l.Right() - width, l.Left};
+    const int tops[] = {main.Bottom(),  main.Top, main.Top - height,  l.Bottom(), l.Top,
+                        l.Top - height, a.Top,    a.Bottom() - height};
+    struct Cost {
+        long covered = 0;  // of the main window and the playlist's controls
+        long listCovered = 0;
+        long distance = 0;
+        bool operator<(const Cost& o) const
+        {
+            return std::tie(covered, listCovered, distance) <
+                   std::tie(o.covered, o.listCovered, o.distance);
+        }
+    };
+    TBounds best;
+    Cost bestCost;
+    bool found = false;
+    for (const int left : lefts)
+        for (const int top : tops) {
+            const TBounds r{inside(left, width, a.Left, a.Width),
+                            inside(top, height, a.Top, a.Height), width, height};
+            const long onList = list ? Overlap(r, l) : 0;
+            const long onContent = list ? Overlap(r, listContent) : 0;
+            const Cost c{Overlap(r, main) + onList - onContent, onList,
+                         std::labs(r.Left - main.Left) + std::labs(r.Top - main.Bottom())};
+            if (!found || c < bestCost) {
+                best = r;
+                bestCost = c;
+                found = true;
+            }
+        }
+    return best;
 }
 
 TWindowPlaces PlaceMainWindows(const TWindowPlaceInput& in)

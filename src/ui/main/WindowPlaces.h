@@ -49,6 +49,16 @@ TBounds KeepTitleBarOnScreen(const TBounds& window, int titleHeight,
 TBounds KeepInsideWorkArea(const TBounds& window, const std::vector<TBounds>& screens,
                            const TBounds& primaryWorkArea);
 
+// Where the video window first opens, for its outer size: wholly inside the work area of the
+// screen the main window is on, covering neither the main window nor the playlist window's
+// controls (list, its outer bounds when it is shown, less listContent, the part showing the
+// tree or the play list). Of such places, the one covering least of the playlist, nearest to
+// below the main window, left-aligned with it. Where no place keeps clear of them all, the one
+// covering least of them.
+TBounds VideoWindowPlace(int width, int height, const TBounds& main,
+                         const std::optional<TBounds>& list, const TBounds& listContent,
+                         const std::vector<TBounds>& screens, const TBounds& primaryWorkArea);
+
 // Both windows: the saved places (and the playlist's saved size) where there are some on a screen
 // (a playlist without one goes beside a saved main window), the defaults otherwise, each then
 // kept wholly on its screen. A window moved there goes beside the other where it would cover it

@@ -89,6 +89,12 @@ public:
         w_.move(b.Left, b.Top);
         w_.resize(b.Width, b.Height);
     }
+    TBounds OuterBounds() const override { return ToBounds(w_.frameGeometry()); }
+    TBounds ContentBounds() const override
+    {
+        const QWidget* content = w_.pnlStretch();
+        return ToBounds(QRect(content->mapToGlobal(QPoint(0, 0)), content->size()));
+    }
     bool IsShown() const override { return w_.isVisible(); }
     void SetShown(bool shown) override { w_.setVisible(shown); }
     void DropData(const TDroppedData& data) override { w_.dropUrlFilesDrop(data); }

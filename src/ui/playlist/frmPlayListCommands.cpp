@@ -81,10 +81,12 @@ void TfrmPlayList::nModifyGroupClick()
 }
 
 void TfrmPlayList::SetChannelBinding(std::function<std::string()> userIni,
-                                     std::function<void()> refreshLabels)
+                                     std::function<void()> refreshLabels,
+                                     std::function<std::vector<std::string>()> groupChannels)
 {
     userIni_ = std::move(userIni);
     refreshLabels_ = std::move(refreshLabels);
+    groupChannels_ = std::move(groupChannels);
 }
 
 void TfrmPlayList::nSetChannelClick()
@@ -95,7 +97,8 @@ void TfrmPlayList::nSetChannelClick()
             this, userIni_ ? userIni_ : [] { return GetUserIniFileName(); },
             [this] {
                 if (refreshLabels_) refreshLabels_();
-            });
+            },
+            [this] { return groupChannels_ ? groupChannels_() : std::vector<std::string>(); });
         ApplyLanguage(frmSetChannel_);
     }
     const NodeHandle s = tree_->Items().Selected();

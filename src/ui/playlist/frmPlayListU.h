@@ -62,9 +62,11 @@ public:
 
     // Plays the local play list's current entry (the controller's PlayPlayListItem).
     void SetListPlayer(std::function<void()> play) { playListItem_ = std::move(play); }
-    // User.ini, and the main window's channel labels to refresh after a Set.
+    // User.ini, the main window's channel labels to refresh after a Set, and what the channel
+    // group binds while User.ini has no channels of its own.
     void SetChannelBinding(std::function<std::string()> userIni,
-                           std::function<void()> refreshLabels);
+                           std::function<void()> refreshLabels,
+                           std::function<std::vector<std::string>()> groupChannels);
 
     // The local play list's commands the main window calls.
     bool OpenFiles();
@@ -260,6 +262,7 @@ private:
     std::function<void()> playListItem_;
     std::function<std::string()> userIni_;
     std::function<void()> refreshLabels_;
+    std::function<std::vector<std::string>()> groupChannels_;
     bool clickMode_ = false;
     QAction* nAddFavorite_ = nullptr;
     QAction* nDelFavorite_ = nullptr;

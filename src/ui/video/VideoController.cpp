@@ -241,12 +241,13 @@ std::string TVideoController::GetPlayingName() const
 
 bool TVideoController::VideoWanted() const
 {
-    return Options.VideoFormVisible && videoAllowed_ && (!engine_ || engineKind_ != '3');
+    return Options.VideoFormVisible && videoAllowed_ &&
+           (!engine_ || EngineClassOf(engineKind_) != TEngineClass::Flash);
 }
 
 void TVideoController::dropUrlFilesDrop(const TDroppedData& data)
 {
-    const std::string first = !data.URL.empty() ? data.URL
+    const std::string first = !data.URL.empty()    ? data.URL
                               : data.Files.empty() ? std::string()
                                                    : data.Files.front();
     if (OnDataPackage && LowerCase(ExtractFileExt(first)) == ".zip") {

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 #include "engines/PlayerU.h"
 #include "foundation/LogU.h"
@@ -73,7 +74,8 @@ TfrmSorvelVideo::TfrmSorvelVideo(IDispatcher& dispatcher, TVideoWindowServices s
                                  QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
       dropUrlFiles_(services.dropTarget),
-      sounds_(services.sounds ? services.sounds : &nullSounds_)
+      sounds_(services.sounds ? services.sounds : &nullSounds_),
+      firstPlace_(std::move(services.firstPlace))
 {
     if (!dropUrlFiles_) {
         ownDropTarget_ = std::make_unique<TUrlFilesDropTarget>(this, TDragTypes(dtCopy | dtLink));
@@ -214,6 +216,8 @@ void TfrmSorvelVideo::UpdateVideoVisibility(TPlayer* engine, bool videoWanted)
             if (FullScreenWanted) engine->SetFullScreen(true);
             engine->setVisible(true);
             engine->RefreshVideo();
+            // Later shows keep the place the user left it at.
+            if (firstPlace_) move(std::exchange(firstPlace_, nullptr)(size()));
             show();
         } else {
             if (engine) engine->setVisible(false);
@@ -321,9 +325,21 @@ bool TfrmSorvelVideo::StartEdgeResize(const QPoint& globalPos)
 
 bool TfrmSorvelVideo::AppMessage(QObject* watched, QEvent* event)
 {
+    // Every object of the process passes here, the page engine's among them, whose classes carry
+    // no type information: only the input this window acts on leads to a look at its receiver.
+    switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+            break;
+        default:
+            return false;
+    }
     // Input for this window or its video only: menus and the other windows keep theirs.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (!widget->isWindow() && !IsInside(widget, this))) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() && !IsInside(widget, this)) return false;
     if (widget->isWindow() && widget != this) return false;
     TPlayer* engine = controller_->Engine();
     const bool full = engine && engine->GetFullScreen();

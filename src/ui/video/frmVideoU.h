@@ -49,6 +49,8 @@ struct TVideoWindowServices {
     IUrlDropTarget* dropTarget = nullptr;
     TEngineFactoryMaker engines;  // empty: today's engines with libmpv's default outputs
     UrlTextFetcher pageFetcher;   // the "cf=" page fetch; empty: DefaultUrlTextFetcher
+    // Where the window shows the first time, for its size; empty: where the desktop puts it.
+    std::function<QPoint(const QSize& size)> firstPlace;
 };
 
 // The resize edge of a borderless window of size w x h under the point (x, y): 12-pixel corners
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<TVideoController> controller_;
     QAction* nFullScreen_ = nullptr;
     QAction* nCancelFullScreen_ = nullptr;
+    std::function<QPoint(const QSize&)> firstPlace_;  // emptied once used
     bool hookInstalled_ = false;
     bool titleDragging_ = false;
     QPoint dragStart_;

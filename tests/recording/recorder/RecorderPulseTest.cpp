@@ -62,7 +62,7 @@ TEST(RecorderPulse, WhatPlaysIsRecordedToMP3)
 
     test::LoopbackHttpServer server;
     server.SetHandler("/station", [](test::HttpExchange& ex) {
-        test::ServeLiveStation(ex, test::LiveStation{44100, 1.5, "", "", 0});
+        test::ServeLiveStation(ex, test::LiveStation{.rate = 44100});
     });
     QtDispatcher dispatcher;
     PulseAudioSystem audio(dispatcher);

@@ -125,6 +125,8 @@ TEST_F(RecorderWindow, FollowsALanguageSwitchWhileOpen)
     EXPECT_EQ(rows->currentIndex(), 31);
     EXPECT_EQ(rows->itemText(31).toStdString(), FormatRowText(31));
     EXPECT_NE(rows->itemText(31).toStdString().find(UIStr[110]), std::string::npos);
+    EXPECT_EQ(Child<QComboBox>(*w, "cbbDestination")->currentText().toStdString(), "录音输入");
+    Shot(*w, "recorder-switched-to-chs.png");
 }
 
 TEST_F(RecorderWindow, RecordingLocksTheChoicesUntilStop)

@@ -15,6 +15,7 @@
 #include "foundation/GlobalUnit.h"
 #include "platform/Exception.h"
 #include "recording/EncoderFixtures.h"
+#include "support/Id3Bytes.h"
 #include "support/TempDir.h"
 
 namespace sorvel {
@@ -51,6 +52,12 @@ for f in t.values():
     }
     return frames;
 }
+
+// The language of the test before it, given back when it ends.
+struct LanguageRestore {
+    std::string language = CurrentLanguage;
+    ~LanguageRestore() { CurrentLanguage = language; }
+};
 
 // Audio bytes a tag must never change.
 std::string Audio(size_t n)
@@ -326,10 +333,7 @@ TEST(ID3Tag, SingleByteTextsFollowTheLanguagesCodePage)
     // that language a v1 tag holds Chinese, and a v2 text beyond ASCII is written as UTF-16 so
     // that it reads back the same.
     TempDir dir;
-    struct Restore {
-        std::string language = CurrentLanguage;
-        ~Restore() { CurrentLanguage = language; }
-    } restore;
+    const LanguageRestore restore;
     CurrentLanguage = "chs";
     const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
     const std::string file = dir.Write("a.mp3", Audio(200));
@@ -368,10 +372,7 @@ std::string SingleByteTitles(TempDir& dir, const std::string& bytes)
 TEST(ID3Tag, SingleByteTextsReadInTheLanguagesCodePageNeverAsUtf8)
 {
     TempDir dir;
-    struct Restore {
-        std::string language = CurrentLanguage;
-        ~Restore() { CurrentLanguage = language; }
-    } restore;
+    const LanguageRestore restore;
     struct Case {
         const char* language;
         const char* bytes;
@@ -403,6 +404,57 @@ TEST(ID3Tag, SingleByteTextsReadInTheLanguagesCodePageNeverAsUtf8)
     ASSERT_TRUE(back.ReadID3v1() && back.ReadID3v2());
     EXPECT_EQ(back.V2Title(), " \xC3\x83\xC2\xA9");  // " Ã©"
     EXPECT_EQ(back.V1Title(), "\xC3\x83\xC2\xA9");
+}
+
+TEST(ID3Tag, TextsLeftAloneGoBackAsTheFileHeldThem)
+{
+    // Latin-1 texts, which read as something else in Chinese: a write that changes only the year
+    // leaves every other text's bytes and encoding as they were, in each language.
+    TempDir dir;
+    const LanguageRestore restore;
+    const std::string artist = std::string("\xC6") + "dith \xD8resund & Fa\xE7" + "ade";
+    const std::string album = "\xC9t\xE9 \xE0 Caf\xE9";
+    const std::map<std::string, std::string> bodies = {
+        {"TPE1", std::string(1, '\0') + artist},
+        {"TALB", std::string(1, '\0') + album},
+        {"COMM", std::string("\0fra", 4) + "d" + std::string(1, '\0') + album},
+        {"TIT2", std::string("\1\xFF\xFET\0i\0", 7)},
+        {"TYER", std::string(1, '\0') + "1999"},
+    };
+    const std::string v1 =
+        test::Id3v1Tag({{33, artist.substr(0, 20)}, {63, album}, {93, "1999"}}, 200);
+
+    for (const char* language : {"chs", "cht", "eng"}) {
+        SCOPED_TRACE(language);
+        CurrentLanguage = language;
+        const std::string file = dir.Write("kept.mp3", test::Id3v2Tag(bodies) + Audio(300) + v1);
+        TID3Tag tag;
+        tag.SetFileName(file);
+        ASSERT_TRUE(tag.ReadID3v1() && tag.ReadID3v2());
+        tag.SetV1Year("2024");
+        tag.SetV2Year("2024");
+        ASSERT_TRUE(tag.WriteID3v1());
+        ASSERT_TRUE(tag.WriteID3v2());
+        const std::string bytes = ReadBytes(file);
+        for (const char* id : {"TPE1", "TALB", "COMM", "TIT2"})
+            EXPECT_EQ(test::Id3v2FrameBody(bytes, id), bodies.at(id)) << id;
+        EXPECT_EQ(test::Id3v2FrameBody(bytes, "TYER"), std::string(1, '\0') + "2024");
+        const std::string written = bytes.substr(bytes.size() - 128);
+        EXPECT_EQ(written.substr(0, 93), v1.substr(0, 93));
+        EXPECT_EQ(written.substr(93, 4), "2024");
+        EXPECT_EQ(written.substr(97), v1.substr(97))
+            << "the comment and the genre beyond the table";
+        EXPECT_EQ(bytes.substr(bytes.size() - 428, 300), Audio(300));
+
+        // A text the user does change is written anew, and reads back as typed.
+        tag.SetV2Artist("Ædith");
+        ASSERT_TRUE(tag.WriteID3v2());
+        TID3Tag back;
+        back.SetFileName(file);
+        ASSERT_TRUE(back.ReadID3v2());
+        EXPECT_EQ(back.V2Artist(), "Ædith");
+        EXPECT_EQ(test::Id3v2FrameBody(ReadBytes(file), "TALB"), bodies.at("TALB"));
+    }
 }
 
 TEST(ID3v2, SizesBeyondTheFileAreClampedWhenRead)

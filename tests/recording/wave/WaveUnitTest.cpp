@@ -371,5 +371,41 @@ TEST_F(PlayFixture, AMissingFileLeavesTheSoundPlayingAndATinyOnePlaysNothing)
     EXPECT_FALSE(wave->Playing());
 }
 
+// Files played in order follow each other on the open device: the next file's first block is
+// queued while the one before still plays, so the device never runs dry between them. Files that
+// are missing, cannot be read or hold nothing to play are left out; a file in another format
+// waits until the device has played out and opens it anew; OnDone comes once, after the last.
+TEST_F(PlayFixture, FilesInOrderFollowEachOtherOnTheOpenDevice)
+{
+    const auto wav = [&](const char* name, uint16_t channels, const std::string& data) {
+        return dir.Write(
+            name, Riff(Chunk("fmt ", FmtBody(channels, 8000, 16, 18)) + Chunk("data", data)));
+    };
+    const std::string a = Pattern(150000, 1), e = Pattern(6000, 2), f = Pattern(4000, 3);
+    const std::vector<std::string> files = {
+        wav("a.wav", 1, a),      dir.Write("bad.wav", "RIFF" + Le32(100) + "AVI "),
+        dir.File("missing.wav"), wav("tiny.wav", 1, Pattern(kHeader + 200)),
+        wav("e.wav", 1, e),      wav("f.wav", 2, f),
+    };
+    wave->PlayInOrder(files);
+    EXPECT_EQ(device->opens, 1);
+    EXPECT_EQ(device->QueuedCount(), 2u);
+    while (device->QueuedCount() > 0) {
+        EXPECT_EQ(done, 0);
+        ASSERT_TRUE(PlayOne());
+        if (device->format.nChannels == 1 && device->Played().size() < a.size()) {
+            EXPECT_GE(device->QueuedCount(), 1u) << "ran dry after " << device->Played().size();
+        }
+    }
+    EXPECT_EQ(device->opens, 2) << "the stereo file opens the device for its format";
+    EXPECT_EQ(device->format.nChannels, 2);
+    EXPECT_EQ(done, 1);
+    const auto heard = [](const std::string& data) {
+        return data.substr(0, data.size() - kHeader - 200);
+    };
+    EXPECT_TRUE(device->Played() == heard(a) + heard(e) + heard(f)) << device->Played().size();
+    EXPECT_EQ(wave->FileName(), files.back());
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -93,19 +93,27 @@ QProcessEnvironment PrivateSoundServer::ClientEnvironment() const
     return env;
 }
 
-MonitorRecording::MonitorRecording(const PrivateSoundServer& server)
+MonitorRecording::MonitorRecording(const PrivateSoundServer& server, int latencyMs)
+    : file_(dir_.File("monitor.raw"))
 {
-    const QString file = QString::fromStdString(dir_.File("monitor.raw"));
+    const QString file = QString::fromStdString(file_);
     EndsWithTheTest(parec_);
     parec_.setStandardOutputFile(file);
     parec_.setStandardErrorFile(QProcess::nullDevice());
-    parec_.start("parec",
-                 {"--server", server.Address(), "--device=null.monitor", "--format=s16le",
-                  "--rate=" + QString::number(kSinkRate), "--channels=2", "--latency-msec=10"});
+    parec_.start("parec", {"--server", server.Address(), "--device=null.monitor", "--format=s16le",
+                           "--rate=" + QString::number(kSinkRate), "--channels=2",
+                           "--latency-msec=" + QString::number(latencyMs)});
     started_ = parec_.waitForStarted(5000) && WaitFor([&] {
                    std::error_code ec;
                    return std::filesystem::file_size(file.toStdString(), ec) > 0 && !ec;
                });
+}
+
+double MonitorRecording::RecordedMs() const
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file_, ec);
+    return ec ? 0 : static_cast<double>(bytes) / (kSinkRate * 4) * 1000;
 }
 
 MonitorRecording::~MonitorRecording()
@@ -116,7 +124,12 @@ MonitorRecording::~MonitorRecording()
 std::vector<double> MonitorRecording::Stop()
 {
     EndChild(parec_);
-    return LevelsPer10Ms(ReadBytes(dir_.File("monitor.raw")));
+    return Levels();
+}
+
+std::vector<double> MonitorRecording::Levels() const
+{
+    return LevelsPer10Ms(ReadBytes(file_));
 }
 
 std::vector<double> LevelsPer10Ms(const std::string& s16Stereo)

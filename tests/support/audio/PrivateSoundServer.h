@@ -35,23 +35,31 @@ private:
     bool running_ = false;
 };
 
-// Records the server's null sink from its construction until Stop.
+// Records the server's null sink from its construction until Stop. The recorder asks the server
+// for latencyMs: a short one keeps the sink itself at that latency while it plays; a long one,
+// as a recorder of a whole session has, leaves the sink at its own.
 class MonitorRecording {
 public:
-    explicit MonitorRecording(const PrivateSoundServer& server);
+    explicit MonitorRecording(const PrivateSoundServer& server, int latencyMs = 10);
     ~MonitorRecording();
     MonitorRecording(const MonitorRecording&) = delete;
     MonitorRecording& operator=(const MonitorRecording&) = delete;
 
     // True once the first recorded bytes came in (the monitor sends silence while nothing plays).
     bool Started() const { return started_; }
+    // Milliseconds of sound recorded so far (what the server has handed over, up to its latency
+    // behind the sink).
+    double RecordedMs() const;
     // Ends the recording; the level of each 10 ms of it, in dBFS (RMS of both channels; digital
     // silence reads as kSilenceDb).
     std::vector<double> Stop();
+    // The levels recorded so far, the recording going on.
+    std::vector<double> Levels() const;
 
 private:
     TempDir dir_;
     QProcess parec_;
+    std::string file_;
     bool started_ = false;
 };
 

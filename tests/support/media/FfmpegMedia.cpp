@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -51,6 +52,62 @@ std::string MakeMp3(const std::string& folder, double seconds)
     return ReadBytes(folder + "mount.mp3");
 }
 
+namespace {
+
+// The EBML element at bytes[at]: its id, where its content starts and its content's size (-1:
+// unknown, as for a live stream's segment). False when it runs past the end.
+bool ReadElement(const std::string& bytes, size_t at, uint32_t& id, size_t& content, int64_t& size)
+{
+    const auto length = [&](size_t i) -> size_t {
+        if (i >= bytes.size()) return 0;
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        for (size_t n = 1; n <= 8; ++n)
+            if (first & (0x80 >> (n - 1))) return i + n <= bytes.size() ? n : 0;
+        return 0;
+    };
+    const size_t idLength = length(at);
+    const size_t sizeLength = idLength ? length(at + idLength) : 0;
+    if (!sizeLength) return false;
+    id = 0;
+    for (size_t i = 0; i < idLength; ++i) id = id << 8 | static_cast<unsigned char>(bytes[at + i]);
+    uint64_t value = static_cast<unsigned char>(bytes[at + idLength]) & (0xFF >> sizeLength);
+    bool unknown = value == (0xFFu >> sizeLength);
+    for (size_t i = 1; i < sizeLength; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[at + idLength + i]);
+        value = value << 8 | b;
+        unknown = unknown && b == 0xFF;
+    }
+    content = at + idLength + sizeLength;
+    size = unknown ? -1 : static_cast<int64_t>(value);
+    return true;
+}
+
+}  // namespace
+
+std::string MakeJoinedWebm(const std::string& folder, double seconds)
+{
+    const std::string d = std::to_string(seconds);
+    const std::string args = "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + d +
+                             " -f lavfi -i testsrc=size=160x120:rate=10:duration=" + d +
+                             " -c:a libvorbis -c:v libvpx -g 20 -keyint_min 20"
+                             " -cluster_time_limit 500 -shortest -f webm file.webm";
+    if (!RunFfmpeg(folder, args)) return {};
+    const std::string bytes = ReadBytes(folder + "file.webm");
+    // The EBML header, then the segment, whose children are the header parts and the clusters.
+    constexpr uint32_t kSegment = 0x18538067, kCluster = 0x1F43B675;
+    uint32_t id = 0;
+    size_t content = 0;
+    int64_t size = 0;
+    if (!ReadElement(bytes, 0, id, content, size) || size < 0) return {};
+    if (!ReadElement(bytes, content + size, id, content, size) || id != kSegment) return {};
+    std::vector<size_t> clusters;
+    for (size_t at = content; ReadElement(bytes, at, id, content, size) && size >= 0;
+         at = content + size)
+        if (id == kCluster) clusters.push_back(at);
+    if (clusters.size() < 3) return {};
+    return bytes.substr(0, clusters[0]) + bytes.substr(clusters[1]);
+}
+
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds)
 {
     const std::string dir = folder + "hls/";
@@ -88,11 +145,18 @@ void ServeFiles(LoopbackHttpServer& server, const std::string& prefix,
 
 void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how)
 {
+    const auto hold = [&ex](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until && !ex.Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    hold(how.answerAfterMs);
     const size_t end =
         how.endAfterBytes == 0 ? media.size() : std::min(how.endAfterBytes, media.size());
     const std::string type =
         how.contentType.empty() ? "" : "Content-Type: " + how.contentType + "\r\n";
     if (!ex.Write("HTTP/1.0 200 OK\r\n" + type + "\r\n")) return;
+    hold(how.firstBytesAfterMs);
     size_t at = std::min(how.burstBytes, end);
     if (!ex.Write(media.substr(0, at))) return;
     const size_t piece = std::max<size_t>(1, how.bytesPerSecond / 10);

@@ -28,6 +28,11 @@ std::string MakeOgg(const std::string& folder, double seconds, bool video);
 // seconds of a 440 Hz tone in MP3, stereo at 128 kb/s, as a radio encoder sends it: no tag, MPEG
 // audio frames from the first byte. Empty when ffmpeg failed.
 std::string MakeMp3(const std::string& folder, double seconds);
+// seconds of a 440 Hz tone and a 160x120 VP8 picture in WebM, as a live mount sends it to a
+// listener who joins while it runs: the stream's header, then its clusters from half a second
+// in, whose pictures build on a key frame sent before the listener came (the next is 2 s in).
+// Empty when ffmpeg failed.
+std::string MakeJoinedWebm(const std::string& folder, double seconds);
 // An HLS list "list.m3u8" of one-second segments of a tone, ended; the list first.
 std::vector<MediaFile> MakeHls(const std::string& folder, double seconds);
 
@@ -45,6 +50,10 @@ struct LiveBytes {
     size_t endAfterBytes = 0;
     bool stallAtEnd = false;
     std::function<void()> atEnd;
+    // As a radio server holds a new listener until its source's next page, the answer's headers
+    // come answerAfterMs after the request, and its first bytes firstBytesAfterMs after them.
+    int answerAfterMs = 0;
+    int firstBytesAfterMs = 0;
 };
 void ServeLive(HttpExchange& ex, const std::string& media, const LiveBytes& how);
 

@@ -13,13 +13,13 @@ struct LiveStation {
     double burstSeconds = 1.5;
     // Non-empty: ICY headers (this name, a bit rate) and, for a player that asks for metadata,
     // icyTitle every kIcyMetaInt bytes of audio.
-    std::string icyName;
-    std::string icyTitle;
+    std::string icyName{};
+    std::string icyTitle{};
     // >0: the stream drops after this many pieces of a tenth of a second past the burst.
     int endAfterPieces = 0;
     // Non-empty: an MP3 mount (audio/mpeg) sending these frames over and over at mp3Kbps; the
     // burst is burstSeconds of them.
-    std::string mp3;
+    std::string mp3{};
     int mp3Kbps = 128;
 };
 

@@ -278,3 +278,45 @@ TEST_F(StartAgreement, TheProgramsStartOpensWhatTheEarlyStartOpenedAndTakesItOve
         }
     }
 }
+
+// The settings or the station tables changed between the early start and the program's own (or
+// the plan handed over is not this start's): the first open takes over no stream begun for
+// another station, another address or another plan, and opens its own.
+TEST_F(StartAgreement, TheProgramsStartTakesOverNoStreamBegunForAnotherOpen)
+{
+    const std::string live = "http://radio.example/live";
+    const std::string other = "http://radio.example/other";
+    struct Row {
+        const char* what;
+        std::string player;  // [Player] lines of the program's start
+        std::string urls;    // the station's addresses at the program's start
+        int otherStation;    // another station with the early address, or 0
+    };
+    const Row rows[] = {
+        {"another station", "CurPlayID=100002\nVolume=35\n", live, 100002},
+        {"another address", "CurPlayID=100001\nVolume=35\n", other + "||" + live, 0},
+        {"another plan", "CurPlayID=100001\nVolume=60\n", live, 0},
+    };
+    const auto settings = [](const std::string& player) {
+        return "[Language]\nCurLng=eng\n[Player]\n" + player + "[Options]\nAutoPlay=1\n";
+    };
+    for (const Row& r : rows) {
+        test::ControllerRig rig;
+        Registry registry(Registry::DefaultStoreFile());
+        const auto net = [&registry](TEngineClass e) { return PlayerNetSettings(e, registry); };
+        // What the early start planned: station 100001 at its first address, at volume 35.
+        test::WriteBytes(GetUserIniFileName(), settings("CurPlayID=100001\nVolume=35\n"));
+        test::MemoryStationStore before;
+        before.Add(kStation, "2", live);
+        const std::optional<TStartPlan> early =
+            PlanEarlyPlay(IniFile(GetUserIniFileName()), before, net);
+        ASSERT_TRUE(early) << r.what;
+
+        rig.store.Add(kStation, "2", r.urls);
+        if (r.otherStation) rig.store.Add(r.otherStation, "2", live);
+        test::WriteBytes(GetUserIniFileName(), settings(r.player));
+        const std::optional<Opened> opened = NormalStart(rig, early);
+        ASSERT_TRUE(opened) << r.what;
+        EXPECT_EQ(opened->claimed, 0u) << r.what << ": a stream begun for another open was taken";
+    }
+}

@@ -39,6 +39,8 @@ public:
     void SetClickMode(bool) override {}
     TBounds Bounds() const override { return bounds; }
     void SetBounds(const TBounds& b) override { bounds = b; }
+    TBounds OuterBounds() const override { return bounds; }
+    TBounds ContentBounds() const override { return bounds; }
     bool IsShown() const override { return shown; }
     void SetShown(bool on) override { shown = on; }
     void DropData(const TDroppedData& d) override { log_.push_back("list drop " + d.URL); }

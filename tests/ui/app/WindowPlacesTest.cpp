@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace sorvel;
 
@@ -241,4 +242,75 @@ TEST(WindowPlaces, AWindowMovedOnScreenGoesBesideTheOther)
         EXPECT_EQ(ListFrame(p.List, c.frame), c.list);
         EXPECT_TRUE(Inside(c.area, p.Main) && Inside(c.area, ListFrame(p.List, c.frame)));
     }
+}
+
+TEST(WindowPlaces, TheVideoWindowOpensClearOfTheMainWindowsInsideTheWorkArea)
+{
+    // The skinned playlist: a title bar of 23 pixels with the close button, 6-pixel sides and its
+    // buttons along the bottom 30 pixels around the tree.
+    const auto content = [](const TBounds& l) {
+        return TBounds{l.Left + 6, l.Top + 23, l.Width - 12, l.Height - 53};
+    };
+    struct Case {
+        const char* what;
+        TBounds area, main;
+        std::optional<TBounds> list;
+        int width, height;
+        TBounds place;
+    };
+    const Case cases[] = {
+        {"the default places on a 1366x768 screen: below the main window",
+         {0, 0, 1366, 768},
+         {266, 157, 400, 140},
+         TBounds{666, 157, 430, 420},
+         287,
+         261,
+         {266, 297, 287, 261}},
+        {"a small screen with a panel",
+         {0, 0, 1024, 568},
+         {97, 74, 400, 140},
+         TBounds{497, 74, 430, 420},
+         287,
+         261,
+         {97, 214, 287, 261}},
+        {"both windows in the bottom-right corner: above the main window",
+         {0, 0, 1366, 728},
+         {536, 588, 400, 140},
+         TBounds{936, 308, 430, 420},
+         320,
+         264,
+         {536, 324, 320, 264}},
+        {"the playlist hidden, the main window in the corner",
+         {0, 0, 1366, 728},
+         {966, 588, 400, 140},
+         std::nullopt,
+         320,
+         264,
+         {966, 324, 320, 264}},
+        {"a large picture, the windows on a second screen: below, clear of the playlist",
+         {1366, 0, 1920, 1040},
+         {2000, 100, 400, 140},
+         TBounds{2400, 100, 430, 420},
+         640,
+         504,
+         {1760, 240, 640, 504}},
+    };
+    const TBounds primary{0, 0, 1366, 728};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TBounds listContent = c.list ? content(*c.list) : TBounds{};
+        const TBounds p = VideoWindowPlace(c.width, c.height, c.main, c.list, listContent,
+                                           {primary, c.area}, primary);
+        EXPECT_EQ(p, c.place) << p.Left << "," << p.Top;
+        EXPECT_TRUE(Inside(c.area, p));
+        EXPECT_FALSE(Overlap(p, c.main));
+        EXPECT_FALSE(c.list && Overlap(p, *c.list));
+    }
+
+    // A picture too large for any place clear of both: it may cover some of the tree, but never
+    // the playlist's title bar with its close button, and stays inside the work area.
+    const TBounds area{0, 0, 1366, 768}, main{266, 157, 400, 140}, list{666, 157, 430, 420};
+    const TBounds p = VideoWindowPlace(640, 480, main, list, content(list), {area}, area);
+    EXPECT_TRUE(Inside(area, p)) << p.Left << "," << p.Top;
+    EXPECT_FALSE(Overlap(p, {list.Left, list.Top, list.Width, 23})) << p.Left << "," << p.Top;
 }

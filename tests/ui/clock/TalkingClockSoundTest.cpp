@@ -1,5 +1,5 @@
 // The talking clock with its real voice: the committed voice files played through a wave-out of
-// the suite's sound server (its null sink), each heard to its end before the next. Alone in the
+// the suite's sound server (its null sink), in order, the last heard to its end. Alone in the
 // suite (RUN_SERIAL): what it plays would reach another test's recording of the null sink.
 #include <gtest/gtest.h>
 
@@ -31,10 +31,10 @@ TEST(TalkingClockSound, SpeaksTheShippedVoiceThroughTheWaveOut)
         TWaveVoicePlayer real;
         Names& heard;
         Recording(IDispatcher& d, IAudioDevices& a, Names& h) : real(d, a), heard(h) {}
-        void PlayToEnd(const std::string& f) override
+        void PlayInOrder(const std::vector<std::string>& files) override
         {
-            heard.push_back(fs::path(f).filename());
-            real.PlayToEnd(f);
+            for (const auto& f : files) heard.push_back(fs::path(f).filename());
+            real.PlayInOrder(files);
         }
         void Abort() override { real.Abort(); }
     };

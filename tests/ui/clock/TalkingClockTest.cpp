@@ -59,7 +59,7 @@ struct TalkingClockTest : testing::Test {
         TTalkingClockService::TParts parts;
         struct Shared final : IVoicePlayer {
             std::shared_ptr<test::FakeVoicePlayer> p;
-            void PlayToEnd(const std::string& f) override { p->PlayToEnd(f); }
+            void PlayInOrder(const std::vector<std::string>& f) override { p->PlayInOrder(f); }
             void Abort() override { p->Abort(); }
         };
         parts.makePlayer = [this]() -> std::unique_ptr<IVoicePlayer> {

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +165,42 @@ TEST_F(FileInfoWindowTest, SingleByteTitlesShowInTheTagsEncoding)
         ShowFileInfo(program.dir.Write("Music/titles.mp3", v2 + Frames() + v1));
         EXPECT_EQ(Child<QLineEdit>("edtTitle2")->text(), c.v2);
         EXPECT_EQ(Child<QLineEdit>("edtTitle1")->text(), c.v1);
+        FreeFileInfoWindow();
+    }
+}
+
+// The comment box shows two lines, and only whole lines: at every scroll position each line is
+// wholly in view or not at all, for Latin lines and for taller Chinese ones.
+TEST_F(FileInfoWindowTest, TheCommentShowsWholeLinesOnly)
+{
+    for (const char* language : {"eng", "chs"}) {
+        SCOPED_TRACE(language);
+        ProgramFolder program(language);
+        const std::string file = program.dir.Write("Music/song.mp3", Frames());
+        TID3Tag tag;
+        tag.SetFileName(file);
+        tag.SetV2Comment(language == std::string("eng") ? "one\ntwo\nthree\nfour\nfive"
+                                                        : "第一行\n第二行 two\n第三行\n四\nfive");
+        ASSERT_TRUE(tag.WriteID3v2());
+        ShowFileInfo(file);
+        auto* memo = Child<QPlainTextEdit>("mmoComment");
+        ASSERT_TRUE(memo && memo->isVisible());
+        QScrollBar* bar = memo->verticalScrollBar();
+        for (int at = bar->minimum(); at <= bar->maximum(); ++at) {
+            bar->setValue(at);
+            QCoreApplication::processEvents();
+            const QRect view = memo->viewport()->rect();
+            int shown = 0;
+            for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+                const QRect line = memo->cursorRect(QTextCursor(b)).adjusted(0, 0, 0, -1);
+                if (!line.intersects(view)) continue;
+                EXPECT_TRUE(view.contains(line))
+                    << "scrolled to " << at << ": line " << b.blockNumber() << " cut by the view";
+                ++shown;
+            }
+            EXPECT_EQ(shown, at == 0 ? 2 : shown) << "scrolled to " << at;
+            EXPECT_GE(shown, 1) << "scrolled to " << at;
+        }
         FreeFileInfoWindow();
     }
 }

@@ -121,8 +121,9 @@ public:
     // Ends the program as the end of a session does; what it wrote to the terminal.
     static std::string End(QProcess& program)
     {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        EXPECT_TRUE(program.waitForFinished(15000));
+        // A program that has ended already has no id: 0 would signal this whole process group.
+        if (const auto pid = static_cast<pid_t>(program.processId()); pid > 0) ::kill(pid, SIGTERM);
+        EXPECT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
         return program.readAll().toStdString();
     }
 

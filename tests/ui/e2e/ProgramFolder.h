@@ -2,6 +2,7 @@
 // What the tests of the whole program share: a program folder whose station streams from a
 // loopback server, the data files' line format, the wait and finding a row of the station tree.
 #include <QAbstractItemModel>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,27 @@ inline std::unique_ptr<TPlayerProgram> StartProgramPlayingPicture()
     EXPECT_TRUE(WaitForProgram([&] { return ctrl.Engine() && ctrl.Engine()->State == psPlaying; }))
         << "the test picture never played";
     return program;
+}
+
+#ifdef SORVEL_SHIPPED_DATA
+// Makes tmp the program folder as shipped, in the given language, its tray icon off.
+inline void MakeShippedProgram(const TempDir& tmp, const std::string& language)
+{
+    std::filesystem::copy(SORVEL_SHIPPED_DATA, tmp.Path(),
+                          std::filesystem::copy_options::recursive);
+    SetAppPathForTesting(tmp.Path());
+    WriteLines(tmp.File("User.ini"),
+               {"[Language]", "CurLng=" + language, "[Options]", "TrayIconVisible=0"});
+}
+#endif
+
+// The program's top-level window of the type, while one exists.
+template <typename T>
+T* TopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w)) return found;
+    return nullptr;
 }
 
 inline QModelIndex FindRow(const QAbstractItemModel& model, const QString& caption,

@@ -1,9 +1,10 @@
 // The program as laid out for the user, under X11, starting with AutoPlay: the station's stream
 // opens before the windows are made, and the program's own player takes it over. The station is
 // asked for while the program has no window yet, sees one listener connect, once, and the sound
-// server one stream, however the start went; an end request that comes meanwhile closes the
-// program as its Exit command does; on a desktop that writes a decimal comma the program's own
-// player opens the stream.
+// server one stream, however the start went, also an untyped mount that answers late and is asked
+// what it is besides; an end request that comes meanwhile closes the program as its Exit command
+// does; on a desktop that writes a decimal comma the program's own player opens the stream; a
+// stream of pictures only plays however long the windows took.
 #include <signal.h>
 
 #include <QProcess>
@@ -20,8 +21,11 @@
 #include <thread>
 
 #include "platform/IniFile.h"
+#include "support/PrivateDisplay.h"
+#include "support/TempDir.h"
 #include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
+#include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
 #include "support/qt/QtWait.h"
@@ -183,6 +187,87 @@ TEST_F(SoundFirst, ADesktopWritingADecimalCommaOpensItWithTheWindows)
     const std::string terminal = ExpectCleanEnd(*p);
     EXPECT_NE(terminal.find("engine opens the stream"), std::string::npos) << terminal;
     EXPECT_EQ(terminal.find("the stream opens"), std::string::npos) << terminal;
+}
+
+// An untyped mount of a server that answers as a radio server does, its headers at its source's
+// next page and its audio a page later: the program asks it what it is beside the stream it opened
+// before the windows, and that stream, most often not yet playing when the answer comes, is the
+// one it plays.
+// The mount sees one listener and one question, the sound server one stream.
+TEST_F(SoundFirst, AnUntypedMountThatAnswersLateIsAskedOnceAndOpenedOnce)
+{
+    test::TempDir media;
+    const std::string ogg = test::MakeOgg(media.Path(), 60, false);
+    ASSERT_FALSE(ogg.empty());
+    std::atomic<int> streams{0};
+    std::atomic<int> questions{0};
+    test::LoopbackHttpServer radio;  // gone before what it serves
+    radio.SetHandler("/mount.ogg", [&](HttpExchange& ex) {
+        // The program's question asks for no stream titles, unlike its player.
+        ++(ex.Request().headers.count("icy-metadata") ? streams : questions);
+        test::LiveBytes how{"application/ogg", 16000, ogg.size() / 60, 0, false, {}};
+        how.answerAfterMs = 400;
+        how.firstBytesAfterMs = 400;
+        test::ServeLive(ex, ogg, how);
+    });
+    ASSERT_TRUE(AppendTestStation(kStation, "Held Ogg", radio.Url("/mount.ogg"), "0"));
+    program.PlayAtStart(kStation);
+    QProcessEnvironment env;
+    env.insert("SORVEL_START_MARKS", "1");
+    auto p = program.Start(env);
+    std::string terminal;
+    ASSERT_TRUE(LaidOutProgram::WaitForOutput(*p, terminal, "engine plays", 30000)) << terminal;
+    EXPECT_NE(terminal.find("the stream opens"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("the address answered"), std::string::npos) << terminal;
+    EXPECT_EQ(streams.load(), 1) << "the stream was opened again";
+    EXPECT_EQ(questions.load(), 1);
+    EXPECT_EQ(test::SinkInputsOf(p->processId()), 1);
+    ExpectCleanEnd(*p);
+}
+
+// A station of pictures only: the stream opened before the windows has nothing to play until it
+// has the program's video window, however long the windows take. Held back 0.5, 2 and 7 s after
+// the station was asked for, the program plays it once it has them.
+TEST(SoundFirstLate, AStreamOfPicturesClaimedLatePlays)
+{
+    LaidOutProgram program;
+    ASSERT_TRUE(program.LaidOut()) << "scripts/layout-program failed";
+    test::TempDir media;
+    ASSERT_TRUE(test::RunFfmpeg(media.Path(),
+                                "-f lavfi -i testsrc=size=64x48:rate=10:duration=30 "
+                                "-c:v libtheora -f ogg pictures.ogv"));
+    const std::string pictures = test::ReadBytes(media.File("pictures.ogv"));
+    ASSERT_FALSE(pictures.empty());
+    std::atomic<test::PrivateDisplay*> display{nullptr};
+    std::atomic<int> requests{0};
+    test::LoopbackHttpServer server;
+    server.SetHandler("/pictures", [&](HttpExchange& ex) {
+        if (++requests == 1) display.load()->Hold();  // the program has asked; no window yet
+        test::ServeLive(ex, pictures, {"video/ogg", pictures.size(), 0, 0, false, {}});
+    });
+    ASSERT_TRUE(AppendTestStation(kStation, "Pictures", server.Url("/pictures"), "2"));
+    program.PlayAtStart(kStation);
+    for (const int holdMs : {500, 2000, 7000}) {
+        test::PrivateDisplay own;
+        ASSERT_FALSE(own.Name().empty()) << "Xvfb did not start";
+        display = &own;
+        requests = 0;
+        QProcessEnvironment env;
+        env.insert("DISPLAY", QString::fromStdString(own.Name()));
+        env.insert("SORVEL_START_MARKS", "1");
+        auto p = program.Start(env);
+        const bool asked = test::WaitFor([&] { return requests > 0; }, 30000);
+        // The windows are held that long; nothing is awaited.
+        test::WaitFor([] { return false; }, holdMs);
+        own.Release();
+        ASSERT_TRUE(asked) << "the station was never asked for:\n" << LaidOutProgram::End(*p);
+        std::string terminal;
+        EXPECT_TRUE(LaidOutProgram::WaitForOutput(*p, terminal, "engine plays", 30000))
+            << "held " << holdMs << " ms:\n"
+            << terminal;
+        EXPECT_NE(terminal.find("the stream opens"), std::string::npos) << terminal;
+        LaidOutProgram::End(*p);
+    }
 }
 
 }  // namespace

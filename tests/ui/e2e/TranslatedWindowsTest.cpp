@@ -31,8 +31,8 @@
 #include "ui/e2e/ProgramFolder.h"
 #include "ui/main/frmMainU.h"
 #include "ui/playlist/frmPlayListU.h"
-#include "ui/seams/StationToolsSeam.h"
 #include "ui/schedule/frmTaskU.h"
+#include "ui/seams/StationToolsSeam.h"
 
 // Xlib last: its macros clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -133,29 +133,12 @@ struct MessageBoxes {
     }
 };
 
-// The shipped program folder in the given language, its tray icon off.
-void MakeShippedProgram(const test::TempDir& tmp, const std::string& language)
-{
-    fs::copy(SORVEL_SHIPPED_DATA, tmp.Path(), fs::copy_options::recursive);
-    SetAppPathForTesting(tmp.Path());
-    test::WriteLines(tmp.File("User.ini"),
-                     {"[Language]", "CurLng=" + language, "[Options]", "TrayIconVisible=0"});
-}
+using test::MakeShippedProgram;
+using test::TopLevel;
 
 std::unique_ptr<TPlayerProgram> StartProgram()
 {
-    TPlayerOptions options;
-    options.engineOptions = test::NullOutputOptions();
-    options.exitOnSignals = false;
-    return std::make_unique<TPlayerProgram>(std::move(options));
-}
-
-template <typename T>
-T* TopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w)) return found;
-    return nullptr;
+    return test::MakeTestProgram();
 }
 
 struct TranslatedWindows : testing::TestWithParam<const char*> {

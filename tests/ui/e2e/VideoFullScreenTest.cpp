@@ -52,16 +52,7 @@ struct VideoFullScreenTest : testing::Test {
     {
         test::MakeLoopbackProgram(tmp, server, kStation);
         test::WriteLines(tmp.File("User.ini"), {"[Language]", "CurLng=eng"});
-        // No key bindings: the desktop's own would hold the program's hotkeys.
-        const std::string config = tmp.Write("rc.xml",
-                                             "<?xml version=\"1.0\"?>\n"
-                                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                                             "<keyboard/><mouse/></openbox_config>\n");
-        manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        manager.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(config)});
-        ASSERT_TRUE(manager.waitForStarted(5000)) << "openbox is not installed";
-        ASSERT_TRUE(WaitForProgram([] { return test::EwmhManagerRunning(); }, 10000))
-            << "openbox never took the display";
+        ASSERT_EQ(test::StartOpenbox(manager, tmp.Path()), "");
     }
 
     void TearDown() override

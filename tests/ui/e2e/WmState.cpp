@@ -1,5 +1,12 @@
 #include "WmState.h"
 
+// Qt before Xlib: Xlib's macros clash with Qt's names.
+#include <QProcess>
+
+#include <fstream>
+
+#include "support/qt/QtWait.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,7 +40,38 @@ Window WindowProperty(Display* d, Window w, const char* property)
     return found;
 }
 
+// The items of a 32-bit list property of the given type (atoms, windows).
+std::vector<unsigned long> ListProperty(Display* d, Window w, const char* property, Atom type)
+{
+    std::vector<unsigned long> items;
+    Atom got = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 4096, False, type, &got,
+                           &format, &count, &after, &data) == Success &&
+        got == type && format == 32)
+        items.assign(reinterpret_cast<unsigned long*>(data),
+                     reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
 }  // namespace
+
+std::string StartOpenbox(QProcess& manager, const std::string& folder)
+{
+    const std::string config = folder + "rc.xml";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
+                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<keyboard/><mouse/></openbox_config>\n";
+    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(config)});
+    if (!manager.waitForStarted(5000)) return "openbox is not installed";
+    if (!WaitFor([] { return EwmhManagerRunning(); }, 10000))
+        return "openbox never took the display";
+    return "";
+}
 
 bool SetWmState(unsigned long window, bool iconic)
 {
@@ -64,20 +102,19 @@ std::vector<std::string> AtomNames(unsigned long window, const char* property)
     std::vector<std::string> names;
     const DisplayPtr d = Open();
     if (!d) return names;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d.get(), window, XInternAtom(d.get(), property, False), 0, 1024, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        type == XA_ATOM && format == 32)
-        for (unsigned long i = 0; i < count; ++i)
-            if (char* name = XGetAtomName(d.get(), reinterpret_cast<Atom*>(data)[i])) {
-                names.emplace_back(name);
-                XFree(name);
-            }
-    if (data) XFree(data);
+    for (const unsigned long atom : ListProperty(d.get(), window, property, XA_ATOM))
+        if (char* name = XGetAtomName(d.get(), atom)) {
+            names.emplace_back(name);
+            XFree(name);
+        }
     return names;
+}
+
+std::vector<unsigned long> ManagedWindows()
+{
+    const DisplayPtr d = Open();
+    if (!d) return {};
+    return ListProperty(d.get(), DefaultRootWindow(d.get()), "_NET_CLIENT_LIST", XA_WINDOW);
 }
 
 ScreenRect RootGeometry(unsigned long window)

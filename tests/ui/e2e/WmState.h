@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+class QProcess;
+
 namespace sorvel::test {
+
+// Starts openbox as the desktop's window manager on the test's display, without key or mouse
+// bindings of its own (a desktop's would hold the program's hotkeys), its configuration written
+// into folder; waits until it manages the display. "" then, else what went wrong.
+std::string StartOpenbox(QProcess& manager, const std::string& folder);
 
 bool SetWmState(unsigned long window, bool iconic);
 
@@ -22,6 +29,9 @@ struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const ScreenRect&) const = default;
 };
+// The windows the manager manages (_NET_CLIENT_LIST): the top-level windows of the programs.
+std::vector<unsigned long> ManagedWindows();
+
 // The window's area in root coordinates, and the screen's.
 ScreenRect RootGeometry(unsigned long window);
 ScreenRect ScreenGeometry();

@@ -123,16 +123,9 @@ struct WorkAreaTest : testing::TestWithParam<const char*> {
         SetAppPathForTesting(tmp.Path());
         test::WriteLines(tmp.File("User.ini"), {"[Language]", std::string("CurLng=") + GetParam(),
                                                 "[Options]", "TrayIconVisible=0"});
-        const std::string config = tmp.Write("rc.xml",
-                                             "<?xml version=\"1.0\"?>\n"
-                                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                                             "<keyboard/><mouse/></openbox_config>\n");
         // The panel is there before the manager, which takes it in as it starts.
         panel = std::make_unique<test::BottomPanel>(32);
-        manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        manager.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(config)});
-        ASSERT_TRUE(manager.waitForStarted(5000)) << "openbox is not installed";
-        ASSERT_TRUE(WaitForProgram([] { return test::EwmhManagerRunning(); }, 10000));
+        ASSERT_EQ(test::StartOpenbox(manager, tmp.Path()), "");
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         ASSERT_TRUE(WaitForProgram([&] { return WorkArea().height() == screenHeight - 32; }, 10000))
             << "the panel took no room: Qt's work area is " << WorkArea().height()

@@ -98,6 +98,48 @@ TEST(Channels, PagesAndSavedBindings)
     EXPECT_EQ(r.played, (std::vector<std::string>{"select 2", "list", "select 5"}));
 }
 
+// The channel group binds channels 1..4 while [Channel] is missing: the dialog names those
+// bindings, and the first Set writes them into the section with the channel set, so the labels
+// keep playing the group's stations beside it.
+TEST(SetChannel, TheFirstSetKeepsWhatTheGroupBound)
+{
+    ChannelRig r;
+    TSetChannel dlg([&] { return r.dir.File("User.ini"); },
+                    [&] { r.channels.RefreshChannelLabels(); },
+                    [&] { return r.channels.GroupChannels(); });
+    r.channels.ShowChannelPage(1);
+    r.channels.RefreshChannelLabels();
+    dlg.FormShow();
+    EXPECT_EQ(dlg.OldEdit(), "501-One");
+    dlg.NumChange(1);
+    EXPECT_EQ(dlg.OldEdit(), "502-Two");
+    dlg.NumChange(4);
+    EXPECT_EQ(dlg.OldEdit(), "") << "the group has four stations";
+
+    dlg.NumChange(1);
+    dlg.btnSet("100007-My Station");
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"1", "501-One"}, {"2", "100007-My Station"}, {"3", "503-Three"}, {"4", "504-Four"}};
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(r.User().ReadString("Channel", key, "?"), value) << key;
+    EXPECT_EQ(r.User().ReadString("Channel", "5", "?"), "?");
+    EXPECT_EQ(r.labels.tags[0], 501);
+    EXPECT_EQ(r.labels.tags[1], 100007);
+    EXPECT_EQ(r.labels.tags[2], 503);
+    EXPECT_EQ(r.labels.hints[2], "Three");
+    r.channels.SelectChannel(0);
+    r.channels.SelectChannel(2);
+    EXPECT_EQ(r.played, (std::vector<std::string>{"station 501", "station 503"}));
+
+    // From then on the section alone binds: the group's later changes do not come in.
+    r.dir.Write("chan.dat", "2/-1/-11/Channels\r\n\t0/-1/509/Nine\r\n");
+    r.tree.ReloadTree(-1, -1);
+    dlg.NumChange(0);
+    EXPECT_EQ(dlg.OldEdit(), "501-One");
+    dlg.btnSet("509-Nine");
+    EXPECT_EQ(r.User().ReadString("Channel", "3", "?"), "503-Three");
+}
+
 // Consecutive Sets fill consecutive channels; after "90" the dialog moves to "1" and the next
 // time it opens on nothing.
 TEST(SetChannel, BindsNumbersAndRemembersTheLast)
@@ -123,12 +165,6 @@ TEST(SetChannel, BindsNumbersAndRemembersTheLast)
     EXPECT_EQ(dlg.Chosen(), -1);
     dlg.btnSet("504-Four");  // nothing chosen: nothing happens
     EXPECT_EQ(refreshed, 3);
-
-    // A bound channel group is replaced by [Channel] as soon as it exists.
-    r.channels.ShowChannelPage(1);
-    r.channels.RefreshChannelLabels();
-    EXPECT_EQ(r.labels.tags[0], 501);
-    EXPECT_EQ(r.labels.tags[2], 0) << "[Channel] has no 3: not the group's third station";
 
     for (const char* bad : {"-5", "90", "200", "x"}) {
         r.User().WriteString("Channel", "LastNum", bad);

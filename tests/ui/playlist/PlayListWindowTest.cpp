@@ -50,7 +50,7 @@ protected:
         const std::string data = dir.File("data/");
         auto w = std::make_unique<TfrmPlayList>(std::make_unique<TPlayListTree>(
             TPlayListTree::TOptions{[data] { return data; }, [language] { return language; }, 12}));
-        w->SetChannelBinding([this] { return dir.File("User.ini"); }, [] {});
+        w->SetChannelBinding([this] { return dir.File("User.ini"); }, [] {}, {});
         w->ReloadTree(-1, -1);
         return w;
     }

@@ -15,7 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+// GCC 12 takes std::function members inside the regex compiler for uninitialized (a known
+// false report of its own library); the regex code is the library's, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <utility>
 
 #include "app/PlayerProgram.h"

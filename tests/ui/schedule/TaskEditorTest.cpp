@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -383,4 +384,41 @@ TEST_F(TaskWindow, ATimeTypedOverTheWholeFieldIsTaken)
     test::TypeOnKeyboard(date, "2027-3-4");
     QTest::keyClick(date, Qt::Key_Enter);
     EXPECT_EQ(date->date(), QDate(2027, 3, 4));
+}
+
+// A click into the hour, the minute or the second, then a whole time typed (with or without
+// separators), is the time typed; digits alone after a click change the part clicked.
+TEST_F(TaskWindow, ATimeTypedAfterAClickIntoAnyPartIsTaken)
+{
+    Open("eng");
+    auto* field = editor->findChild<QTimeEdit*>("dtpStartTime");
+    ASSERT_TRUE(field);
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    // The middle of the part's first digit, where the cursor goes from before it to after it.
+    const auto inPart = [&](int part) {
+        const int y = line->height() / 2;
+        for (int x = 0; x < line->width(); ++x)
+            if (line->cursorPositionAt(QPoint(x, y)) > 3 * part) return QPoint(x, y);
+        return QPoint(-1, y);
+    };
+    struct Case {
+        int part;  // 0 hour, 1 minute, 2 second
+        const char* typed;
+        const char* time;
+    };
+    const Case cases[] = {
+        {0, "09:08:07", "09:08:07"}, {1, "09:08:07", "09:08:07"}, {2, "01:02:03", "01:02:03"},
+        {1, "090807", "09:08:07"},   {2, "090807", "09:08:07"},   {2, "7:4:5", "07:04:05"},
+        {0, "8", "08:36:15"},        {1, "15", "21:15:15"},       {1, "1530", "21:15:30"},
+        {2, "4", "21:36:04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.part) + " " + c.typed);
+        field->setTime(QTime(21, 36, 15));
+        QTest::mouseClick(line, Qt::LeftButton, {}, inPart(c.part));
+        test::TypeOnKeyboard(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->time().toString("HH:mm:ss").toStdString(), c.time);
+    }
 }
