@@ -93,6 +93,9 @@ void TfrmTest::ShowFor(NodeHandle startNode)
     show();
     raise();
     activateWindow();
+    // Shown again, the window would give the focus back to where it last was: the result list,
+    // or a button the last check disabled.
+    btnStart_->setFocus();
 }
 
 void TfrmTest::closeEvent(QCloseEvent* event)

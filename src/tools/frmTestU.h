@@ -25,7 +25,7 @@ public:
     ~TfrmTest() override;
 
     TStationChecker& Logic() { return *logic_; }
-    // FormShow with the group to test.
+    // FormShow with the group to test, Go focused.
     void ShowFor(NodeHandle startNode);
     bool CanDeleteNode(NodeHandle node) const { return logic_->CanDeleteNode(node); }
     void btnStopClick() { logic_->btnStopClick(); }

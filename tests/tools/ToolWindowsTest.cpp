@@ -173,6 +173,11 @@ TEST_F(ToolWindows, TheTreeMenuOpensTheToolsWithItsRules)
     EXPECT_TRUE(host.frmTest()->isVisible());
     // The open checker holds the group: it may not be deleted meanwhile.
     EXPECT_FALSE(list->Editor().CanDelete(mine));
+    // Opened again after being closed, Go has the focus wherever it was left.
+    host.frmTest()->mmoOutput()->setFocus();
+    host.frmTest()->hide();
+    Action(*list, "nTestRadio")->trigger();
+    EXPECT_EQ(host.frmTest()->focusWidget(), host.frmTest()->btnStart());
     host.frmTest()->hide();
     EXPECT_TRUE(host.CanDeleteNode(mine));
 
