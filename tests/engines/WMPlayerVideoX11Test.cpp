@@ -15,23 +15,14 @@
 #include "platform/QtDispatcher.h"
 #include "platform/media/DetachedTasks.h"
 #include "platform/media/MpvEarlyPlayer.h"
+#include "support/qt/PictureShare.h"
 #include "support/qt/QtWait.h"
 
 using namespace sorvel;
+using sorvel::test::LitShare;
 using sorvel::test::WaitFor;
 
 namespace {
-
-// The share of pixels that are not near black: the control's own background is black.
-double LitShare(const QImage& image)
-{
-    if (image.isNull()) return 0;
-    int lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) > 40) ++lit;
-    return static_cast<double>(lit) / (image.width() * image.height());
-}
 
 // Longer than the latest claim below.
 constexpr const char* kVideo = "av://lavfi:testsrc=size=160x120:rate=10:duration=20";
@@ -77,7 +68,8 @@ void ExpectPictureInTheControlsWindow(int claimAfterMs)
     QImage shot;
     const bool drawn = WaitFor([&] {
         shot = QApplication::primaryScreen()->grabWindow(control.winId()).toImage();
-        return LitShare(shot) > 0.5;  // the test picture is mostly bright colour bars
+        // The control's own background is black; the test picture is mostly bright colour bars.
+        return LitShare(shot) > 0.5;
     });
     EXPECT_TRUE(drawn) << "lit share " << LitShare(shot) << " of " << shot.width() << "x"
                        << shot.height() << ", claimed " << claimAfterMs << " ms after its start";

@@ -25,8 +25,10 @@ public:
         if (pid_ == 0) {
             // Only the server gets the pipe's writing end.
             ::fcntl(fds[1], F_SETFD, 0);
+            // Without -noreset the server starts over each time its last client leaves, as a
+            // test's passing probes do, and a client that connects meanwhile is turned away.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -72,6 +72,7 @@ MpvCore::MpvCore(IDispatcher& dispatcher, const MpvConfig& config) : dispatcher_
     mpv_ = MpvApi();
     if (!mpv_) return;
     embedded_ = config.windowId != 0;
+    pictureDecoded_ = config.pictureDecoded;
     if (auto early = TakeEarlyPlayer(config)) {
         handle_ = early->handle;
         AttachVideoOutput(*mpv_, handle_, config);
@@ -283,6 +284,7 @@ void MpvCore::HandlePropertyChange(const mpv_event& event)
             const auto params = NodeMap(has ? static_cast<const mpv_node*>(prop->data) : nullptr);
             s.videoWidth = MapInt(params, "w");
             s.videoHeight = MapInt(params, "h");
+            if (has && pictureDecoded_) pictureDecoded_();
             break;
         }
         case MpvProperty::Mute:

@@ -5,6 +5,7 @@
 // that expands into its entries is followed silently.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct MpvConfig {
     int64_t windowId = 0;
     // Further options, set before the player starts (such as where a file output writes).
     std::vector<std::pair<std::string, std::string>> options;
+    // Called on the owner's thread when the first picture is decoded and whenever its format
+    // changes, before the listener hears of it: the owner of windowId sees that the player's
+    // window in it is shown.
+    std::function<void()> pictureDecoded;
 };
 
 // Read at every open: the network settings of the player.
@@ -173,6 +178,7 @@ private:
     const TMpvApi* mpv_ = nullptr;  // set whenever handle_ is
     mpv_handle* handle_ = nullptr;  // shut down by the destructor
     bool embedded_ = false;         // video is drawn into a window of the caller
+    std::function<void()> pictureDecoded_;
     IMpvListener* listener_ = nullptr;
     MpvSnapshot snapshot_;
     int balance_ = 0;

@@ -7,19 +7,23 @@
 // stream of pictures only plays however long the windows took.
 #include <signal.h>
 
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "WmState.h"
 #include "platform/IniFile.h"
 #include "support/PrivateDisplay.h"
 #include "support/TempDir.h"
@@ -28,6 +32,7 @@
 #include "support/media/FfmpegMedia.h"
 #include "support/media/LiveStation.h"
 #include "support/net/LoopbackHttpServer.h"
+#include "support/qt/PictureShare.h"
 #include "support/qt/QtWait.h"
 #include "support/stationdb/StationTableBuilder.h"
 #include "ui/e2e/LaidOutProgram.h"
@@ -267,6 +272,124 @@ TEST(SoundFirstLate, AStreamOfPicturesClaimedLatePlays)
             << terminal;
         EXPECT_NE(terminal.find("the stream opens"), std::string::npos) << terminal;
         LaidOutProgram::End(*p);
+    }
+}
+
+// Output of a tool run on the display DISPLAY names.
+QByteArray Tool(const QString& program, const QStringList& args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    return tool.waitForFinished(10000) ? tool.readAllStandardOutput() : QByteArray();
+}
+
+// The program's shown video window: of the station's name, as the main window is while it
+// plays, and kept off the taskbar; 0 while there is none.
+unsigned long ShownVideoWindow(qint64 pid, const std::string& name)
+{
+    const QByteArray ids =
+        Tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                         QString::fromStdString("^" + name + "$")});
+    for (const QByteArray& id : ids.split('\n')) {
+        const std::vector<std::string> states = test::AtomNames(id.toULong(), "_NET_WM_STATE");
+        if (std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end())
+            return id.toULong();
+    }
+    return 0;
+}
+
+// The display this process's X helpers and tools reach, for as long as it lives; the test's own
+// windows stay where they are.
+class ToolsDisplay {
+public:
+    explicit ToolsDisplay(const std::string& name)
+    {
+        if (const char* was = std::getenv("DISPLAY")) before_ = was;
+        ::setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~ToolsDisplay()
+    {
+        if (before_)
+            ::setenv("DISPLAY", before_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+// A station of sound and pictures (WebM, a key frame every 4 s): the stream opened before the
+// windows plays its sound without a picture until the program's video window takes it, however
+// long the windows took (the display held 2 s, and 5 s under a window manager, after the station
+// was asked for). From the stream's next key frame on, its picture shows in that window.
+TEST(SoundFirstLate, AStreamOfSoundAndPicturesClaimedLateShowsItsPicture)
+{
+    LaidOutProgram program;
+    ASSERT_TRUE(program.LaidOut()) << "scripts/layout-program failed";
+    test::TempDir media;
+    ASSERT_TRUE(test::RunFfmpeg(media.Path(),
+                                "-f lavfi -i color=c=0xF0A020:s=160x120:r=10:d=60 "
+                                "-f lavfi -i sine=frequency=440:sample_rate=22050:d=60 "
+                                "-c:v libvpx -g 40 -keyint_min 40 -c:a libvorbis -f webm "
+                                "-shortest pictures.webm"));
+    const std::string stream = test::ReadBytes(media.File("pictures.webm"));
+    ASSERT_FALSE(stream.empty());
+    const struct {
+        int holdMs;
+        bool managed;
+    } cases[] = {{2000, false}, {5000, true}};
+    int station = kStation;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("held " + std::to_string(c.holdMs) + " ms" +
+                     (c.managed ? " under a window manager" : ""));
+        test::PrivateDisplay own;
+        ASSERT_FALSE(own.Name().empty()) << "Xvfb did not start";
+        const ToolsDisplay tools(own.Name());
+        QProcess manager;
+        if (c.managed) {
+            ASSERT_EQ(test::StartOpenbox(manager, media.Path()), "");
+        }
+        std::atomic<int> requests{0};
+        test::LoopbackHttpServer server;
+        server.SetHandler("/mount", [&](HttpExchange& ex) {
+            if (++requests == 1) own.Hold();  // the program has asked; no window yet
+            // Two seconds at once, as a server sends its buffer, then as it comes.
+            test::ServeLive(ex, stream,
+                            {"video/webm", stream.size() / 30, stream.size() / 60, 0, false, {}});
+        });
+        ASSERT_TRUE(AppendTestStation(++station, "Orange TV", server.Url("/mount"), "2"));
+        program.PlayAtStart(station);
+        QProcessEnvironment env;
+        env.insert("DISPLAY", QString::fromStdString(own.Name()));
+        env.insert("SORVEL_START_MARKS", "1");
+        auto p = program.Start(env);
+        const bool asked = test::WaitFor([&] { return requests > 0; }, 30000);
+        // The windows are held that long; nothing is awaited.
+        test::WaitFor([] { return false; }, c.holdMs);
+        own.Release();
+        ASSERT_TRUE(asked) << "the station was never asked for:\n" << LaidOutProgram::End(*p);
+
+        unsigned long video = 0;
+        EXPECT_TRUE(test::WaitFor(
+            [&] { return (video = ShownVideoWindow(p->processId(), "Orange TV")) != 0; }, 30000))
+            << "no video window";
+        QImage seen;
+        EXPECT_TRUE(video && test::WaitFor(
+                                 [&] {
+                                     seen = QImage::fromData(Tool(
+                                         "import", {"-window", QString::number(video), "png:-"}));
+                                     return test::LitShare(seen) > 0.5;
+                                 },
+                                 15000))
+            << test::LitShare(seen) << " of the video window's " << seen.width() << "x"
+            << seen.height() << " pixels are lit";
+        const std::string terminal = LaidOutProgram::End(*p);
+        EXPECT_NE(terminal.find("the stream opens"), std::string::npos) << terminal;
+        if (c.managed) {
+            manager.terminate();
+            manager.waitForFinished(5000);
+        }
     }
 }
 
