@@ -1,12 +1,11 @@
 #pragma once
 // The sound tests run against the suite's own pulseaudio daemon, which scripts/run-tests (make
 // test) starts. A test that finds none says so instead of failing somewhere inside.
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/Dispatch.h"
 #include "platform/audio/PulseAudio.h"
+#include "support/ScopedEnv.h"
 
 namespace sorvel::test {
 
@@ -27,25 +26,9 @@ inline bool SoundServerRunning()
 
 // While it lives, the sound devices and players made reach the server at address ("unix:<socket>");
 // the server named before is named again afterwards.
-class SoundServerHere {
+class SoundServerHere : public ScopedEnv {
 public:
-    explicit SoundServerHere(const std::string& address)
-    {
-        if (const char* v = std::getenv("PULSE_SERVER")) old_ = v;
-        ::setenv("PULSE_SERVER", address.c_str(), 1);
-    }
-    ~SoundServerHere()
-    {
-        if (old_)
-            ::setenv("PULSE_SERVER", old_->c_str(), 1);
-        else
-            ::unsetenv("PULSE_SERVER");
-    }
-    SoundServerHere(const SoundServerHere&) = delete;
-    SoundServerHere& operator=(const SoundServerHere&) = delete;
-
-private:
-    std::optional<std::string> old_;
+    explicit SoundServerHere(const std::string& address) : ScopedEnv("PULSE_SERVER", address) {}
 };
 
 // While it lives, the sound devices made find no server (one that is sure not to exist is

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "WmState.h"
 #include "platform/IniFile.h"
 #include "support/PrivateDisplay.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/audio/SinkInputs.h"
 #include "support/audio/SoundServer.h"
@@ -298,27 +298,6 @@ unsigned long ShownVideoWindow(qint64 pid, const std::string& name)
     return 0;
 }
 
-// The display this process's X helpers and tools reach, for as long as it lives; the test's own
-// windows stay where they are.
-class ToolsDisplay {
-public:
-    explicit ToolsDisplay(const std::string& name)
-    {
-        if (const char* was = std::getenv("DISPLAY")) before_ = was;
-        ::setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~ToolsDisplay()
-    {
-        if (before_)
-            ::setenv("DISPLAY", before_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-    }
-
-private:
-    std::optional<std::string> before_;
-};
-
 // A station of sound and pictures (WebM, a key frame every 4 s): the stream opened before the
 // windows plays its sound without a picture until the program's video window takes it, however
 // long the windows took (the display held 2 s, and 5 s under a window manager, after the station
@@ -345,7 +324,8 @@ TEST(SoundFirstLate, AStreamOfSoundAndPicturesClaimedLateShowsItsPicture)
                      (c.managed ? " under a window manager" : ""));
         test::PrivateDisplay own;
         ASSERT_FALSE(own.Name().empty()) << "Xvfb did not start";
-        const ToolsDisplay tools(own.Name());
+        // The X helpers and tools of this process reach that display; the test's own windows stay.
+        const test::ScopedEnv tools("DISPLAY", own.Name());
         QProcess manager;
         if (c.managed) {
             ASSERT_EQ(test::StartOpenbox(manager, media.Path()), "");
