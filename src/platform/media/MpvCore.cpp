@@ -122,12 +122,9 @@ bool MpvCore::ClaimEarlyLoad(TStartTicket ticket, const std::string& url, const 
     if (ticket == 0 || ticket != early->ticket || url != early->url || net != early->net ||
         early->entryId < 0)
         return false;
-    loadEntryId_ = early->entryId;
     claimedEntryId_ = early->entryId;
     claimedUrl_ = early->url;
-    awaitingStart_ = true;
-    entryActive_ = false;
-    entryEnded_ = false;
+    AwaitStart(early->entryId);
     OnWakeup();
     return true;
 }
@@ -139,16 +136,28 @@ bool MpvCore::ReloadedWithPicture(const mpv_event_end_file& end)
     if (end.playlist_entry_id != std::exchange(claimedEntryId_, -1) || !pictureAttached_ ||
         end.reason != MPV_END_FILE_REASON_ERROR || end.error != MPV_ERROR_NOTHING_TO_PLAY)
         return false;
-    const char* cmd[] = {"loadfile", claimedUrl_.c_str(), "replace", nullptr};
+    return LoadUrl(claimedUrl_, true);
+}
+
+bool MpvCore::LoadUrl(const std::string& url, bool replace)
+{
+    const char* cmd[] = {"loadfile", url.c_str(), replace ? "replace" : "append", nullptr};
     mpv_node result{};
     if (mpv_->command_ret(handle_, cmd, &result) < 0) return false;
-    const int64_t id = LoadedEntryId(result);
+    if (replace) {
+        const int64_t id = LoadedEntryId(result);
+        AwaitStart(id >= 0 ? id : currentEntryId_ + 1);
+    }
     mpv_->free_node_contents(&result);
-    loadEntryId_ = id >= 0 ? id : currentEntryId_ + 1;
+    return true;
+}
+
+void MpvCore::AwaitStart(int64_t entryId)
+{
+    loadEntryId_ = entryId;
     awaitingStart_ = true;
     entryActive_ = false;
     entryEnded_ = false;
-    return true;
 }
 
 MpvCore::~MpvCore()
@@ -353,22 +362,9 @@ bool MpvCore::LoadFiles(const std::vector<std::string>& urls, const MpvNetSettin
     claimedEntryId_ = -1;
     ApplyNetSettings(*mpv_, handle_, net);
     mpv_->set_property_string(handle_, "pause", "no");
-    for (size_t i = 0; i < urls.size(); ++i) {
-        const char* cmd[] = {"loadfile", urls[i].c_str(), i == 0 ? "replace" : "append", nullptr};
-        mpv_node result{};
-        if (mpv_->command_ret(handle_, cmd, &result) < 0) {
-            if (i == 0) return false;
-            continue;
-        }
-        if (i == 0) {
-            const int64_t id = LoadedEntryId(result);
-            loadEntryId_ = id >= 0 ? id : currentEntryId_ + 1;
-            awaitingStart_ = true;
-            entryActive_ = false;
-            entryEnded_ = false;
-        }
-        mpv_->free_node_contents(&result);
-    }
+    // The first replaces what plays; a later one that libmpv refuses is left out.
+    if (!LoadUrl(urls.front(), true)) return false;
+    for (size_t i = 1; i < urls.size(); ++i) LoadUrl(urls[i], false);
     return true;
 }
 

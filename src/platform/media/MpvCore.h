@@ -156,7 +156,11 @@ private:
     // Whether the claimed early entry ended for want of a picture, which it was started without,
     // and was loaded again with the picture it now has.
     bool ReloadedWithPicture(const mpv_event_end_file& end);
-    void UpdateBalanceFilter();  // to the balance set, unless it is the filter in place
+    // Loads url after what plays, or in its place when replace: its start is then awaited as the
+    // load's. False when libmpv refused.
+    bool LoadUrl(const std::string& url, bool replace);
+    void AwaitStart(int64_t entryId);  // reports from entryId on are the load's
+    void UpdateBalanceFilter();        // to the balance set, unless it is the filter in place
     void OnWakeup();
     void HandleEvent(const mpv_event& event);
     void HandlePropertyChange(const mpv_event& event);
